@@ -1,0 +1,206 @@
+// Call frames, code blocks and the public-function registry.
+#include "platform/runtime/call.h"
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/thread_state.h"
+
+namespace cvn {
+
+Value Call::arg(int i) const {
+  if (i < 1 || i > count()) return Value();
+  return args_[i - 1].deref();
+}
+
+const Value& Call::raw(int i) const {
+  static const Value nil;
+  if (i < 1 || i > count()) return nil;
+  return args_[i - 1];
+}
+
+void Call::set(int i, Value v) const {
+  if (RefTarget* r = raw(i).as_ref()) r->set(std::move(v));
+}
+
+Frame::Frame(std::string_view n, const Call* c, int l) : name(n), line(l), call(c) {
+  ThreadState& ts = thread_state();
+  prev = ts.top;
+  private_mark = ts.privates.size();
+  ts.top = this;
+}
+
+Frame::~Frame() {
+  ThreadState& ts = thread_state();
+  // PRIVATE variables live until the frame that made them returns.
+  while (ts.privates.size() > private_mark) ts.privates.pop_back();
+  ts.top = prev;
+}
+
+Frame* current_frame() { return thread_state().top; }
+
+void set_current_line(int line) {
+  if (Frame* f = thread_state().top) f->line = line;
+}
+
+static const Frame* frame_at(int level) {
+  const Frame* f = thread_state().top;
+  for (int i = 0; f && i < level; ++i) f = f->prev;
+  return level < 0 ? nullptr : f;
+}
+
+std::string proc_name(int level) {
+  const Frame* f = frame_at(level);
+  return f ? std::string(f->name) : std::string();
+}
+
+int proc_line(int level) {
+  const Frame* f = frame_at(level);
+  return f ? f->line : 0;
+}
+
+namespace {
+
+struct NativeBlock final : BlockData {
+  explicit NativeBlock(BlockFn f) : fn(std::move(f)) {}
+  Value invoke(Call& call) override { return fn(call); }
+  BlockFn fn;
+};
+
+// Counts nesting so that runaway recursion becomes a runtime error, not a crash.
+struct DepthGuard {
+  explicit DepthGuard(ThreadState& ts) : ts_(ts) { ++ts_.eval_depth; }
+  ~DepthGuard() { --ts_.eval_depth; }
+  bool too_deep() const { return ts_.eval_depth > kMaxEvalDepth; }
+  ThreadState& ts_;
+};
+
+}  // namespace
+
+Value make_block(BlockFn fn, std::string text) {
+  auto* b = new NativeBlock(std::move(fn));
+  b->text = std::move(text);
+  std::string maker = proc_name(0);
+  b->frame_name = "(b)" + (maker.empty() ? std::string("MAIN") : maker);
+  return Value::block(Rc<BlockData>(b));
+}
+
+Value eval(const Value& block, std::span<const Value> args) {
+  BlockData* b = block.deref().as_block();
+  if (!b) {
+    const Value a[] = {block.deref()};
+    return raise_arg("EVAL", a, gen::arg_type);
+  }
+  Rc<BlockData> keep(b);
+  ThreadState& ts = thread_state();
+  DepthGuard depth(ts);
+  if (depth.too_deep()) {
+    ErrorSpec e;
+    e.gen_code = gen::complexity;
+    e.operation = "EVAL";
+    e.description = "recursion too deep";
+    return raise(e);
+  }
+  Call c(args);
+  Frame f(b->frame_name, &c);
+  return b->invoke(c);
+}
+
+namespace {
+
+struct Registry {
+  std::shared_mutex mutex;
+  std::unordered_map<std::string, std::unique_ptr<FunctionEntry>> entries;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+void define(std::string_view name, Native fn, int declared, uint32_t flags, bool frame) {
+  Registry& r = registry();
+  std::unique_lock lock(r.mutex);
+  std::string key = upper(name);
+  auto& slot = r.entries[key];
+  if (!slot) slot = std::make_unique<FunctionEntry>();
+  slot->name = key;
+  slot->fn = fn;
+  slot->declared = declared;
+  slot->flags = flags;
+  slot->pushes_frame = frame;
+  slot->active = true;
+}
+
+}  // namespace
+
+void define_function(std::string_view name, Native fn, int declared, uint32_t flags) {
+  define(name, fn, declared, flags, true);
+}
+
+void define_builtin(std::string_view name, Native fn, int declared) { define(name, fn, declared, 0, false); }
+
+void remove_function(std::string_view name) {
+  Registry& r = registry();
+  std::unique_lock lock(r.mutex);
+  auto it = r.entries.find(upper(name));
+  // Entries stay allocated: compiled code may still hold a pointer to them.
+  if (it != r.entries.end()) it->second->active = false;
+}
+
+const FunctionEntry* find_function(std::string_view name) {
+  Registry& r = registry();
+  std::shared_lock lock(r.mutex);
+  auto it = r.entries.find(upper(name));
+  if (it == r.entries.end() || !it->second->active) return nullptr;
+  return it->second.get();
+}
+
+bool is_function(std::string_view name) { return find_function(name) != nullptr; }
+
+std::vector<const FunctionEntry*> function_list() {
+  Registry& r = registry();
+  std::shared_lock lock(r.mutex);
+  std::vector<const FunctionEntry*> out;
+  for (auto& [k, e] : r.entries)
+    if (e->active) out.push_back(e.get());
+  return out;
+}
+
+Value call_entry(const FunctionEntry& f, std::span<const Value> args) {
+  if (!f.active || !f.fn) {
+    ErrorSpec e;
+    e.gen_code = gen::no_function;
+    e.operation = f.name;
+    e.can_substitute = true;
+    return raise(e);
+  }
+  ThreadState& ts = thread_state();
+  DepthGuard depth(ts);
+  if (depth.too_deep()) {
+    ErrorSpec e;
+    e.gen_code = gen::complexity;
+    e.operation = f.name;
+    e.description = "recursion too deep";
+    return raise(e);
+  }
+  Call c(args);
+  if (!f.pushes_frame) return f.fn(c);
+  Frame frame(f.name, &c);
+  return f.fn(c);
+}
+
+Value call_function(std::string_view name, std::span<const Value> args) {
+  if (const FunctionEntry* f = find_function(name)) return call_entry(*f, args);
+  ErrorSpec e;
+  e.gen_code = gen::no_function;
+  e.operation = upper(name);
+  e.args = Value::array(std::vector<Value>(args.begin(), args.end()));
+  e.can_substitute = true;
+  return raise(e);
+}
+
+}  // namespace cvn

@@ -1,0 +1,73 @@
+// Memory variables: PUBLIC ones are process-wide, PRIVATE ones belong to the
+// thread's call stack and end with the frame that made them.
+#include "platform/runtime/memvars.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/thread_state.h"
+
+namespace cvn {
+
+namespace {
+
+struct Publics {
+  std::mutex mutex;
+  std::unordered_map<Symbol, Rc<Cell>> vars;
+};
+
+Publics& publics() {
+  static Publics p;
+  return p;
+}
+
+}  // namespace
+
+Rc<Cell> find_memvar(Symbol name) {
+  ThreadState& ts = thread_state();
+  for (auto it = ts.privates.rbegin(); it != ts.privates.rend(); ++it)
+    if (it->name == name) return it->cell;
+  Publics& p = publics();
+  std::lock_guard lock(p.mutex);
+  auto it = p.vars.find(name);
+  return it == p.vars.end() ? Rc<Cell>() : it->second;
+}
+
+Rc<Cell> declare_public(Symbol name) {
+  Publics& p = publics();
+  std::lock_guard lock(p.mutex);
+  auto& cell = p.vars[name];
+  if (!cell) cell = make<Cell>(Value::logical(false));
+  return cell;
+}
+
+Rc<Cell> declare_private(Symbol name) {
+  ThreadState& ts = thread_state();
+  auto cell = make<Cell>();
+  ts.privates.push_back(PrivateVar{name, cell});
+  return cell;
+}
+
+Value memvar_get(Symbol name) {
+  if (Rc<Cell> c = find_memvar(name)) return c->value;
+  ErrorSpec e;
+  e.gen_code = gen::no_var;
+  e.operation = std::string(symbol_name(name));
+  e.can_substitute = true;
+  return raise(e);
+}
+
+void memvar_set(Symbol name, Value v, bool public_if_new) {
+  Rc<Cell> c = find_memvar(name);
+  if (!c) c = public_if_new ? declare_public(name) : declare_private(name);
+  c->value = std::move(v);
+}
+
+void release_publics() {
+  Publics& p = publics();
+  std::lock_guard lock(p.mutex);
+  p.vars.clear();
+}
+
+}  // namespace cvn

@@ -1,0 +1,509 @@
+// Classes, instances and late-bound dispatch.
+#include "platform/runtime/object.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/thread_state.h"
+
+namespace cvn {
+
+namespace {
+
+constexpr uint32_t kAccessBit = 0x400;
+constexpr uint32_t kAssignBit = 0x800;
+
+struct ClassRegistry {
+  std::recursive_mutex lock;  // the class lock: a class function may call its superclass's
+  std::unordered_map<std::string, std::pair<std::unique_ptr<ClassInfo>, Value>> classes;
+};
+
+ClassRegistry& classes() {
+  static ClassRegistry r;
+  return r;
+}
+
+// Messages every object understands when its class defines nothing of that name.
+struct Builtins {
+  Symbol new_ = intern("New");
+  Symbol init = intern("Init");
+  Symbol init_class = intern("InitClass");
+  Symbol class_name = intern("ClassName");
+  Symbol class_object = intern("ClassObject");
+  Symbol is_derived_from = intern("IsDerivedFrom");
+  Symbol eval = intern("Eval");
+};
+
+const Builtins& builtins() {
+  static const Builtins b;
+  return b;
+}
+
+template <class T>
+void put_at(std::vector<T*>& table, Symbol s, T* p) {
+  if (table.size() <= s) table.resize(s + 1, nullptr);
+  table[s] = p;
+}
+
+struct DepthGuard {
+  explicit DepthGuard(ThreadState& ts) : ts_(ts) { ++ts_.eval_depth; }
+  ~DepthGuard() { --ts_.eval_depth; }
+  ThreadState& ts_;
+};
+
+Value too_deep(std::string_view operation) {
+  ErrorSpec e;
+  e.gen_code = gen::complexity;
+  e.operation = std::string(operation);
+  e.description = "recursion too deep";
+  return raise(e);
+}
+
+Value invoke(const MethodInfo& m, const Value& self, std::span<const Value> args,
+             const HeapObj* accessor_self = nullptr, Symbol accessor_member = 0) {
+  ThreadState& ts = thread_state();
+  DepthGuard depth(ts);
+  if (ts.eval_depth > kMaxEvalDepth) return too_deep(m.frame_name);
+  Call c(args, self);
+  Frame f(m.frame_name, &c);
+  f.accessor_self = accessor_self;
+  f.accessor_member = accessor_member;
+  return m.fn(c);
+}
+
+Value not_understood(const Value& receiver, Symbol message, std::span<const Value> args, int gen_code) {
+  ErrorSpec e;
+  e.gen_code = gen_code;
+  e.operation = std::string(symbol_name(message));
+  std::vector<Value> all{receiver};
+  all.insert(all.end(), args.begin(), args.end());
+  e.args = Value::array(std::move(all));
+  e.can_substitute = true;
+  return raise(e);
+}
+
+// Resolves a receiver to (self, class to search from, class level).
+struct Target {
+  Value self;
+  const ClassInfo* cls = nullptr;
+  ObjectData* obj = nullptr;
+  bool class_level = false;
+};
+
+Target target_of(const Value& receiver) {
+  Target t;
+  Value r = receiver.deref();
+  HeapObj* h = r.heap_ptr();
+  if (!r.is_object() || !h) return t;
+  if (h->kind == HeapObj::Kind::Super) {
+    auto* s = static_cast<SuperData*>(h);
+    t.self = s->self;
+    t.obj = s->self.as_object();
+    t.cls = s->as;
+    t.class_level = t.obj && t.obj->is_class;
+    return t;
+  }
+  t.self = r;
+  t.obj = static_cast<ObjectData*>(h);
+  t.cls = t.obj->cls;
+  t.class_level = t.obj->is_class;
+  return t;
+}
+
+Value builtin_send(const Target& t, Symbol message, std::span<const Value> args, bool& handled) {
+  const Builtins& b = builtins();
+  handled = true;
+  if (message == b.new_ && t.class_level) {
+    Value inst = instantiate(t.self);
+    if (t.obj->cls->find_method(b.init, false)) send(inst, b.init, args);
+    return inst;
+  }
+  if (message == b.init || message == b.init_class) return t.self;
+  if (message == b.class_name) return Value::str(t.obj->cls->name);
+  if (message == b.class_object) return class_object_of(t.self);
+  if (message == b.is_derived_from)
+    return Value::logical(!args.empty() && is_derived_from(t.self, args[0].deref()));
+  if (message == b.eval) {
+    if (args.empty()) return eval(Value(), {});
+    return eval(args[0], args.subspan(1));
+  }
+  handled = false;
+  return Value();
+}
+
+bool inside_accessor(const HeapObj* obj, Symbol member) {
+  const Frame* f = current_frame();
+  return f && f->accessor_self == obj && f->accessor_member == member;
+}
+
+// The member a property read or write reaches: instance level first, then the
+// class variables of the instance's class.
+struct MemberRef {
+  const MemberInfo* member = nullptr;
+  ObjectData* holder = nullptr;  // the instance or the class object holding the slot
+  Value holder_value;
+};
+
+MemberRef find_member_ref(const Target& t, Symbol sym) {
+  MemberRef r;
+  if (!t.obj) return r;
+  if (const MemberInfo* m = t.cls->find_member(sym, t.class_level)) {
+    r.member = m;
+    r.holder = t.obj;
+    r.holder_value = t.self;
+    return r;
+  }
+  if (!t.class_level) {
+    if (const MemberInfo* m = t.cls->find_member(sym, true)) {
+      r.member = m;
+      r.holder = t.obj->cls->class_object;
+      r.holder_value = Value::heap_value(Type::Object, r.holder);
+    }
+  }
+  return r;
+}
+
+Value& scratch() {
+  thread_local Value v;
+  v = Value();
+  return v;
+}
+
+}  // namespace
+
+bool ClassInfo::derives_from(const ClassInfo* other) const {
+  if (this == other) return true;
+  for (const ClassInfo* s : supers)
+    if (s->derives_from(other)) return true;
+  return false;
+}
+
+const ClassInfo* ClassInfo::ancestor(std::string_view n) const {
+  if (iequals(name, n)) return this;
+  for (const ClassInfo* s : supers)
+    if (const ClassInfo* a = s->ancestor(n)) return a;
+  return nullptr;
+}
+
+// ---- the builder -------------------------------------------------------------
+
+ClassBuilder& ClassBuilder::inherit(const Value& class_object) {
+  ObjectData* o = class_object.as_object();
+  if (o && o->is_class) c_.supers.push_back(o->cls);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::inherit(std::string_view class_function_name) {
+  return inherit(call_function(class_function_name, {}));
+}
+
+ClassBuilder& ClassBuilder::option(uint32_t o) {
+  c_.option = o;
+  return *this;
+}
+
+MemberInfo& ClassBuilder::add_member(std::string_view name, bool class_level, uint32_t attrs) {
+  auto m = std::make_unique<MemberInfo>();
+  m->name = std::string(name);
+  m->sym = intern(name);
+  m->attrs = attrs;
+  m->class_level = class_level;
+  m->exported = (attrs & attr::exported_bit) != 0;
+  m->owner = &c_;
+  c_.own_members.push_back(std::move(m));
+  return *c_.own_members.back();
+}
+
+MethodInfo& ClassBuilder::add_method(std::string_view name, Native fn, uint32_t attrs, bool class_level) {
+  auto m = std::make_unique<MethodInfo>();
+  m->name = std::string(name);
+  m->frame_name = upper(c_.name) + ":" + upper(name);
+  m->sym = intern(name);
+  m->fn = fn;
+  m->attrs = attrs;
+  m->class_level = class_level;
+  m->exported = (attrs & attr::exported_bit) != 0;
+  m->owner = &c_;
+  c_.own_methods.push_back(std::move(m));
+  return *c_.own_methods.back();
+}
+
+ClassBuilder& ClassBuilder::var(std::string_view name, uint32_t attrs) {
+  add_member(name, false, attrs);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::class_var(std::string_view name, uint32_t attrs) {
+  add_member(name, true, attrs);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::method(std::string_view name, Native fn, uint32_t attrs) {
+  add_method(name, fn, attrs, false);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::class_method(std::string_view name, Native fn, uint32_t attrs) {
+  add_method(name, fn, attrs, true);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::property(std::string_view member, std::string_view method_name, Native fn,
+                                     uint32_t attrs, bool class_level, bool is_access) {
+  MethodInfo& m = add_method(method_name, fn, attrs | (is_access ? kAccessBit : kAssignBit), class_level);
+  m.property = intern(member);
+  return *this;
+}
+
+ClassBuilder& ClassBuilder::access(std::string_view member, std::string_view method_name, Native fn, uint32_t attrs) {
+  return property(member, method_name, fn, attrs, false, true);
+}
+ClassBuilder& ClassBuilder::assign(std::string_view member, std::string_view method_name, Native fn, uint32_t attrs) {
+  return property(member, method_name, fn, attrs, false, false);
+}
+ClassBuilder& ClassBuilder::class_access(std::string_view member, std::string_view method_name, Native fn,
+                                         uint32_t attrs) {
+  return property(member, method_name, fn, attrs, true, true);
+}
+ClassBuilder& ClassBuilder::class_assign(std::string_view member, std::string_view method_name, Native fn,
+                                         uint32_t attrs) {
+  return property(member, method_name, fn, attrs, true, false);
+}
+
+namespace {
+
+// Lays out slots and fills the flat tables once the definition is complete.
+void finish_class(ClassInfo& c) {
+  // Instance variables: each superclass's slots in order, then our own.
+  for (ClassInfo* s : c.supers) {
+    int offset = c.instance_slots;
+    for (MemberInfo* m : s->members) {
+      if (!m || c.find_member(m->sym, false)) continue;
+      auto copy = std::make_unique<MemberInfo>(*m);
+      copy->slot = m->slot + offset;
+      put_at(c.members, copy->sym, copy.get());
+      c.copied_members.push_back(std::move(copy));
+    }
+    c.instance_slots += s->instance_slots;
+  }
+  // Class variables: every class keeps its own slot, also for inherited ones.
+  for (ClassInfo* s : c.supers) {
+    for (MemberInfo* m : s->class_members) {
+      if (!m || c.find_member(m->sym, true)) continue;
+      auto copy = std::make_unique<MemberInfo>(*m);
+      copy->slot = c.class_slots++;
+      put_at(c.class_members, copy->sym, copy.get());
+      c.copied_members.push_back(std::move(copy));
+    }
+  }
+  for (auto& m : c.own_members) {
+    m->slot = m->class_level ? c.class_slots++ : c.instance_slots++;
+    put_at(m->class_level ? c.class_members : c.members, m->sym, m.get());
+  }
+  // Methods: the first superclass that has one wins; our own override.
+  for (ClassInfo* s : c.supers) {
+    for (MethodInfo* m : s->methods)
+      if (m && !c.find_method(m->sym, false)) put_at(c.methods, m->sym, m);
+    for (MethodInfo* m : s->class_methods)
+      if (m && !c.find_method(m->sym, true)) put_at(c.class_methods, m->sym, m);
+  }
+  for (auto& m : c.own_methods) put_at(m->class_level ? c.class_methods : c.methods, m->sym, m.get());
+  // Properties: bind ACCESS/ASSIGN methods to their member, making the member when
+  // only the property names it (it then keeps its value in the member of its name).
+  for (auto& m : c.own_methods) {
+    if (!m->property) continue;
+    auto& table = m->class_level ? c.class_members : c.members;
+    MemberInfo* mem = m->property < table.size() ? table[m->property] : nullptr;
+    if (mem && mem->owner != &c) {
+      // An inherited member gets a copy of its own so the binding stays ours.
+      auto copy = std::make_unique<MemberInfo>(*mem);
+      mem = copy.get();
+      put_at(table, copy->sym, mem);
+      c.copied_members.push_back(std::move(copy));
+    }
+    if (!mem) {
+      auto nm = std::make_unique<MemberInfo>();
+      nm->name = std::string(symbol_name(m->property));
+      nm->sym = m->property;
+      nm->attrs = m->class_level ? (attr::protected_var | attr::class_bit) : attr::protected_var;
+      nm->class_level = m->class_level;
+      nm->exported = m->exported;
+      nm->owner = &c;
+      nm->slot = m->class_level ? c.class_slots++ : c.instance_slots++;
+      mem = nm.get();
+      put_at(table, nm->sym, mem);
+      c.copied_members.push_back(std::move(nm));
+    }
+    if (m->attrs & kAccessBit) mem->access = m->sym;
+    if (m->attrs & kAssignBit) mem->assign = m->sym;
+  }
+}
+
+}  // namespace
+
+Value class_function(std::string_view name, ClassDefiner define) {
+  ClassRegistry& r = classes();
+  std::lock_guard lock(r.lock);
+  std::string key = upper(name);
+  auto it = r.classes.find(key);
+  if (it != r.classes.end()) return it->second.second;
+  auto info = std::make_unique<ClassInfo>();
+  info->name = std::string(name);
+  ClassBuilder b(*info);
+  define(b);
+  finish_class(*info);
+  auto* obj = new ObjectData(info.get(), true, info->class_slots);
+  info->class_object = obj;
+  Value class_obj = Value::object(Rc<ObjectData>(obj));
+  // An inherited class variable starts with the value its superclass holds now.
+  for (auto& m : info->copied_members) {
+    if (!m->class_level) continue;
+    for (ClassInfo* s : info->supers) {
+      if (const MemberInfo* sm = s->find_member(m->sym, true); sm && sm->slot >= 0 &&
+          static_cast<size_t>(sm->slot) < s->class_object->slots.size()) {
+        obj->slots[m->slot] = s->class_object->slots[sm->slot];
+        break;
+      }
+    }
+  }
+  ClassInfo* raw = info.get();
+  r.classes.emplace(key, std::make_pair(std::move(info), class_obj));
+  if (raw->find_method(builtins().init_class, true)) send(class_obj, builtins().init_class, {});
+  return class_obj;
+}
+
+Value find_class(std::string_view name) {
+  ClassRegistry& r = classes();
+  std::lock_guard lock(r.lock);
+  auto it = r.classes.find(upper(name));
+  return it == r.classes.end() ? Value() : it->second.second;
+}
+
+void forget_class(std::string_view name) {
+  ClassRegistry& r = classes();
+  std::lock_guard lock(r.lock);
+  auto it = r.classes.find(upper(name));
+  if (it == r.classes.end()) return;
+  // The class information stays alive: instances and subclasses may still point at it.
+  it->second.first.release();
+  r.classes.erase(it);
+}
+
+Value instantiate(const Value& class_object) {
+  ObjectData* c = class_object.deref().as_object();
+  if (!c || !c->is_class) return Value();
+  return Value::object(Rc<ObjectData>(new ObjectData(c->cls, false, c->cls->instance_slots)));
+}
+
+Value send(const Value& receiver, Symbol message, std::span<const Value> args) {
+  Target t = target_of(receiver);
+  if (!t.obj) return not_understood(receiver.deref(), message, args, gen::no_method);
+  if (const MethodInfo* m = t.cls->find_method(message, t.class_level)) return invoke(*m, t.self, args);
+  // An instance may be sent its class's class methods.
+  if (!t.class_level) {
+    if (const MethodInfo* m = t.cls->find_method(message, true))
+      return invoke(*m, Value::heap_value(Type::Object, t.obj->cls->class_object), args);
+  }
+  bool handled = false;
+  Value v = builtin_send(t, message, args, handled);
+  if (handled) return v;
+  // A member sent as a message with no arguments reads it.
+  if (args.empty() && find_member_ref(t, message).member) return get(receiver, message);
+  return not_understood(t.self, message, args, gen::no_method);
+}
+
+Value send_as(const Value& self, std::string_view ancestor, Symbol message, std::span<const Value> args) {
+  Target t = target_of(self);
+  const ClassInfo* a = t.cls ? t.cls->ancestor(ancestor) : nullptr;
+  if (!a) return not_understood(self.deref(), message, args, gen::no_method);
+  return send(Value::heap_value(Type::Object, new SuperData(t.self, a)), message, args);
+}
+
+Value get(const Value& object, Symbol member) {
+  Target t = target_of(object);
+  if (!t.obj) return not_understood(object.deref(), member, {}, gen::no_method);
+  MemberRef r = find_member_ref(t, member);
+  if (r.member) {
+    if (r.member->access && !inside_accessor(r.holder, member)) {
+      if (const MethodInfo* m = t.cls->find_method(r.member->access, r.member->class_level))
+        return invoke(*m, r.holder_value, {}, r.holder, member);
+    }
+    return r.holder->slots[r.member->slot];
+  }
+  if (t.cls->find_method(member, t.class_level) || (!t.class_level && t.cls->find_method(member, true)))
+    return send(object, member, {});
+  bool handled = false;
+  Value v = builtin_send(t, member, {}, handled);
+  if (handled) return v;
+  if (const ClassInfo* a = t.cls->ancestor(symbol_name(member)))
+    return Value::heap_value(Type::Object, new SuperData(t.self, a));
+  return not_understood(t.self, member, {}, gen::no_member);
+}
+
+void put(const Value& object, Symbol member, Value v) {
+  Target t = target_of(object);
+  if (!t.obj) {
+    const Value a[] = {v};
+    not_understood(object.deref(), member, a, gen::no_method);
+    return;
+  }
+  MemberRef r = find_member_ref(t, member);
+  if (!r.member) {
+    const Value a[] = {v};
+    not_understood(t.self, member, a, gen::no_member);
+    return;
+  }
+  if (r.member->assign && !inside_accessor(r.holder, member)) {
+    if (const MethodInfo* m = t.cls->find_method(r.member->assign, r.member->class_level)) {
+      const Value a[] = {std::move(v)};
+      invoke(*m, r.holder_value, a, r.holder, member);
+      return;
+    }
+  }
+  r.holder->slots[r.member->slot] = std::move(v);
+}
+
+Value& slot(const Value& object, Symbol member) {
+  Target t = target_of(object);
+  MemberRef r = find_member_ref(t, member);
+  if (!r.member) {
+    not_understood(object.deref(), member, {}, gen::no_member);
+    return scratch();
+  }
+  return r.holder->slots[r.member->slot];
+}
+
+bool is_method(const Value& object, std::string_view name) {
+  Target t = target_of(object);
+  if (!t.obj) return false;
+  Symbol s = intern(name);
+  return t.cls->find_method(s, t.class_level) || (!t.class_level && t.cls->find_method(s, true));
+}
+
+bool is_member_var(const Value& object, std::string_view name) {
+  Target t = target_of(object);
+  return t.obj && find_member_ref(t, intern(name)).member;
+}
+
+bool is_derived_from(const Value& object, const Value& class_or_name) {
+  Target t = target_of(object);
+  if (!t.obj) return false;
+  Value c = class_or_name.deref();
+  if (c.is_str()) return t.obj->cls->ancestor(c.as_str()) != nullptr;
+  ObjectData* co = c.as_object();
+  return co && co->is_class && t.obj->cls->derives_from(co->cls);
+}
+
+Value class_object_of(const Value& object) {
+  Target t = target_of(object);
+  if (!t.obj) return Value();
+  return Value::heap_value(Type::Object, t.obj->cls->class_object);
+}
+
+std::string class_name_of(const Value& object) {
+  Target t = target_of(object);
+  return t.obj ? t.obj->cls->name : std::string();
+}
+
+}  // namespace cvn

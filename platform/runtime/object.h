@@ -1,0 +1,167 @@
+// The object model: classes with several superclasses, instance and class
+// variables, methods, ACCESS/ASSIGN properties and late-bound sends.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/call.h"
+
+namespace cvn {
+
+struct ClassInfo;
+
+// Attribute words as the class definitions write them.
+namespace attr {
+inline constexpr uint32_t method = 0x3;         // exported instance method
+inline constexpr uint32_t class_method = 0x23;  // exported class method
+inline constexpr uint32_t access = 0x403;       // ACCESS method
+inline constexpr uint32_t assign = 0x803;       // ASSIGN method
+inline constexpr uint32_t var = 0x133;          // exported instance variable
+inline constexpr uint32_t protected_var = 0x132;
+inline constexpr uint32_t class_bit = 0x20;     // class-level member or method
+inline constexpr uint32_t exported_bit = 0x1;
+}  // namespace attr
+
+struct MethodInfo {
+  std::string name;        // as written
+  std::string frame_name;  // CLASS:METHOD
+  Symbol sym = 0;
+  Native fn = nullptr;
+  uint32_t attrs = 0;
+  bool class_level = false;
+  bool exported = true;
+  ClassInfo* owner = nullptr;
+  Symbol property = 0;  // the member an ACCESS/ASSIGN method serves
+};
+
+struct MemberInfo {
+  std::string name;
+  Symbol sym = 0;
+  uint32_t attrs = 0;
+  bool class_level = false;
+  bool exported = true;
+  int slot = -1;  // index into the instance's (or class object's) slots
+  ClassInfo* owner = nullptr;
+  Symbol access = 0;  // the ACCESS method's name, looked up late so overrides apply
+  Symbol assign = 0;  // the ASSIGN method's name
+};
+
+struct ClassInfo {
+  std::string name;  // as written
+  uint32_t option = 0;
+  std::vector<ClassInfo*> supers;
+  // Flat tables indexed by symbol, inherited entries copied down at creation.
+  std::vector<MethodInfo*> methods;        // instance methods
+  std::vector<MethodInfo*> class_methods;  // class methods
+  std::vector<MemberInfo*> members;        // instance variables and instance properties
+  std::vector<MemberInfo*> class_members;  // class variables and class properties
+  int instance_slots = 0;
+  int class_slots = 0;
+  std::vector<std::unique_ptr<MethodInfo>> own_methods;  // in definition order
+  std::vector<std::unique_ptr<MemberInfo>> own_members;  // in definition order
+  std::vector<std::unique_ptr<MemberInfo>> copied_members;
+  ObjectData* class_object = nullptr;  // owned by the class registry
+
+  const MethodInfo* find_method(Symbol s, bool class_level) const {
+    const auto& t = class_level ? class_methods : methods;
+    return s < t.size() ? t[s] : nullptr;
+  }
+  const MemberInfo* find_member(Symbol s, bool class_level) const {
+    const auto& t = class_level ? class_members : members;
+    return s < t.size() ? t[s] : nullptr;
+  }
+  bool derives_from(const ClassInfo* other) const;  // itself or an ancestor
+  const ClassInfo* ancestor(std::string_view name) const;  // itself or an ancestor by name
+};
+
+// An instance, or a class object (whose slots are the class variables).
+struct ObjectData final : HeapObj {
+  ObjectData(ClassInfo* c, bool is_class_object, int nslots)
+      : HeapObj(Kind::Object), cls(c), is_class(is_class_object), slots(nslots) {}
+  ClassInfo* cls;
+  bool is_class;
+  std::vector<Value> slots;
+};
+
+// The receiver of a send qualified by an ancestor's name: self seen as that ancestor.
+struct SuperData final : HeapObj {
+  SuperData(Value s, const ClassInfo* a) : HeapObj(Kind::Super), self(std::move(s)), as(a) {}
+  Value self;
+  const ClassInfo* as;
+};
+
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(ClassInfo& c) : c_(c) {}
+  ClassBuilder& inherit(const Value& class_object);
+  ClassBuilder& inherit(std::string_view class_function_name);  // calls the class function
+  ClassBuilder& option(uint32_t o);
+  ClassBuilder& var(std::string_view name, uint32_t attrs = attr::var);
+  ClassBuilder& class_var(std::string_view name, uint32_t attrs = attr::var | attr::class_bit);
+  ClassBuilder& method(std::string_view name, Native fn, uint32_t attrs = attr::method);
+  ClassBuilder& class_method(std::string_view name, Native fn, uint32_t attrs = attr::class_method);
+  // A property: `method_name` serves reads (ACCESS) or writes (ASSIGN) of `member`;
+  // the member keeps a slot of its own name.
+  ClassBuilder& access(std::string_view member, std::string_view method_name, Native fn, uint32_t attrs = attr::access);
+  ClassBuilder& assign(std::string_view member, std::string_view method_name, Native fn, uint32_t attrs = attr::assign);
+  ClassBuilder& class_access(std::string_view member, std::string_view method_name, Native fn,
+                             uint32_t attrs = attr::access | attr::class_bit);
+  ClassBuilder& class_assign(std::string_view member, std::string_view method_name, Native fn,
+                             uint32_t attrs = attr::assign | attr::class_bit);
+  ClassInfo& info() { return c_; }
+ private:
+  MemberInfo& add_member(std::string_view name, bool class_level, uint32_t attrs);
+  MethodInfo& add_method(std::string_view name, Native fn, uint32_t attrs, bool class_level);
+  ClassBuilder& property(std::string_view member, std::string_view method_name, Native fn, uint32_t attrs,
+                         bool class_level, bool is_access);
+  ClassInfo& c_;
+};
+
+using ClassDefiner = void (*)(ClassBuilder&);
+
+// Answers the class object of `name`: on the first call it creates the class under
+// the re-entrant class lock, registers it and runs its initClass; later calls find it.
+Value class_function(std::string_view name, ClassDefiner define);
+Value find_class(std::string_view name);  // NIL when no class of that name exists
+void forget_class(std::string_view name);  // removes a class from the registry (detach)
+
+// Sends. Message names match without regard to case.
+Value send(const Value& receiver, Symbol message, std::span<const Value> args);
+template <class... A>
+Value send(const Value& receiver, std::string_view message, A&&... a) {
+  const Value args[] = {Value(), to_value(std::forward<A>(a))...};
+  return send(receiver, intern(message), std::span<const Value>(args + 1, sizeof...(A)));
+}
+// A send that starts the method lookup at an ancestor of self's class.
+Value send_as(const Value& self, std::string_view ancestor, Symbol message, std::span<const Value> args);
+template <class... A>
+Value send_super(const Value& self, std::string_view ancestor, std::string_view message, A&&... a) {
+  const Value args[] = {Value(), to_value(std::forward<A>(a))...};
+  return send_as(self, ancestor, intern(message), std::span<const Value>(args + 1, sizeof...(A)));
+}
+
+// Property read and write: run ACCESS/ASSIGN where there is one (except inside it).
+Value get(const Value& object, Symbol member);
+inline Value get(const Value& object, std::string_view member) { return get(object, intern(member)); }
+void put(const Value& object, Symbol member, Value v);
+inline void put(const Value& object, std::string_view member, Value v) { put(object, intern(member), std::move(v)); }
+// The stored member itself, never running a property method. Raises and answers a
+// scratch slot when the object has no such member.
+Value& slot(const Value& object, Symbol member);
+inline Value& slot(const Value& object, std::string_view member) { return slot(object, intern(member)); }
+
+bool is_method(const Value& object, std::string_view name);      // IsMethod
+bool is_member_var(const Value& object, std::string_view name);  // IsMemberVar
+bool is_derived_from(const Value& object, const Value& class_or_name);
+Value class_object_of(const Value& object);  // the class object of an instance (itself for a class)
+std::string class_name_of(const Value& object);
+
+// A new instance of a class (slots NIL) without running Init.
+Value instantiate(const Value& class_object);
+
+}  // namespace cvn

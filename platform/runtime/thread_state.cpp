@@ -1,0 +1,21 @@
+// Per-thread runtime state. Thread ids count from 1 (the first thread to run code).
+#include "platform/runtime/thread_state.h"
+
+#include <atomic>
+
+namespace cvn {
+
+namespace {
+std::atomic<int64_t> g_next_thread_id{1};
+}
+
+ThreadState& thread_state() {
+  thread_local ThreadState ts = [] {
+    ThreadState t;
+    t.thread_id = g_next_thread_id.fetch_add(1);
+    return t;
+  }();
+  return ts;
+}
+
+}  // namespace cvn

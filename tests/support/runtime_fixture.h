@@ -1,0 +1,43 @@
+// Shared test fixtures: a started runtime and an error block that records.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/runtime/runtime.h"
+
+namespace cvn::testing {
+
+// Installs an error block that records every Error object and answers `answer`
+// (NIL by default); the previous block comes back when the recorder goes.
+class ErrorRecorder {
+ public:
+  explicit ErrorRecorder(Value answer = Value());
+  ~ErrorRecorder();
+  const std::vector<Value>& errors() const { return *errors_; }
+  size_t count() const { return errors_->size(); }
+  const Value& last() const;
+  int last_gen() const;  // genCode of the last error, -1 when none
+  void answer(Value v) { *answer_ = std::move(v); }
+  void clear() { errors_->clear(); }
+ private:
+  std::shared_ptr<std::vector<Value>> errors_ = std::make_shared<std::vector<Value>>();
+  std::shared_ptr<Value> answer_;
+  Value previous_;
+};
+
+// A fresh runtime state for each test: built-ins installed, settings and the
+// environment reset, and a recording error block.
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  ErrorRecorder& errors() { return *recorder_; }
+  std::unique_ptr<ErrorRecorder> recorder_;
+};
+
+// Evaluates macro text under the current error block.
+Value ev(std::string_view text);
+
+}  // namespace cvn::testing
