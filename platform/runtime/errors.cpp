@@ -177,7 +177,10 @@ int dos_code_from_errno(int err) {
 Value error_class() { return class_function("Error", define_error_class); }
 
 Value new_error(const ErrorSpec& spec) {
-  Value e = send(error_class(), "new");
+  // Built without sends, so that it works at any call depth.
+  Value e = instantiate(error_class());
+  slot(e, "thread") = Value::integer(thread_state().thread_id);
+  slot(e, "tries") = Value::integer(0);
   slot(e, "genCode") = Value::integer(spec.gen_code);
   slot(e, "subCode") = Value::integer(spec.sub_code);
   slot(e, "subSystem") = Value::str(spec.subsystem);
@@ -196,18 +199,23 @@ Value new_error(const ErrorSpec& spec) {
 
 Value raise_error(const Value& error_object) {
   ThreadState& ts = thread_state();
-  // With the stack exhausted even the error block cannot run: end the program.
-  if (ts.eval_depth > kMaxEvalDepth + 64) throw UnhandledError{error_object};
-  struct Allow {  // the error block itself may nest a little beyond the limit
-    explicit Allow(ThreadState& t) : t_(t) { t_.eval_depth -= 32; }
-    ~Allow() { t_.eval_depth += 32; }
+  // Errors raised while error blocks run nest only so far; beyond that the
+  // program ends instead of recursing without end.
+  struct Nesting {
+    explicit Nesting(ThreadState& t) : t_(t) { ++t_.raise_depth; }
+    ~Nesting() { --t_.raise_depth; }
     ThreadState& t_;
-  };
-  bool deep = ts.eval_depth > kMaxEvalDepth - 8;
-  if (deep) {
-    Allow allow(ts);
-    return eval(error_block(), std::span<const Value>(&error_object, 1));
-  }
+  } nesting(ts);
+  if (ts.raise_depth > 32) throw UnhandledError{error_object};
+  // A runaway recursion can still be reported: the first error block may nest a
+  // little beyond the limit.
+  int lowered = ts.raise_depth == 1 && ts.eval_depth > kMaxEvalDepth - 8 ? 32 : 0;
+  ts.eval_depth -= lowered;
+  struct Restore {
+    ThreadState& t;
+    int n;
+    ~Restore() { t.eval_depth += n; }
+  } restore{ts, lowered};
   return eval(error_block(), std::span<const Value>(&error_object, 1));
 }
 

@@ -22,6 +22,7 @@ struct ThreadState {
   int64_t thread_id = 0;
   Value thread_object;  // the Thread object running this thread, NIL for the main thread
   int eval_depth = 0;   // guards against runaway recursion
+  int raise_depth = 0;  // errors raised while error blocks run
 };
 
 ThreadState& thread_state();
