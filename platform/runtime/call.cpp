@@ -117,8 +117,8 @@ struct Registry {
 };
 
 Registry& registry() {
-  static Registry r;
-  return r;
+  static auto* r = new Registry;  // never destroyed: other statics may call late
+  return *r;
 }
 
 void define(std::string_view name, Native fn, int declared, uint32_t flags, bool frame) {

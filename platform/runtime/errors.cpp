@@ -101,8 +101,8 @@ struct DefaultBlock {
 };
 
 DefaultBlock& process_default() {
-  static DefaultBlock d;
-  return d;
+  static auto* d = new DefaultBlock;  // never destroyed
+  return *d;
 }
 
 bool is_main_thread() { return thread_state().thread_id == 1; }

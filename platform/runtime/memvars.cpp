@@ -18,8 +18,8 @@ struct Publics {
 };
 
 Publics& publics() {
-  static Publics p;
-  return p;
+  static auto* p = new Publics;  // never destroyed
+  return *p;
 }
 
 }  // namespace

@@ -17,11 +17,13 @@ constexpr uint32_t kAssignBit = 0x800;
 struct ClassRegistry {
   std::recursive_mutex lock;  // the class lock: a class function may call its superclass's
   std::unordered_map<std::string, std::pair<std::unique_ptr<ClassInfo>, Value>> classes;
+  // Forgotten classes stay alive: instances and subclasses may still point at them.
+  std::vector<std::pair<std::unique_ptr<ClassInfo>, Value>> forgotten;
 };
 
 ClassRegistry& classes() {
-  static ClassRegistry r;
-  return r;
+  static auto* r = new ClassRegistry;  // never destroyed: instances may outlive static teardown
+  return *r;
 }
 
 // Messages every object understands when its class defines nothing of that name.
@@ -385,8 +387,7 @@ void forget_class(std::string_view name) {
   std::lock_guard lock(r.lock);
   auto it = r.classes.find(upper(name));
   if (it == r.classes.end()) return;
-  // The class information stays alive: instances and subclasses may still point at it.
-  it->second.first.release();
+  r.forgotten.push_back(std::move(it->second));
   r.classes.erase(it);
 }
 

@@ -41,8 +41,8 @@ void Settings::reset() {
 }
 
 Settings& settings() {
-  static Settings s;
-  return s;
+  static auto* s = new Settings;  // never destroyed
+  return *s;
 }
 
 bool valid(int n) { return n >= 1 && n < set_id::count; }

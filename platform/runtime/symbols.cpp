@@ -16,8 +16,8 @@ struct SymbolTable {
 };
 
 SymbolTable& table() {
-  static SymbolTable t;
-  return t;
+  static auto* t = new SymbolTable;  // never destroyed: symbols are used during teardown
+  return *t;
 }
 
 }  // namespace

@@ -1,9 +1,101 @@
-// Console output functions.
+// The console output channel: QOut, QQOut and OutErr over an injectable sink.
 #include "platform/screen/console.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "platform/runtime/call.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/settings.h"
 
 namespace cvn::screen {
 
-void set_console_sink(ConsoleSink) {}
-void register_console_functions() {}
+namespace {
+
+void write_stdio(std::FILE* f, std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+}
+
+struct ConsoleState {
+  // Recursive: a sink may itself print (a test sink echoing, a channel observer).
+  std::recursive_mutex mutex;
+  ConsoleSink sink = stdio_console_sink();
+};
+
+ConsoleState& state() {
+  static ConsoleState s;
+  return s;
+}
+
+void emit(bool to_err, std::string_view bytes) {
+  ConsoleState& s = state();
+  std::lock_guard lock(s.mutex);
+  const auto& fn = to_err ? s.sink.err : s.sink.out;
+  if (fn) fn(bytes);
+}
+
+Value fn_qout(Call& c) {
+  qout(c.args());
+  return Value();
+}
+
+Value fn_qqout(Call& c) {
+  qqout(c.args());
+  return Value();
+}
+
+Value fn_outerr(Call& c) {
+  outerr(c.args());
+  return Value();
+}
+
+}  // namespace
+
+ConsoleSink stdio_console_sink() {
+  return ConsoleSink{[](std::string_view b) { write_stdio(stdout, b); },
+                     [](std::string_view b) {
+                       std::fflush(stdout);  // keep the two streams in order on a terminal
+                       write_stdio(stderr, b);
+                     }};
+}
+
+ConsoleSink set_console_sink(ConsoleSink sink) {
+  ConsoleState& s = state();
+  std::lock_guard lock(s.mutex);
+  ConsoleSink old = std::move(s.sink);
+  s.sink = std::move(sink);
+  return old;
+}
+
+std::string output_text(std::span<const Value> values) {
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += display_text(values[i].deref());
+  }
+  return text;
+}
+
+void write_console(std::string_view bytes) {
+  if (setting_on(set_id::console)) emit(false, bytes);
+}
+
+void write_error(std::string_view bytes) { emit(true, bytes); }
+
+void qout(std::span<const Value> values) {
+  std::string text(kNewLine);
+  text += output_text(values);
+  write_console(text);
+}
+
+void qqout(std::span<const Value> values) { write_console(output_text(values)); }
+
+void outerr(std::span<const Value> values) { write_error(output_text(values)); }
+
+void register_console_functions() {
+  define_builtin("QOUT", fn_qout, 0);
+  define_builtin("QQOUT", fn_qqout, 0);
+  define_builtin("OUTERR", fn_outerr, 0);
+}
 
 }  // namespace cvn::screen

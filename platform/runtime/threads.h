@@ -1,0 +1,61 @@
+// The runtime's Thread class over real OS threads, with a manual mode in which a
+// test runs a thread's work step by step in its own OS thread.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/runtime/value.h"
+
+namespace cvn {
+
+// Thread():new() objects. Each start() gets an OS thread of its own that ends with
+// the work; the Thread object keeps it joinable and joins it on the next start or
+// when the object goes. While the work runs, the OS thread holds a reference to its
+// Thread object, so dropping the last outside reference never stops or frees a
+// running thread: the work runs to its end and the OS thread then detaches itself.
+// At process exit every thread is told to stop; threads waiting between interval
+// runs end at once, a block still running gets a short grace period.
+//
+// Members: cargo; ACCESS active, threadId, result, error, interval.
+// Methods: setInterval(n | NIL), start(block | cFuncName | NIL, args...),
+// synchronize(nTimeout), stop().
+Value thread_class();
+
+// The Thread object of the running thread: the one whose work runs here, or an
+// object standing for a thread the runtime did not start (the main thread), made on
+// first use.
+Value thread_object();
+
+// The id of the GUI thread (UIThreadId()); the main thread, 1, unless set.
+int64_t ui_thread_id();
+void set_ui_thread_id(int64_t id);
+
+// Sets the runtime id of the calling OS thread (tests). Error blocks treat the
+// thread with id 1 as the main thread, so renaming the main thread changes which
+// ErrorBlock() calls install the process-wide default.
+void set_thread_id(int64_t id);
+
+// Manual mode: while on, start() creates no OS thread. The work runs only when
+// run_thread_step() is called, one evaluation per call, in the calling OS thread
+// but with ThreadObject()/ThreadId() (and the error block, PRIVATE variables and
+// call stack) of the Thread object during it. A step stands for "the interval has
+// elapsed"; after a step the work ends unless an interval is set. synchronize()
+// answers at once whether the work has ended. Sleep() does not wait but adds the
+// requested time to manual_slept(). Turning manual mode on resets the ids given to
+// manually run threads (they count from kFirstManualThreadId) and manual_slept().
+void set_thread_manual_mode(bool on);
+bool thread_manual_mode();
+inline constexpr int64_t kFirstManualThreadId = 1001;
+
+// Runs one evaluation of a manually started thread's work. Answers false, doing
+// nothing, when the object is not a manually started Thread whose work is active,
+// or when its work is running right now (a step from inside the step).
+bool run_thread_step(const Value& thread_object);
+
+// Evaluations of the work since the last start() (both modes); 0 for a non-Thread.
+int64_t thread_step_count(const Value& thread_object);
+
+// Hundredths of a second Sleep() was asked for in manual mode.
+int64_t manual_slept();
+
+}  // namespace cvn
