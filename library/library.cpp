@@ -1,0 +1,74 @@
+// The public-function table, the module initialisers and the entry point that
+// attaches the library to the runtime and detaches it again.
+#include "library/library.h"
+
+#include "library/frame/exception.h"
+#include "platform/runtime/environment.h"
+#include "platform/runtime/object.h"
+#include "platform/runtime/runtime.h"
+
+namespace cvn::lib {
+
+namespace {
+
+using fn_flags::class_function;
+using fn_flags::cvp_class;
+using fn_flags::plain;
+
+// Names in upper case; class functions register their class under the same name.
+constexpr FunctionRecord kTable[] = {
+    {"EXCEPTION", fn_exception, 0, class_function},
+    {"CVPEXCEPTION", fn_cvp_exception, 0, class_function},
+};
+
+// In module order.
+constexpr ModuleRecord kModules[] = {
+    {"exception", exception_module_init},
+};
+
+struct LibraryState {
+  std::string runtime_version;
+  bool attached = false;
+};
+
+LibraryState g_library;
+
+void unregister() {
+  for (const FunctionRecord& r : kTable) {
+    remove_function(r.name);
+    if (r.flags & class_function) forget_class(r.name);
+  }
+  g_library.attached = false;
+}
+
+void register_all() {
+  install_runtime();
+  g_library.runtime_version = environment().version;
+  for (const ModuleRecord& m : kModules) m.init(0);
+  for (const FunctionRecord& r : kTable) define_function(r.name, r.entry, r.declared, r.flags);
+  g_library.attached = true;
+}
+
+}  // namespace
+
+int library_entry(int reason) {
+  switch (reason) {
+    case kProcessAttach:
+      if (g_library.attached) unregister();
+      register_all();
+      return 1;
+    case kProcessDetach:
+      unregister();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool attached() { return g_library.attached; }
+
+std::span<const FunctionRecord> function_table() { return kTable; }
+std::span<const ModuleRecord> module_initialisers() { return kModules; }
+const std::string& runtime_version() { return g_library.runtime_version; }
+
+}  // namespace cvn::lib

@@ -1,1 +1,228 @@
-int main() { return 0; }
+// The runner cvn: attaches the library, runs the start-up hooks, evaluates the
+// -e expressions and the script's lines, runs the shut-down hook and exits with
+// the error level.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "library/library.h"
+#include "platform/runtime/runtime.h"
+#include "platform/screen/console.h"
+#include "platform/screen/keyboard.h"
+#include "tools/cvn/options.h"
+#include "tools/cvn/script.h"
+
+namespace cvn::runner {
+
+namespace {
+
+constexpr int kExitError = 1;     // an unhandled runtime error or a stray Break
+constexpr int kExitUsage = 2;     // a bad command line, an unreadable script, no GUI
+constexpr int kExitNoInput = 3;   // a wait for input that cannot come
+
+// The process's two streams, remembering how each one's output ends so that the
+// runner can finish an open line at exit and start its messages on a fresh one.
+struct Streams {
+  bool out_tty = false;
+  bool err_tty = false;
+  char last_out = '\n';  // '\n' also when nothing was written
+  char last_err = '\n';
+
+  void out(std::string_view b) {
+    if (b.empty()) return;
+    std::fwrite(b.data(), 1, b.size(), stdout);
+    last_out = b.back();
+    if (out_tty) std::fflush(stdout);
+  }
+  void err(std::string_view b) {
+    if (b.empty()) return;
+    std::fflush(stdout);
+    std::fwrite(b.data(), 1, b.size(), stderr);
+    last_err = b.back();
+  }
+  // A line of the runner's own on standard error.
+  void message(const std::string& text) {
+    // On a shared terminal the message must not continue the program's last line.
+    if (out_tty && err_tty && last_out != '\n') out(screen::kNewLine);
+    if (last_err != '\n') err("\n");
+    err("cvn: " + text + "\n");
+  }
+  void finish() {
+    if (last_out != '\n') out(screen::kNewLine);
+    if (last_err != '\n') err("\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+  }
+};
+
+Streams g_streams;
+
+// Reads the whole script; "-" is standard input. POSIX reads, so that a
+// directory or an unreadable file says why.
+bool read_source(const Options& o, std::string& source, std::string& error) {
+  bool stdin_script = o.script == "-";
+  std::string name = stdin_script ? "standard input" : o.script;
+  int fd = stdin_script ? STDIN_FILENO : ::open(o.script.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      source.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      error = "cannot read " + name + ": " + std::strerror(errno);
+      if (!stdin_script) ::close(fd);
+      return false;
+    }
+  }
+  if (!stdin_script) ::close(fd);
+  return true;
+}
+
+// Evaluates one statement of the script or of -e in the MAIN frame.
+void run_command(const Command& c) {
+  if (c.kind == Command::Eval) {
+    macro_eval(c.expr);
+    return;
+  }
+  std::vector<Value> values;
+  values.reserve(c.values.size());
+  for (const std::string& e : c.values) values.push_back(e.empty() ? Value() : macro_eval(e));
+  call_function(c.kind == Command::Print ? "QOUT" : "QQOUT", values);
+}
+
+bool is_no_input(const Value& v) {
+  return v.is_object() && is_member_var(v, "genCode") && get(v, "genCode").as_int() == gen::no_input;
+}
+
+// Reports the end of a top-level run; answers the exit status it calls for, or -1
+// when it ended normally or by Quit (the error level decides then).
+int report(const TopLevelResult& r) {
+  if (r.unhandled) {
+    g_streams.message(describe_error(*r.unhandled));
+    return is_no_input(*r.unhandled) ? kExitNoInput : kExitError;
+  }
+  if (!r.quit && r.status != 0) {
+    g_streams.message("internal error");
+    return kExitError;
+  }
+  return -1;
+}
+
+// Calls a start-up or shut-down hook when the program defines it.
+void call_hook(std::string_view name) {
+  if (is_function(name)) call_function(name, {});
+}
+
+int run(const Options& o) {
+  std::vector<Statement> statements;
+  if (o.has_script) {
+    std::string source, error;
+    if (!read_source(o, source, error)) {
+      g_streams.message(error);
+      return kExitUsage;
+    }
+    statements = read_script(source);
+  }
+  std::vector<Command> exprs, lines;
+  for (const std::string& e : o.exprs) exprs.push_back(parse_command(e));
+  for (const Statement& s : statements) lines.push_back(parse_command(s.text));
+
+  screen::set_console_sink(screen::ConsoleSink{[](std::string_view b) { g_streams.out(b); },
+                                               [](std::string_view b) { g_streams.err(b); }});
+  if (o.keys) screen::set_scripted_keys(*o.keys);
+
+  int status = -1;
+  TopLevelResult start = run_top_level([&] {
+    lib::library_entry(lib::kProcessAttach);
+    screen::register_console_functions();
+    set_assign_creates_public(true);
+  });
+  status = report(start);
+  if (status < 0) {
+    status = report(run_top_level([&] {
+      Frame main("MAIN");
+      call_hook("APPSYS");
+      call_hook("ERRORSYS");
+      call_hook("DBESYS");
+      for (const Command& c : exprs) {
+        set_current_line(0);
+        run_command(c);
+      }
+      for (size_t i = 0; i < lines.size(); ++i) {
+        set_current_line(statements[i].line);
+        run_command(lines[i]);
+      }
+    }));
+  }
+  // The shut-down hook runs however the program ended.
+  int end_status = report(run_top_level([&] {
+    Frame main("MAIN");
+    call_hook("APPEXIT");
+  }));
+  if (status < 0) status = end_status;
+  run_top_level([] { lib::library_entry(lib::kProcessDetach); });
+  return status < 0 ? error_level() : status;
+}
+
+}  // namespace
+
+int main_entry(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe ends output, not the process
+  g_streams.out_tty = isatty(STDOUT_FILENO) == 1;
+  g_streams.err_tty = isatty(STDERR_FILENO) == 1;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string error;
+  std::optional<Options> o = parse_options(args, error);
+  if (!o) {
+    g_streams.message(error + " (cvn --help shows the options)");
+    g_streams.finish();
+    return kExitUsage;
+  }
+  if (o->help) {
+    g_streams.out(help_text());
+    g_streams.finish();
+    return 0;
+  }
+  if (o->version) {
+    g_streams.out("cvn " + environment().version + "\n");
+    g_streams.finish();
+    return 0;
+  }
+  if (o->gui) {
+    environment().app_type = 3;
+    g_streams.message("the GUI is not available yet");
+    g_streams.finish();
+    return kExitUsage;
+  }
+  if (!o->has_script && o->exprs.empty()) {
+    g_streams.message("nothing to run: give a SCRIPT or -e EXPR (cvn --help shows the options)");
+    g_streams.finish();
+    return kExitUsage;
+  }
+  int status = run(*o);
+  g_streams.finish();
+  return status;
+}
+
+}  // namespace cvn::runner
+
+int main(int argc, char** argv) {
+  try {
+    return cvn::runner::main_entry(argc, argv);
+  } catch (...) {
+    // run_top_level keeps the runtime's signals in; this is the last guard.
+    std::fflush(stdout);
+    std::fputs("cvn: internal error\n", stderr);
+    return 1;
+  }
+}

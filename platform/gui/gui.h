@@ -1,0 +1,9 @@
+// The base GUI layer: message boxes now; parts, presentation spaces and images to come.
+#pragma once
+
+namespace cvn::gui {
+
+// Registers the GUI built-ins (idempotent).
+void install_gui();
+
+}  // namespace cvn::gui

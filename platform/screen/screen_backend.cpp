@@ -1,0 +1,62 @@
+// The headless backend: a copy of the screen kept from the model's changes.
+#include "platform/screen/screen_backend.h"
+
+namespace cvn::screen {
+
+void HeadlessBackend::resize(int rows, int cols) {
+  std::lock_guard lock(mutex_);
+  rows_ = rows > 0 ? rows : 0;
+  cols_ = cols > 0 ? cols : 0;
+  cells_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), Cell{});
+}
+
+void HeadlessBackend::draw(int row, int col, std::span<const Cell> cells) {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || row >= rows_) return;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    int c = col + static_cast<int>(i);
+    if (c >= 0 && c < cols_) cells_[static_cast<size_t>(row) * cols_ + c] = cells[i];
+  }
+}
+
+void HeadlessBackend::cursor(int row, int col, int shape, bool visible) {
+  std::lock_guard lock(mutex_);
+  row_ = row;
+  col_ = col;
+  shape_ = shape;
+  visible_ = visible;
+}
+
+void HeadlessBackend::blink_mode(bool blink) {
+  std::lock_guard lock(mutex_);
+  blink_ = blink;
+}
+
+void HeadlessBackend::present() {
+  std::lock_guard lock(mutex_);
+  ++presents_;
+}
+
+void HeadlessBackend::bell() {
+  std::lock_guard lock(mutex_);
+  ++bells_;
+}
+
+int HeadlessBackend::rows() const { std::lock_guard lock(mutex_); return rows_; }
+int HeadlessBackend::cols() const { std::lock_guard lock(mutex_); return cols_; }
+
+Cell HeadlessBackend::cell(int row, int col) const {
+  std::lock_guard lock(mutex_);
+  if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return Cell{};
+  return cells_[static_cast<size_t>(row) * cols_ + col];
+}
+
+int HeadlessBackend::cursor_row() const { std::lock_guard lock(mutex_); return row_; }
+int HeadlessBackend::cursor_col() const { std::lock_guard lock(mutex_); return col_; }
+int HeadlessBackend::cursor_shape() const { std::lock_guard lock(mutex_); return shape_; }
+bool HeadlessBackend::cursor_visible() const { std::lock_guard lock(mutex_); return visible_; }
+bool HeadlessBackend::blinking() const { std::lock_guard lock(mutex_); return blink_; }
+long HeadlessBackend::presents() const { std::lock_guard lock(mutex_); return presents_; }
+long HeadlessBackend::bells() const { std::lock_guard lock(mutex_); return bells_; }
+
+}  // namespace cvn::screen

@@ -1,0 +1,487 @@
+// DBF tables: header parsing and validation, creation, and the table that
+// reads and writes records with a read cache and buffered appends.
+#include "platform/tables/dbf_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/runtime/environment.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/paths.h"
+#include "platform/tables/locks.h"
+
+namespace cvn::tables {
+
+namespace {
+
+uint32_t le16(const unsigned char* p) { return p[0] | p[1] << 8; }
+uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+void put_le16(unsigned char* p, uint32_t v) { p[0] = v & 0xFF, p[1] = v >> 8 & 0xFF; }
+void put_le32(unsigned char* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool read_all(int fd, void* buf, size_t n, off_t at) {
+  char* p = static_cast<char*>(buf);
+  while (n > 0) {
+    ssize_t r = pread(fd, p, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    at += r;
+  }
+  return true;
+}
+
+bool write_all(int fd, const void* buf, size_t n, off_t at) {
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t r = pwrite(fd, p, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    at += r;
+  }
+  return true;
+}
+
+void put_today(unsigned char* p3) {
+  int y, m, d;
+  Date today = now().date;
+  today.to_ymd(y, m, d);
+  if (today.empty()) y = 1900, m = 1, d = 1;
+  p3[0] = static_cast<unsigned char>(std::clamp(y - 1900, 0, 255));
+  p3[1] = static_cast<unsigned char>(m);
+  p3[2] = static_cast<unsigned char>(d);
+}
+
+std::string hex(unsigned v) {
+  static const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[v >> 4 & 15] + digits[v & 15];
+}
+
+}  // namespace
+
+Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_size, const std::string& name,
+                        DbfLayout* out) {
+  if (file_size < 32 || avail < 32) return corrupt("the table header is truncated", name);
+  DbfLayout l;
+  l.version = data[0];
+  bool fox = l.version == 0x30 || l.version == 0x31 || l.version == 0x32 || l.version == 0xF5 || l.version == 0xFB;
+  if (!fox && (l.version & 0x07) != 0x03) return corrupt("not a DBF table (version byte " + hex(l.version) + ")", name);
+  l.memo = fox ? MemoFlavour::fpt : (l.version & 0x08) ? MemoFlavour::dbt4 : MemoFlavour::dbt3;
+  l.count = le32(data + 4);
+  l.header_len = le16(data + 8);
+  l.record_len = le16(data + 10);
+  if (l.header_len < 33) return corrupt("the header length " + std::to_string(l.header_len) + " is impossible", name);
+  if (l.header_len > file_size) return corrupt("the header length runs beyond the end of the file", name);
+  if (l.record_len < 2) return corrupt("the record length " + std::to_string(l.record_len) + " is impossible", name);
+  size_t pos = 32;
+  bool terminated = false;
+  while (pos < l.header_len) {
+    if (pos >= avail) return corrupt("the field descriptors are truncated", name);
+    if (data[pos] == 0x0D) { terminated = true; break; }
+    if (pos + 32 > l.header_len || pos + 32 > avail) return corrupt("a field descriptor is truncated", name);
+    const unsigned char* d = data + pos;
+    FieldDef f;
+    size_t n = 0;
+    while (n < 11 && d[n]) ++n;
+    if (n == 0 || n > 10) return corrupt("field " + std::to_string(l.fields.size() + 1) + " has no valid name", name);
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char c = d[i];
+      if (c <= 0x20 || c >= 0x7F) return corrupt("field " + std::to_string(l.fields.size() + 1) + " has an impossible name", name);
+      f.name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    char t = static_cast<char>(d[11]);
+    if (t >= 'a' && t <= 'z') t = static_cast<char>(t - 32);
+    f.len = d[16];
+    f.dec = d[17];
+    std::string which = "field " + f.name;
+    switch (t) {
+      case 'C':
+        if (f.len < 1) return corrupt(which + " has length 0", name);
+        f.dec = 0;
+        break;
+      case 'N':
+      case 'F':
+        t = 'N';
+        if (f.len < 1 || f.len > 20 || f.dec > f.len) return corrupt(which + " has an impossible numeric size", name);
+        break;
+      case 'D':
+        if (f.len != 8) return corrupt(which + " is a date of length " + std::to_string(f.len), name);
+        f.dec = 0;
+        break;
+      case 'L':
+        if (f.len != 1) return corrupt(which + " is a logical of length " + std::to_string(f.len), name);
+        f.dec = 0;
+        break;
+      case 'M':
+        if (f.len != 10 && f.len != 4) return corrupt(which + " is a memo of length " + std::to_string(f.len), name);
+        f.binary_memo = f.len == 4;
+        f.len = 10;
+        f.dec = 0;
+        l.has_memo = true;
+        break;
+      default: {
+        TableError e;
+        e.gen_code = gen::unsupported;
+        e.description = "field type '" + std::string(1, t >= 0x20 && t < 0x7F ? t : '?') + "' of " + which +
+                        " is not supported";
+        e.filename = name;
+        return e;
+      }
+    }
+    f.type = t;
+    l.fields.push_back(std::move(f));
+    pos += 32;
+  }
+  if (!terminated) return corrupt("the field descriptors have no end mark", name);
+  if (l.fields.empty()) return corrupt("the table has no fields", name);
+  int size = layout_fields(l.fields, false);
+  if (static_cast<uint32_t>(size) > l.record_len) return corrupt("the fields do not fit the record length", name);
+  if (uint64_t{l.header_len} + uint64_t{l.count} * l.record_len > file_size)
+    return corrupt("the record count " + std::to_string(l.count) + " runs beyond the end of the file", name);
+  *out = std::move(l);
+  return {};
+}
+
+std::string memo_path_for(const std::string& table_path, MemoFlavour flavour, bool for_create) {
+  size_t slash = table_path.rfind('/');
+  size_t dot = table_path.rfind('.');
+  std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? table_path.substr(0, dot)
+                                                                                                : table_path;
+  std::string tail = table_path.substr(stem.size());
+  bool upper_ext = tail.size() > 1 && std::all_of(tail.begin() + 1, tail.end(), [](char c) { return !(c >= 'a' && c <= 'z'); }) &&
+                   std::any_of(tail.begin() + 1, tail.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  std::string ext = flavour == MemoFlavour::fpt ? "fpt" : "dbt";
+  if (upper_ext) ext = flavour == MemoFlavour::fpt ? "FPT" : "DBT";
+  std::string name = stem + "." + ext;
+  if (for_create) return name;
+  std::string found = resolve_path(name, "", false);
+  return found.empty() ? name : found;
+}
+
+Status create_dbf(const std::string& path, std::vector<FieldDef> fields) {
+  int rec = layout_fields(fields, false);
+  bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; });
+  size_t header_len = 32 + 32 * fields.size() + 1;
+  std::vector<unsigned char> h(header_len + 1, 0);
+  h[0] = memo ? 0x83 : 0x03;
+  put_today(h.data() + 1);
+  put_le32(h.data() + 4, 0);
+  put_le16(h.data() + 8, static_cast<uint32_t>(header_len));
+  put_le16(h.data() + 10, static_cast<uint32_t>(rec));
+  for (size_t i = 0; i < fields.size(); ++i) {
+    unsigned char* d = h.data() + 32 + 32 * i;
+    const FieldDef& f = fields[i];
+    std::memcpy(d, f.name.data(), std::min<size_t>(f.name.size(), 10));
+    d[11] = static_cast<unsigned char>(f.type);
+    d[16] = static_cast<unsigned char>(f.len);
+    d[17] = static_cast<unsigned char>(f.dec);
+  }
+  h[header_len - 1] = 0x0D;
+  h[header_len] = 0x1A;
+  if (memo) {
+    if (Status s = MemoFile::create(memo_path_for(path, MemoFlavour::dbt3, true))) return s;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return os_error(gen::create, errno, "cannot create table", path);
+  bool ok = write_all(fd, h.data(), h.size(), 0);
+  int err = errno;
+  ::close(fd);
+  if (!ok) return os_error(gen::write, err, "cannot write table", path);
+  return {};
+}
+
+namespace {
+
+class DbfTable final : public Table {
+ public:
+  ~DbfTable() override { close(); }
+
+  Status open(const std::string& path, OpenMode mode);
+
+  uint32_t count() const override { return count_; }
+  Status refresh() override;
+  Status read(uint32_t recno, char* rec) override;
+  Status write(uint32_t recno, const char* rec) override;
+  Status append(const char* rec, uint32_t* recno) override;
+  Status read_memo(const FieldDef& f, const char* rec, std::string* text) override;
+  Status write_memo(const FieldDef& f, char* rec, const std::string& text) override;
+  Status commit(bool sync) override;
+  Status close() override;
+  bool lock_record(uint32_t recno) override { return !shared_ || locks_.lock_record(recno); }
+  void unlock_record(uint32_t recno) override { locks_.unlock_record(recno); }
+  bool lock_file() override { return !shared_ || locks_.lock_file(); }
+  void unlock_all() override { locks_.unlock_all(); }
+  bool record_locked(uint32_t recno) const override {
+    return !shared_ || locks_.file_locked() || locks_.has_record(recno);
+  }
+
+ private:
+  off_t offset_of(uint32_t recno) const {
+    return static_cast<off_t>(layout_.header_len) + static_cast<off_t>(recno - 1) * layout_.record_len;
+  }
+  Status flush_appends();
+  Status write_header();
+  Status read_only_error() const {
+    TableError e;
+    e.gen_code = gen::readonly;
+    e.description = "table is open read-only";
+    e.filename = path_;
+    return e;
+  }
+
+  int fd_ = -1;
+  DbfLayout layout_;
+  uint32_t disk_count_ = 0;  // records in the file
+  uint32_t count_ = 0;       // and those still in the append buffer
+  std::vector<char> appends_;
+  std::vector<char> cache_;
+  uint32_t cache_first_ = 0, cache_n_ = 0;
+  bool header_dirty_ = false;
+  std::unique_ptr<MemoFile> memo_;
+  LockSet locks_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool noted_ = false;
+};
+
+Status DbfTable::open(const std::string& path, OpenMode mode) {
+  path_ = path;
+  shared_ = mode.shared;
+  read_only_ = mode.read_only;
+  bool writable_fd = !(mode.read_only && mode.shared);
+  fd_ = ::open(path.c_str(), (writable_fd ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd_ < 0 && writable_fd && mode.read_only && (errno == EACCES || errno == EROFS)) {
+    writable_fd = false;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd_ < 0) return os_error(gen::open, errno, "cannot open table", path);
+  locks_.attach(fd_, writable_fd);
+  bool exclusive = !mode.shared;
+  if (!lock_bytes(fd_, lock_region::open, 1, exclusive && writable_fd, false)) {
+    TableError e;
+    e.gen_code = gen::open;
+    e.os_code = 32;
+    e.description = exclusive ? "table is in use and cannot be opened exclusively"
+                              : "table is open exclusively elsewhere";
+    e.filename = path;
+    return e;
+  }
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path);
+  if (!S_ISREG(st.st_mode)) return corrupt("not a regular file", path);
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  unsigned char head[32] = {};
+  size_t first = static_cast<size_t>(std::min<uint64_t>(size, 32));
+  if (first < 32 || !read_all(fd_, head, 32, 0)) return corrupt("the table header is truncated", path);
+  uint32_t header_len = le16(head + 8);
+  size_t want = static_cast<size_t>(std::min<uint64_t>(size, std::max<uint32_t>(header_len, 32)));
+  std::vector<unsigned char> header(want);
+  if (!read_all(fd_, header.data(), want, 0)) return os_error(gen::read, errno, "cannot read table", path);
+  if (Status s = parse_dbf_header(header.data(), header.size(), size, path, &layout_)) return s;
+  fields_ = layout_.fields;
+  record_size_ = static_cast<int>(layout_.record_len);
+  disk_count_ = count_ = layout_.count;
+  if (layout_.has_memo) {
+    std::string mp = memo_path_for(path, layout_.memo, false);
+    if (Status s = MemoFile::open(mp, layout_.memo, mode.read_only, &memo_)) return s;
+  }
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  note_open(dev_, ino_);
+  noted_ = true;
+  return {};
+}
+
+Status DbfTable::refresh() {
+  if (!shared_ || fd_ < 0) return {};
+  flush_appends();
+  cache_n_ = 0;
+  unsigned char c[4];
+  struct stat st {};
+  if (!read_all(fd_, c, 4, 4) || fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path_);
+  uint32_t n = le32(c);
+  uint64_t fits = static_cast<uint64_t>(st.st_size) > layout_.header_len
+                      ? (static_cast<uint64_t>(st.st_size) - layout_.header_len) / layout_.record_len
+                      : 0;
+  if (n > fits) n = static_cast<uint32_t>(fits);  // a count beyond the file: take what is there
+  if (n > disk_count_) disk_count_ = count_ = n;
+  return {};
+}
+
+Status DbfTable::read(uint32_t recno, char* rec) {
+  if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+  size_t rl = layout_.record_len;
+  if (recno > disk_count_) {
+    std::memcpy(rec, appends_.data() + (recno - disk_count_ - 1) * rl, rl);
+    return {};
+  }
+  if (shared_) {
+    if (!read_all(fd_, rec, rl, offset_of(recno))) return os_error(gen::read, errno, "cannot read table", path_);
+    return {};
+  }
+  if (recno < cache_first_ || recno >= cache_first_ + cache_n_) {
+    uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (256u << 10) / rl));
+    uint32_t start = recno > per / 8 ? recno - per / 8 : 1;
+    uint32_t n = std::min(per, disk_count_ - start + 1);
+    cache_.resize(static_cast<size_t>(n) * rl);
+    cache_n_ = 0;
+    if (!read_all(fd_, cache_.data(), cache_.size(), offset_of(start)))
+      return os_error(gen::read, errno, "cannot read table", path_);
+    cache_first_ = start;
+    cache_n_ = n;
+  }
+  std::memcpy(rec, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
+  return {};
+}
+
+Status DbfTable::write(uint32_t recno, const char* rec) {
+  if (read_only_) return read_only_error();
+  if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+  size_t rl = layout_.record_len;
+  header_dirty_ = true;
+  if (recno > disk_count_) {
+    std::memcpy(appends_.data() + (recno - disk_count_ - 1) * rl, rec, rl);
+    return {};
+  }
+  if (!write_all(fd_, rec, rl, offset_of(recno))) return os_error(gen::write, errno, "cannot write table", path_);
+  if (recno >= cache_first_ && recno < cache_first_ + cache_n_)
+    std::memcpy(cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rec, rl);
+  return {};
+}
+
+Status DbfTable::append(const char* rec, uint32_t* recno) {
+  if (read_only_) return read_only_error();
+  size_t rl = layout_.record_len;
+  if (!shared_) {
+    if (count_ == 0xFFFFFFFFu) return corrupt("the table is full", path_);
+    if (appends_.size() >= (1u << 20)) {
+      if (Status s = flush_appends()) return s;
+    }
+    appends_.insert(appends_.end(), rec, rec + rl);
+    *recno = ++count_;
+    header_dirty_ = true;
+    return {};
+  }
+  // Shared: the count in the header is the truth; hold the header lock while
+  // the record, the end mark and the new count go to the file.
+  lock_bytes(fd_, lock_region::header, 1, true, true);
+  struct Unlock {
+    int fd;
+    ~Unlock() { unlock_bytes(fd, lock_region::header, 1); }
+  } unlock{fd_};
+  unsigned char c[4];
+  struct stat st {};
+  if (!read_all(fd_, c, 4, 4) || fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path_);
+  uint32_t n = le32(c);
+  uint64_t fits = static_cast<uint64_t>(st.st_size) > layout_.header_len
+                      ? (static_cast<uint64_t>(st.st_size) - layout_.header_len) / rl
+                      : 0;
+  if (n > fits) return corrupt("the record count runs beyond the end of the file", path_);
+  std::vector<char> out(rec, rec + rl);
+  out.push_back(0x1A);
+  if (!write_all(fd_, out.data(), out.size(), offset_of(n + 1)))
+    return os_error(gen::write, errno, "cannot append to table", path_);
+  unsigned char h[7];
+  put_today(h);
+  put_le32(h + 3, n + 1);
+  if (!write_all(fd_, h, 7, 1)) return os_error(gen::write, errno, "cannot write table header", path_);
+  disk_count_ = count_ = n + 1;
+  *recno = n + 1;
+  locks_.lock_record(n + 1);
+  return {};
+}
+
+Status DbfTable::flush_appends() {
+  if (appends_.empty()) return {};
+  appends_.push_back(0x1A);
+  bool ok = write_all(fd_, appends_.data(), appends_.size(), offset_of(disk_count_ + 1));
+  appends_.pop_back();
+  if (!ok) return os_error(gen::write, errno, "cannot write table", path_);
+  disk_count_ = count_;
+  appends_.clear();
+  return {};
+}
+
+Status DbfTable::write_header() {
+  unsigned char h[7];
+  put_today(h);
+  put_le32(h + 3, disk_count_);
+  if (shared_) {
+    // Another process may have appended: never lower the count it wrote.
+    lock_bytes(fd_, lock_region::header, 1, true, true);
+    unsigned char c[4];
+    if (read_all(fd_, c, 4, 4) && le32(c) > disk_count_) put_le32(h + 3, le32(c));
+  }
+  bool ok = write_all(fd_, h, 7, 1);
+  if (shared_) unlock_bytes(fd_, lock_region::header, 1);
+  if (!ok) return os_error(gen::write, errno, "cannot write table header", path_);
+  header_dirty_ = false;
+  return {};
+}
+
+Status DbfTable::read_memo(const FieldDef& f, const char* rec, std::string* text) {
+  text->clear();
+  uint32_t b = memo_block(f, rec);
+  if (b == 0 || !memo_) return {};
+  return memo_->read(b, text);
+}
+
+Status DbfTable::write_memo(const FieldDef& f, char* rec, const std::string& text) {
+  if (read_only_) return read_only_error();
+  if (!memo_) {
+    TableError e;
+    e.gen_code = gen::write;
+    e.description = "table has no memo file";
+    e.filename = path_;
+    return e;
+  }
+  uint32_t block = 0;
+  if (Status s = memo_->write(memo_block(f, rec), text, shared_, &block)) return s;
+  set_memo_block(f, rec, block);
+  return {};
+}
+
+Status DbfTable::commit(bool sync) {
+  if (fd_ < 0 || read_only_) return {};
+  Status first = flush_appends();
+  if (header_dirty_ && !first) first = write_header();
+  if (sync && !first) {
+    if (fdatasync(fd_) != 0) first = os_error(gen::write, errno, "cannot commit table", path_);
+    if (memo_ && !first) first = memo_->sync();
+  }
+  return first;
+}
+
+Status DbfTable::close() {
+  if (fd_ < 0) return {};
+  Status s = commit(false);
+  locks_.unlock_all();
+  ::close(fd_);
+  fd_ = -1;
+  if (memo_) memo_->close();
+  memo_.reset();
+  if (noted_) note_closed(dev_, ino_);
+  noted_ = false;
+  return s;
+}
+
+}  // namespace
+
+Status open_dbf(const std::string& path, OpenMode mode, std::unique_ptr<Table>* out) {
+  auto t = std::make_unique<DbfTable>();
+  if (Status s = t->open(path, mode)) return s;
+  *out = std::move(t);
+  return {};
+}
+
+}  // namespace cvn::tables

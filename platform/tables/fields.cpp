@@ -1,0 +1,237 @@
+// Field definitions and the fixed-width record encodings shared by every engine.
+#include "platform/tables/fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/format.h"
+
+namespace cvn::tables {
+
+Status os_error(int gen_code, int err, std::string_view what, const std::string& filename) {
+  TableError e;
+  e.gen_code = gen_code;
+  e.os_code = dos_code_from_errno(err);
+  e.description = std::string(what);
+  if (err) e.description += std::string(": ") + std::strerror(err);
+  e.filename = filename;
+  return e;
+}
+
+Status corrupt(std::string_view what, const std::string& filename) {
+  TableError e;
+  e.gen_code = gen::corruption;
+  e.description = "corrupt file: " + std::string(what);
+  e.filename = filename;
+  return e;
+}
+
+int layout_fields(std::vector<FieldDef>& fields, bool text_columns) {
+  int offset = 1;
+  for (FieldDef& f : fields) {
+    f.offset = offset;
+    if (text_columns && f.type == 'M') f.size = 0;
+    else if (f.type == 'M' && f.binary_memo) f.size = 4;
+    else f.size = f.len;
+    offset += f.size;
+  }
+  return offset;
+}
+
+void blank_record(char* rec, int size) { std::memset(rec, ' ', static_cast<size_t>(size)); }
+
+namespace {
+
+std::string_view trimmed(const char* p, size_t n) {
+  size_t b = 0;
+  while (b < n && (p[b] == ' ' || p[b] == '\0')) ++b;
+  while (n > b && (p[n - 1] == ' ' || p[n - 1] == '\0')) --n;
+  return std::string_view(p + b, n - b);
+}
+
+const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+Value zero_of(int len, int dec) {
+  return dec > 0 ? Value::number_fmt(0.0, len, dec) : Value::integer(0, len);
+}
+
+}  // namespace
+
+Value parse_number(std::string_view text, int len, int dec) {
+  std::string_view t = trimmed(text.data(), text.size());
+  if (t.empty()) return zero_of(len, dec);
+  size_t i = 0;
+  bool neg = false;
+  if (t[0] == '-' || t[0] == '+') { neg = t[0] == '-'; i = 1; }
+  uint64_t mant = 0;
+  int digits = 0, frac = 0;
+  bool seen_point = false, any = false, overflow = false;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '.' && !seen_point) { seen_point = true; continue; }
+    if (c == ' ' && !any) continue;  // "-  5" as some writers pad
+    if (c < '0' || c > '9') break;
+    any = true;
+    if (digits < 18) {
+      mant = mant * 10 + static_cast<uint64_t>(c - '0');
+      if (mant) ++digits;
+      if (seen_point && ++frac > 22) { overflow = true; break; }
+    } else {
+      overflow = true;  // more digits than an integer holds exactly: strtod below
+      break;
+    }
+  }
+  if (!any) return zero_of(len, dec);
+  if (overflow) {
+    std::string s(t);
+    double d = std::strtod(s.c_str(), nullptr);
+    if (!std::isfinite(d)) d = 0;
+    return dec > 0 ? Value::number_fmt(d, len, dec) : Value::number_fmt(std::round(d), len, 0);
+  }
+  if (dec == 0 && frac == 0) {
+    int64_t n = static_cast<int64_t>(mant);
+    return Value::integer(neg ? -n : n, len);
+  }
+  double d = static_cast<double>(mant) / kPow10[frac];
+  if (neg) d = -d;
+  if (dec == 0) return Value::number_fmt(d, len, 0);
+  return Value::number_fmt(d, len, dec);
+}
+
+void date_digits(Date d, char* out8) {
+  if (d.empty()) { std::memset(out8, ' ', 8); return; }
+  int y, m, dd;
+  d.to_ymd(y, m, dd);
+  if (y < 0 || y > 9999) { std::memset(out8, ' ', 8); return; }
+  int parts[] = {y / 1000, y / 100 % 10, y / 10 % 10, y % 10, m / 10, m % 10, dd / 10, dd % 10};
+  for (int i = 0; i < 8; ++i) out8[i] = static_cast<char>('0' + parts[i]);
+}
+
+Date parse_date_digits(std::string_view t) {
+  if (t.size() < 8) return Date{};
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (t[static_cast<size_t>(i)] < '0' || t[static_cast<size_t>(i)] > '9') return Date{};
+    v[i] = t[static_cast<size_t>(i)] - '0';
+  }
+  return Date::from_ymd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
+}
+
+Value decode_field(const FieldDef& f, const char* rec) {
+  const char* p = rec + f.offset;
+  switch (f.type) {
+    case 'C':
+      if (f.size == 0) return Value::str(std::string(static_cast<size_t>(f.len), ' '));
+      return Value::str(std::string(p, static_cast<size_t>(f.size)));
+    case 'N':
+      if (f.size == 0) return zero_of(f.len, f.dec);
+      return parse_number(std::string_view(p, static_cast<size_t>(f.size)), f.len, f.dec);
+    case 'D':
+      if (f.size < 8) return Value::date(Date{});
+      return Value::date(parse_date_digits(std::string_view(p, 8)));
+    case 'L':
+      if (f.size == 0) return Value::logical(false);
+      return Value::logical(*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y');
+    default:
+      return Value::str("");
+  }
+}
+
+uint32_t memo_block(const FieldDef& f, const char* rec) {
+  if (f.size == 0) return 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(rec + f.offset);
+  if (f.binary_memo) return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+  uint64_t n = 0;
+  bool any = false;
+  for (int i = 0; i < f.size; ++i) {
+    unsigned char c = p[i];
+    if (c == ' ' || c == 0) { if (any) break; continue; }
+    if (c < '0' || c > '9') return 0;
+    any = true;
+    n = n * 10 + (c - '0');
+    if (n > 0xFFFFFFFFu) return 0;
+  }
+  return static_cast<uint32_t>(n);
+}
+
+void set_memo_block(const FieldDef& f, char* rec, uint32_t block) {
+  if (f.size == 0) return;
+  char* p = rec + f.offset;
+  if (f.binary_memo) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(block >> (8 * i) & 0xFF);
+    return;
+  }
+  std::memset(p, ' ', static_cast<size_t>(f.size));
+  if (block == 0) return;
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, block);
+  size_t n = static_cast<size_t>(r.ptr - buf);
+  if (n <= static_cast<size_t>(f.size)) std::memcpy(p + f.size - n, buf, n);
+}
+
+PutResult encode_field(const FieldDef& f, const Value& v, char* rec) {
+  char* p = rec + f.offset;
+  switch (f.type) {
+    case 'C': {
+      if (!v.is_str()) return PutResult::type_mismatch;
+      const std::string& s = v.as_str();
+      size_t n = std::min(s.size(), static_cast<size_t>(f.size));
+      std::memcpy(p, s.data(), n);
+      std::memset(p + n, ' ', static_cast<size_t>(f.size) - n);
+      return PutResult::ok;
+    }
+    case 'N': {
+      if (!v.is_num()) return PutResult::type_mismatch;
+      char buf[64];
+      size_t n = 0;
+      if (v.is_int() && f.dec == 0) {
+        auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
+        n = static_cast<size_t>(r.ptr - buf);
+      } else {
+        double d = v.as_num();
+        if (!std::isfinite(d) || std::fabs(d) >= 1e20) return PutResult::too_wide;
+        std::string t = decimal_text(d, f.dec);
+        if (t.size() > sizeof buf) return PutResult::too_wide;
+        n = t.size();
+        std::memcpy(buf, t.data(), n);
+      }
+      if (n > static_cast<size_t>(f.size)) return PutResult::too_wide;
+      std::memset(p, ' ', static_cast<size_t>(f.size) - n);
+      std::memcpy(p + f.size - n, buf, n);
+      return PutResult::ok;
+    }
+    case 'D':
+      if (!v.is_date()) return PutResult::type_mismatch;
+      if (f.size >= 8) date_digits(v.as_date(), p);
+      return PutResult::ok;
+    case 'L':
+      if (!v.is_log()) return PutResult::type_mismatch;
+      if (f.size >= 1) *p = v.as_log() ? 'T' : 'F';
+      return PutResult::ok;
+    default:
+      return PutResult::type_mismatch;
+  }
+}
+
+bool valid_identifier(std::string_view s) {
+  if (s.empty()) return false;
+  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (!alpha(s[0])) return false;
+  for (char c : s)
+    if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
+  return true;
+}
+
+Value structure_array(const std::vector<FieldDef>& fields) {
+  std::vector<Value> rows;
+  rows.reserve(fields.size());
+  for (const FieldDef& f : fields)
+    rows.push_back(Value::array({Value::str(f.name), Value::str(std::string(1, f.type)), Value::integer(f.len),
+                                 Value::integer(f.dec)}));
+  return Value::array(std::move(rows));
+}
+
+}  // namespace cvn::tables

@@ -1,0 +1,61 @@
+// The storage behind a work area: a table of fixed-width records with memos and
+// locks. DBF files and the text formats implement it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/tables/fields.h"
+
+namespace cvn::tables {
+
+class Table {
+ public:
+  virtual ~Table() = default;
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::vector<FieldDef>& fields() const { return fields_; }
+  int record_size() const { return record_size_; }
+  const std::string& path() const { return path_; }
+  bool shared() const { return shared_; }
+  bool read_only() const { return read_only_; }
+
+  virtual uint32_t count() const = 0;
+  // Shared tables: learn records other processes appended.
+  virtual Status refresh() = 0;
+  virtual Status read(uint32_t recno, char* rec) = 0;  // 1 <= recno <= count()
+  virtual Status write(uint32_t recno, const char* rec) = 0;
+  // Appends rec as the new last record; answers its number. A shared table
+  // locks the new record for this holder.
+  virtual Status append(const char* rec, uint32_t* recno) = 0;
+  virtual Status read_memo(const FieldDef& f, const char* rec, std::string* text) = 0;
+  // Stores the text and sets the field's block number in rec.
+  virtual Status write_memo(const FieldDef& f, char* rec, const std::string& text) = 0;
+  virtual Status commit(bool sync) = 0;  // everything buffered to the file
+  virtual Status close() = 0;            // commit, release the locks, close; idempotent
+
+  virtual bool lock_record(uint32_t recno) = 0;
+  virtual void unlock_record(uint32_t recno) = 0;
+  virtual bool lock_file() = 0;
+  virtual void unlock_all() = 0;
+  virtual bool record_locked(uint32_t recno) const = 0;
+
+ protected:
+  Table() = default;
+  std::vector<FieldDef> fields_;
+  int record_size_ = 1;
+  std::string path_;
+  bool shared_ = false;
+  bool read_only_ = false;
+};
+
+// How a file is opened.
+struct OpenMode {
+  bool shared = false;
+  bool read_only = false;
+};
+
+}  // namespace cvn::tables

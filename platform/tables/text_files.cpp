@@ -1,0 +1,427 @@
+// SDF and delimited text: parsing into fixed-width records and formatting them
+// back; the in-memory table over such a file.
+#include "platform/tables/text_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/runtime/errors.h"
+#include "platform/runtime/format.h"
+#include "platform/tables/locks.h"
+
+namespace cvn::tables {
+
+std::vector<FieldDef> text_layout(std::vector<FieldDef> fields, const std::string& letters, int* record_size) {
+  int offset = 1;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    FieldDef& f = fields[i];
+    char letter = i < letters.size() ? letters[i] : f.type;
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+    bool column = f.type != 'M' && std::strchr("CDLN", letter) != nullptr && letter != '\0';
+    f.binary_memo = false;
+    f.offset = offset;
+    f.size = column ? f.len : 0;
+    offset += f.size;
+  }
+  *record_size = offset;
+  return fields;
+}
+
+namespace {
+
+bool is_true(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+// Stores one field's text into the record as a DBF holds it.
+void store(const FieldDef& f, std::string_view text, char* rec) {
+  char* p = rec + f.offset;
+  size_t w = static_cast<size_t>(f.size);
+  switch (f.type) {
+    case 'C': {
+      size_t n = std::min(text.size(), w);
+      std::memcpy(p, text.data(), n);
+      std::memset(p + n, ' ', w - n);
+      break;
+    }
+    case 'N': {
+      size_t b = 0, e = text.size();
+      while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+      while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+      if (b == e) break;
+      Value v = parse_number(text.substr(b, e - b), f.len, f.dec);
+      if (encode_field(f, v, rec) != PutResult::ok) std::memset(p, ' ', w);
+      break;
+    }
+    case 'D': {
+      size_t b = 0;
+      while (b < text.size() && text[b] == ' ') ++b;
+      Date d = parse_date_digits(text.substr(b));
+      date_digits(d, p);
+      break;
+    }
+    case 'L': {
+      size_t b = 0;
+      while (b < text.size() && text[b] == ' ') ++b;
+      *p = b < text.size() && is_true(text[b]) ? 'T' : 'F';
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// The next field of a delimited line from `pos`.
+std::string_view next_token(std::string_view line, size_t& pos, const TextOptions& opt, std::string& scratch) {
+  bool blank_sep = opt.separator == " ";
+  char sep = opt.separator.empty() ? ',' : opt.separator[0];
+  if (blank_sep)
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+  if (pos >= line.size()) return {};
+  std::string_view out;
+  if (opt.delimiter >= 0 && static_cast<unsigned char>(line[pos]) == opt.delimiter) {
+    char d = static_cast<char>(opt.delimiter);
+    scratch.clear();
+    ++pos;
+    while (pos < line.size()) {
+      if (line[pos] == d) {
+        if (pos + 1 < line.size() && line[pos + 1] == d) {
+          scratch += d;
+          pos += 2;
+          continue;
+        }
+        ++pos;
+        break;
+      }
+      scratch += line[pos++];
+    }
+    out = scratch;
+    // Anything between the closing delimiter and the separator is dropped.
+    while (pos < line.size() && line[pos] != sep && !(blank_sep && line[pos] == '\t')) ++pos;
+  } else {
+    size_t b = pos;
+    while (pos < line.size() && line[pos] != sep && !(blank_sep && line[pos] == '\t')) ++pos;
+    out = line.substr(b, pos - b);
+  }
+  if (pos < line.size()) ++pos;  // the separator
+  return out;
+}
+
+}  // namespace
+
+void parse_text(const std::string& text, const std::vector<FieldDef>& fields, int record_size, const TextOptions& opt,
+                std::vector<char>* records, uint32_t* count) {
+  records->clear();
+  *count = 0;
+  std::string scratch;
+  size_t pos = 0;
+  const size_t rs = static_cast<size_t>(record_size);
+  while (pos < text.size()) {
+    size_t end = pos;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    std::string_view line(text.data() + pos, end - pos);
+    size_t next = end;
+    if (next < text.size() && text[next] == '\r') {
+      ++next;
+      if (next < text.size() && text[next] == '\n') ++next;
+    } else if (next < text.size()) {
+      ++next;
+    }
+    if (!line.empty() && line[0] == 0x1A) break;
+    if (*count == 0xFFFFFFFFu) break;
+    size_t at = records->size();
+    records->resize(at + rs);
+    char* rec = records->data() + at;
+    blank_record(rec, record_size);
+    for (const FieldDef& f : fields)
+      if (f.type == 'L' && f.size) rec[f.offset] = 'F';
+    if (!opt.delimited) {
+      size_t col = 0;
+      for (const FieldDef& f : fields) {
+        if (f.size == 0) continue;
+        std::string_view piece = col < line.size() ? line.substr(col, static_cast<size_t>(f.size)) : std::string_view();
+        col += static_cast<size_t>(f.size);
+        store(f, piece, rec);  // a short line leaves the rest blank
+      }
+    } else {
+      size_t p = 0;
+      for (const FieldDef& f : fields) {
+        if (f.size == 0) continue;
+        std::string_view tok = next_token(line, p, opt, scratch);
+        store(f, tok, rec);
+      }
+    }
+    ++*count;
+    pos = next;
+  }
+}
+
+std::string format_text(const std::vector<char>& records, uint32_t count, const std::vector<FieldDef>& fields,
+                        int record_size, const TextOptions& opt) {
+  std::string out;
+  const char* eol = opt.record_end == 1 ? "\r" : opt.record_end == 2 ? "\n" : "\r\n";
+  out.reserve(static_cast<size_t>(count) * (static_cast<size_t>(record_size) + fields.size() * 3 + 2) + 2);
+  char zero[64];
+  for (uint32_t r = 0; r < count; ++r) {
+    const char* rec = records.data() + static_cast<size_t>(r) * static_cast<size_t>(record_size);
+    bool first = true;
+    for (const FieldDef& f : fields) {
+      if (f.size == 0) continue;
+      const char* p = rec + f.offset;
+      size_t w = static_cast<size_t>(f.size);
+      if (opt.delimited) {
+        if (!first) out += opt.separator;
+        first = false;
+      }
+      switch (f.type) {
+        case 'C':
+          if (!opt.delimited) {
+            out.append(p, w);
+          } else {
+            size_t n = w;
+            while (n > 0 && p[n - 1] == ' ') --n;
+            if (opt.delimiter >= 0) {
+              char d = static_cast<char>(opt.delimiter);
+              out += d;
+              for (size_t i = 0; i < n; ++i) {
+                if (p[i] == d) out += d;
+                out += p[i];
+              }
+              out += d;
+            } else {
+              out.append(p, n);
+            }
+          }
+          break;
+        case 'N': {
+          std::string_view t(p, w);
+          bool blank = t.find_first_not_of(' ') == std::string_view::npos;
+          if (blank) {
+            std::string z = f.dec > 0 ? decimal_text(0.0, f.dec) : std::string("0");
+            if (z.size() > w) z = std::string(w, '*');
+            std::memset(zero, ' ', w);
+            std::memcpy(zero + w - z.size(), z.data(), z.size());
+            t = std::string_view(zero, w);
+          }
+          if (opt.delimited) {
+            size_t b = t.find_first_not_of(' ');
+            out.append(t.substr(b == std::string_view::npos ? t.size() : b));
+          } else {
+            out.append(t);
+          }
+          break;
+        }
+        case 'D':
+          if (opt.delimited) {
+            if (p[0] != ' ') out.append(p, 8);
+          } else {
+            out.append(p, 8);
+          }
+          break;
+        case 'L':
+          out += is_true(*p) ? 'T' : 'F';
+          break;
+        default:
+          break;
+      }
+    }
+    out += eol;
+  }
+  if (!opt.delimited && opt.end_mark) out += '\x1A';
+  return out;
+}
+
+namespace {
+
+struct Structures {
+  std::mutex mutex;
+  std::map<std::string, std::vector<FieldDef>> by_path;
+};
+Structures& structures() {
+  static auto* s = new Structures;
+  return *s;
+}
+
+bool write_all(int fd, const void* buf, size_t n, off_t at) {
+  const char* p = static_cast<const char*>(buf);
+  while (n > 0) {
+    ssize_t r = pwrite(fd, p, n, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    at += r;
+  }
+  return true;
+}
+
+class TextTable final : public Table {
+ public:
+  ~TextTable() override { close(); }
+  Status open(const std::string& path, std::vector<FieldDef> fields, const TextOptions& opt, OpenMode mode);
+
+  uint32_t count() const override { return count_; }
+  Status refresh() override { return {}; }
+  Status read(uint32_t recno, char* rec) override {
+    if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+    std::memcpy(rec, data_.data() + static_cast<size_t>(recno - 1) * rs(), rs());
+    return {};
+  }
+  Status write(uint32_t recno, const char* rec) override {
+    if (read_only_) return read_only_error();
+    if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+    std::memcpy(data_.data() + static_cast<size_t>(recno - 1) * rs(), rec, rs());
+    dirty_ = true;
+    return {};
+  }
+  Status append(const char* rec, uint32_t* recno) override {
+    if (read_only_) return read_only_error();
+    if (count_ == 0xFFFFFFFFu) return corrupt("the file is full", path_);
+    data_.insert(data_.end(), rec, rec + rs());
+    *recno = ++count_;
+    dirty_ = true;
+    return {};
+  }
+  Status read_memo(const FieldDef&, const char*, std::string* text) override {
+    text->clear();
+    return {};
+  }
+  Status write_memo(const FieldDef&, char*, const std::string&) override { return {}; }
+  Status commit(bool sync) override;
+  Status close() override;
+  bool lock_record(uint32_t recno) override { return !shared_ || locks_.lock_record(recno); }
+  void unlock_record(uint32_t recno) override { locks_.unlock_record(recno); }
+  bool lock_file() override { return !shared_ || locks_.lock_file(); }
+  void unlock_all() override { locks_.unlock_all(); }
+  bool record_locked(uint32_t recno) const override {
+    return !shared_ || locks_.file_locked() || locks_.has_record(recno);
+  }
+
+ private:
+  size_t rs() const { return static_cast<size_t>(record_size_); }
+  Status read_only_error() const {
+    TableError e;
+    e.gen_code = gen::readonly;
+    e.description = "file is open read-only";
+    e.filename = path_;
+    return e;
+  }
+  int fd_ = -1;
+  TextOptions opt_;
+  std::vector<char> data_;
+  uint32_t count_ = 0;
+  bool dirty_ = false;
+  LockSet locks_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  bool noted_ = false;
+};
+
+Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, const TextOptions& opt, OpenMode mode) {
+  path_ = path;
+  shared_ = mode.shared;
+  read_only_ = mode.read_only;
+  opt_ = opt;
+  fields_ = std::move(fields);
+  for (const FieldDef& f : fields_) record_size_ = std::max(record_size_, f.offset + f.size);
+  bool writable_fd = !mode.read_only;
+  fd_ = ::open(path.c_str(), (writable_fd ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd_ < 0) return os_error(gen::open, errno, "cannot open file", path);
+  locks_.attach(fd_, writable_fd);
+  if (!lock_bytes(fd_, lock_region::open, 1, !mode.shared && writable_fd, false)) {
+    TableError e;
+    e.gen_code = gen::open;
+    e.os_code = 32;
+    e.description = "file is in use";
+    e.filename = path;
+    return e;
+  }
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read file", path);
+  if (!S_ISREG(st.st_mode)) return corrupt("not a regular file", path);
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t r = pread(fd_, text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return os_error(gen::read, errno, "cannot read file", path);
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  text.resize(got);
+  parse_text(text, fields_, record_size_, opt_, &data_, &count_);
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  note_open(dev_, ino_);
+  noted_ = true;
+  return {};
+}
+
+Status TextTable::commit(bool sync) {
+  if (fd_ < 0 || read_only_ || !dirty_) return {};
+  std::string text = format_text(data_, count_, fields_, record_size_, opt_);
+  if (ftruncate(fd_, 0) != 0 || !write_all(fd_, text.data(), text.size(), 0))
+    return os_error(gen::write, errno, "cannot write file", path_);
+  if (sync && fdatasync(fd_) != 0) return os_error(gen::write, errno, "cannot commit file", path_);
+  dirty_ = false;
+  return {};
+}
+
+Status TextTable::close() {
+  if (fd_ < 0) return {};
+  Status s = commit(false);
+  locks_.unlock_all();
+  ::close(fd_);
+  fd_ = -1;
+  if (noted_) note_closed(dev_, ino_);
+  noted_ = false;
+  return s;
+}
+
+}  // namespace
+
+Status create_text_file(const std::string& path, const TextOptions& opt) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return os_error(gen::create, errno, "cannot create file", path);
+  bool ok = true;
+  if (!opt.delimited && opt.end_mark) ok = write_all(fd, "\x1A", 1, 0);
+  int err = errno;
+  ::close(fd);
+  if (!ok) return os_error(gen::write, err, "cannot write file", path);
+  return {};
+}
+
+Status open_text(const std::string& path, std::vector<FieldDef> fields, const TextOptions& opt, OpenMode mode,
+                 std::unique_ptr<Table>* out) {
+  auto t = std::make_unique<TextTable>();
+  if (Status s = t->open(path, std::move(fields), opt, mode)) return s;
+  *out = std::move(t);
+  return {};
+}
+
+void remember_text_structure(const std::string& path, const std::vector<FieldDef>& fields) {
+  Structures& s = structures();
+  std::lock_guard lock(s.mutex);
+  s.by_path[path] = fields;
+}
+
+bool known_text_structure(const std::string& path, std::vector<FieldDef>* fields) {
+  Structures& s = structures();
+  std::lock_guard lock(s.mutex);
+  auto it = s.by_path.find(path);
+  if (it == s.by_path.end()) return false;
+  *fields = it->second;
+  return true;
+}
+
+void forget_text_structures() {
+  Structures& s = structures();
+  std::lock_guard lock(s.mutex);
+  s.by_path.clear();
+}
+
+}  // namespace cvn::tables

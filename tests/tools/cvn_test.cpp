@@ -1,0 +1,291 @@
+// The runner: its script reader and command line (compiled in from tools/cvn,
+// which is an executable), and the built runner itself run as a child process.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/environment.h"
+#include "tools/cvn/options.cpp"
+#include "tools/cvn/script.cpp"
+
+extern char** environ;
+
+namespace cvn::runner {
+namespace {
+
+// --- the script reader -----------------------------------------------------
+
+struct ReadCase {
+  const char* source;
+  std::vector<Statement> want;
+};
+
+TEST(ScriptReader, StatementsCommentsAndContinuations) {
+  const ReadCase cases[] = {
+      {"", {}},
+      {"\n\n   \n", {}},
+      {"a := 1\nb := 2", {{1, "a := 1"}, {2, "b := 2"}}},
+      {"a := 1\r\nb := 2\r\n", {{1, "a := 1"}, {2, "b := 2"}}},
+      {"// c\n* c\n&& c\n  // c\n\t* c\nx", {{6, "x"}}},
+      {"#!/usr/bin/env cvn\nx", {{2, "x"}}},
+      {"x\n#!not a shebang", {{1, "x"}, {2, "#!not a shebang"}}},
+      {"\xEF\xBB\xBFx", {{1, "x"}}},
+      {"QOut(1, ;\n  2)", {{1, "QOut(1, 2)"}}},
+      {"a ;\n;\nb\nc", {{1, "a b"}, {4, "c"}}},
+      {"x := 2 ;\n * 3", {{1, "x := 2 * 3"}}},      // "*" continues, it is no comment there
+      {"x := 1 ;\n// note\n+ 2", {{1, "x := 1"}, {3, "+ 2"}}},  // a comment-only line ends it
+      {"x := 1 ;\n\ny", {{1, "x := 1"}, {3, "y"}}},
+      {"x := 1 ;", {{1, "x := 1"}}},
+      {"? 1 // expect: 1", {{1, "? 1"}}},
+      {"? 1 && note", {{1, "? 1"}}},
+      {"? \"a // b\", 'c && d', [e // f]", {{1, "? \"a // b\", 'c && d', [e // f]"}}},
+      {"x := a[1] // c", {{1, "x := a[1]"}}},
+      {"x := \"a;\"", {{1, "x := \"a;\""}}},
+      {"x := 1 ; // more\n+ 1", {{1, "x := 1 + 1"}}},
+  };
+  for (const ReadCase& c : cases) {
+    std::vector<Statement> got = read_script(c.source);
+    ASSERT_EQ(got.size(), c.want.size()) << "source: " << c.source;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].line, c.want[i].line) << "source: " << c.source;
+      EXPECT_EQ(got[i].text, c.want[i].text) << "source: " << c.source;
+    }
+  }
+}
+
+TEST(ScriptReader, SplitsAtTopLevelCommasOnly) {
+  struct Case {
+    const char* list;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"1", {"1"}},
+      {" 1 , 2 ", {"1", "2"}},
+      {"f(1, 2), g(3)", {"f(1, 2)", "g(3)"}},
+      {"{1, {2, 3}}, 4", {"{1, {2, 3}}", "4"}},
+      {"{|a, b| a + b}, 5", {"{|a, b| a + b}", "5"}},
+      {"a[1, 2], b", {"a[1, 2]", "b"}},
+      {"\"x, y\", 'p, q', [r, s]", {"\"x, y\"", "'p, q'", "[r, s]"}},
+      {"[a \"b, c\"], 1", {"[a \"b, c\"]", "1"}},          // a bracket string may hold quotes
+      {"\"a ( b\", 1", {"\"a ( b\"", "1"}},                // brackets inside strings do not nest
+      {"e\"a\\\", b\", 1", {"e\"a\\\", b\"", "1"}},       // escaped quote in an e-string
+      {"1, , 3", {"1", "", "3"}},
+      {"1,", {"1", ""}},
+      {"f(1, 2", {"f(1, 2"}},                              // unbalanced: one piece, the compiler complains
+  };
+  for (const Case& c : cases) EXPECT_EQ(split_top_level(c.list), c.want) << "list: " << c.list;
+}
+
+TEST(ScriptReader, PrintLinesAndExpressions) {
+  Command p = parse_command("? 1, \"a\"");
+  EXPECT_EQ(p.kind, Command::Print);
+  EXPECT_EQ(p.values, (std::vector<std::string>{"1", "\"a\""}));
+
+  Command pp = parse_command("  ??x");
+  EXPECT_EQ(pp.kind, Command::PrintSameLine);
+  EXPECT_EQ(pp.values, (std::vector<std::string>{"x"}));
+
+  Command empty = parse_command("?");
+  EXPECT_EQ(empty.kind, Command::Print);
+  EXPECT_TRUE(empty.values.empty());
+
+  Command e = parse_command("x := f(1, 2) ");
+  EXPECT_EQ(e.kind, Command::Eval);
+  EXPECT_EQ(e.expr, "x := f(1, 2)");
+}
+
+// --- the command line --------------------------------------------------------
+
+TEST(Options, ParsesEveryForm) {
+  std::string error;
+  auto o = parse_options({"-e", "? 1", "-e?? 2", "--keys", "a{Enter}", "--screen=out.txt", "s.cvn"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->exprs, (std::vector<std::string>{"? 1", "?? 2"}));
+  ASSERT_TRUE(o->keys);
+  EXPECT_EQ(*o->keys, (std::vector<int>{'a', 13}));
+  EXPECT_EQ(o->screen_file, "out.txt");
+  EXPECT_TRUE(o->has_script);
+  EXPECT_EQ(o->script, "s.cvn");
+
+  auto dash = parse_options({"--", "-odd-name.cvn"}, error);
+  ASSERT_TRUE(dash);
+  EXPECT_EQ(dash->script, "-odd-name.cvn");
+
+  auto in = parse_options({"-"}, error);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->script, "-");
+}
+
+TEST(Options, RefusesBadCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"-x"}, "unknown option -x"},
+      {{"-e"}, "option -e needs an argument"},
+      {{"--keys"}, "option --keys needs an argument"},
+      {{"--keys", "{Nope}"}, "--keys: unknown key name {Nope}"},
+      {{"--screen="}, "--screen needs a file name"},
+      {{"--gui=yes"}, "option --gui takes no argument"},
+      {{"a.cvn", "b.cvn"}, "only one script can run, but 'a.cvn' and 'b.cvn' were given"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(parse_options(c.args, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// --- the built runner ----------------------------------------------------------
+
+struct RunResult {
+  std::string out, err;
+  int status = -1;
+};
+
+// The runner sits beside the tests in the build tree: build/tests/.. /tools/cvn/cvn.
+std::string runner_path() {
+  std::error_code ec;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  auto p = self.parent_path().parent_path() / "tools" / "cvn" / "cvn";
+  return std::filesystem::exists(p, ec) ? p.string() : "";
+}
+
+// Runs the runner with empty standard input, collecting both streams; a child that
+// does not finish in 20 s is killed (the runner must never hang).
+RunResult run_cvn(const std::vector<std::string>& args) {
+  RunResult r;
+  std::string path = runner_path();
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return r;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addclose(&fa, err[0]);
+  std::vector<std::string> all = {path};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  close(err[1]);
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << path;
+    close(out[0]);
+    close(err[0]);
+    return r;
+  }
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&r.out, &r.err};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    if (poll(fds, 2, 20000) <= 0) {
+      kill(pid, SIGKILL);
+      ADD_FAILURE() << "the runner did not finish";
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  for (pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  return r;
+}
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(runner_path(), "") << "the cvn runner is not built next to the tests (build the cvn target)";
+  }
+};
+
+TEST_F(RunnerTest, ExpressionsOnTheCommandLineWriteExactBytes) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"-e", "? 1+1"}, "\n         2\n"},                      // QOut starts a new line; exit ends the last
+      {{"-e", "?? 'a'", "-e", "?? 'b'"}, "ab\n"},
+      {{"-e", "?? 'a'", "-e", "? 'b'"}, "a\nb\n"},
+      {{"-e", "QQOut('x', 'y')", "-e", "QOut()"}, "x y\n"},  // ends terminated: nothing is added
+      {{"-e", "x := 1"}, ""},                                 // nothing written, nothing added
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_cvn(c.args);
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+    EXPECT_EQ(r.err, "") << c.args.back();
+    EXPECT_EQ(r.status, 0) << c.args.back();
+  }
+}
+
+TEST_F(RunnerTest, ErrorsGoToStandardErrorOnALineOfTheirOwn) {
+  RunResult r = run_cvn({"-e", "OutErr('partial')", "-e", "Break(1)"});
+  EXPECT_EQ(r.err, "partial\ncvn: Break with a value of type N\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(RunnerTest, ReportsAnUnreadableScript) {
+  auto dir = std::filesystem::temp_directory_path() / ("cvn_test_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  RunResult missing = run_cvn({(dir / "missing.cvn").string()});
+  EXPECT_EQ(missing.err, "cvn: cannot read " + (dir / "missing.cvn").string() + ": No such file or directory\n");
+  EXPECT_EQ(missing.status, 2);
+  RunResult directory = run_cvn({"-e", "? 'not run'", dir.string()});
+  EXPECT_EQ(directory.out, "");
+  EXPECT_EQ(directory.err, "cvn: cannot read " + dir.string() + ": Is a directory\n");
+  EXPECT_EQ(directory.status, 2);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(RunnerTest, VersionHelpAndNothingToRun) {
+  RunResult v = run_cvn({"--version"});
+  EXPECT_EQ(v.out, "cvn " + environment().version + "\n");
+  EXPECT_EQ(v.status, 0);
+  RunResult h = run_cvn({"--help"});
+  EXPECT_EQ(h.out, help_text());
+  EXPECT_EQ(h.status, 0);
+  RunResult none = run_cvn({});
+  EXPECT_EQ(none.out, "");
+  EXPECT_NE(none.err.find("nothing to run"), std::string::npos) << none.err;
+  EXPECT_EQ(none.status, 2);
+}
+
+}  // namespace
+}  // namespace cvn::runner

@@ -1,0 +1,111 @@
+// The runner's command line: options, their arguments and the help text.
+#include "tools/cvn/options.h"
+
+#include "platform/screen/keyboard.h"
+
+namespace cvn::runner {
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  bool options_end = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    // An option's argument: the next word, or the part after "=" of a long option.
+    auto value = [&](const std::string& name, std::optional<std::string> inline_value) -> std::optional<std::string> {
+      if (inline_value) return inline_value;
+      if (i + 1 >= args.size()) {
+        error = "option " + name + " needs an argument";
+        return std::nullopt;
+      }
+      return args[++i];
+    };
+    if (options_end || a == "-" || a.empty() || a[0] != '-') {
+      if (o.has_script) {
+        error = "only one script can run, but '" + o.script + "' and '" + a + "' were given";
+        return std::nullopt;
+      }
+      o.script = a;
+      o.has_script = true;
+      continue;
+    }
+    if (a == "--") {
+      options_end = true;
+      continue;
+    }
+    std::string name = a;
+    std::optional<std::string> inline_value;
+    if (a.starts_with("--")) {
+      if (size_t eq = a.find('='); eq != std::string::npos) {
+        name = a.substr(0, eq);
+        inline_value = a.substr(eq + 1);
+      }
+    } else if (a.starts_with("-e") && a.size() > 2) {
+      name = "-e";
+      inline_value = a.substr(2);
+    }
+    bool takes_value = name == "-e" || name == "--keys" || name == "--screen";
+    if (!takes_value && inline_value) {
+      error = "option " + name + " takes no argument";
+      return std::nullopt;
+    }
+    if (name == "-e") {
+      auto v = value(name, inline_value);
+      if (!v) return std::nullopt;
+      o.exprs.push_back(*v);
+    } else if (name == "--keys") {
+      auto v = value(name, inline_value);
+      if (!v) return std::nullopt;
+      std::string why;
+      o.keys = screen::parse_key_notation(*v, why);
+      if (!o.keys) {
+        error = "--keys: " + why;
+        return std::nullopt;
+      }
+    } else if (name == "--screen") {
+      auto v = value(name, inline_value);
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--screen needs a file name";
+        return std::nullopt;
+      }
+      o.screen_file = *v;
+    } else if (name == "--gui") {
+      o.gui = true;
+    } else if (name == "--help" || name == "-h") {
+      o.help = true;
+    } else if (name == "--version") {
+      o.version = true;
+    } else {
+      error = "unknown option " + name;
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+std::string help_text() {
+  return "usage: cvn [options] [SCRIPT]\n"
+         "\n"
+         "Runs SCRIPT, a text file of expressions, one per line (\"-\" reads standard input).\n"
+         "A line starting with ? prints its comma-separated values on a new line, one\n"
+         "starting with ?? prints them where the output stands. Empty lines and lines\n"
+         "starting with //, * or && are skipped; a line ending in ; continues on the next.\n"
+         "\n"
+         "options:\n"
+         "  -e EXPR        evaluate EXPR (a ? or ?? line works too); repeatable, run in order\n"
+         "                 before the script\n"
+         "  --keys TEXT    scripted keyboard input: plain characters, and {Up} {Down} {Left}\n"
+         "                 {Right} {Home} {End} {PgUp} {PgDn} {Enter} {Esc} {Tab} {ShTab}\n"
+         "                 {Ins} {Del} {Bs} {Ctrl-A}..{Ctrl-Z}, {n} for key code n, {{} for {\n"
+         "  --screen FILE  write the final text screen to FILE (accepted; nothing is written\n"
+         "                 until the text screen exists)\n"
+         "  --gui          run as a GUI application (not available yet)\n"
+         "  --version      print the runtime version\n"
+         "  --help         print this help\n"
+         "\n"
+         "exit status: ErrorLevel() at the end (also after Quit); 1 for an unhandled runtime\n"
+         "error; 2 for a bad command line or an unreadable script; 3 when the program waits\n"
+         "for input that cannot come.\n";
+}
+
+}  // namespace cvn::runner

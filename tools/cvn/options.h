@@ -1,0 +1,27 @@
+// The runner's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cvn::runner {
+
+struct Options {
+  std::vector<std::string> exprs;  // -e, in order
+  std::string script;              // "" when none; "-" reads standard input
+  bool has_script = false;
+  bool gui = false;
+  std::optional<std::vector<int>> keys;  // --keys, parsed
+  std::string screen_file;               // --screen
+  bool help = false;
+  bool version = false;
+};
+
+// Parses argv[1..]. On a bad command line answers nullopt and says why in `error`.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+
+// The text --help prints.
+std::string help_text();
+
+}  // namespace cvn::runner
