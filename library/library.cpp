@@ -5,7 +5,10 @@
 #include "library/frame/exception.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/object.h"
+#include "platform/gui/gui.h"
 #include "platform/runtime/runtime.h"
+#include "platform/screen/screen.h"
+#include "platform/tables/tables.h"
 
 namespace cvn::lib {
 
@@ -43,6 +46,9 @@ void unregister() {
 
 void register_all() {
   install_runtime();
+  screen::install_screen();
+  tables::install_tables();
+  gui::install_gui();
   g_library.runtime_version = environment().version;
   for (const ModuleRecord& m : kModules) m.init(0);
   for (const FunctionRecord& r : kTable) define_function(r.name, r.entry, r.declared, r.flags);

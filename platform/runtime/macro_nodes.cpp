@@ -405,11 +405,29 @@ struct AliasedNode final : Node {
 
 // ---- operators ----
 
+// Two integers that add, subtract or multiply without overflow give the integer
+// binary_op gives; this spares the general path in hot arithmetic. Anything else
+// (floats, overflow, other types, errors) goes through binary_op.
+inline bool int_fast(Op op, const Value& x, const Value& y, Value& out) {
+  if (!x.is_int() || !y.is_int()) return false;
+  int64_t r;
+  switch (op) {
+    case Op::Add: if (__builtin_add_overflow(x.as_int(), y.as_int(), &r)) return false; break;
+    case Op::Sub: if (__builtin_sub_overflow(x.as_int(), y.as_int(), &r)) return false; break;
+    case Op::Mul: if (__builtin_mul_overflow(x.as_int(), y.as_int(), &r)) return false; break;
+    default: return false;
+  }
+  out = Value::integer(r);
+  return true;
+}
+
 struct BinaryNode final : Node {
   BinaryNode(Op o, NodePtr x, NodePtr y) : Node(depth_of({x.get(), y.get()})), op(o), a(std::move(x)), b(std::move(y)) {}
   Value eval(Env& env) const override {
     Value x = a->eval(env);
     Value y = b->eval(env);
+    Value r;
+    if (int_fast(op, x, y, r)) return r;
     return binary_op(op, x, y);
   }
   Op op;
@@ -427,7 +445,9 @@ struct ChainNode final : Node {
     Value acc = first->eval(env);
     for (const auto& [op, n] : rest) {
       Value y = n->eval(env);
-      acc = binary_op(op, acc, y);
+      Value r;
+      if (int_fast(op, acc, y, r)) acc = r;
+      else acc = binary_op(op, acc, y);
     }
     return acc;
   }
@@ -753,20 +773,19 @@ struct MacroNode final : Node {
   NodePtr text;
 };
 
-// The stack's lowest usable address for this thread; 0 when unknown.
-uintptr_t stack_floor() {
-  thread_local uintptr_t floor = [] {
-    pthread_attr_t attr;
-    uintptr_t low = 0;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* addr = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0) low = reinterpret_cast<uintptr_t>(addr);
-      pthread_attr_destroy(&attr);
-    }
-    return low;
-  }();
-  return floor;
+// The stack's lowest usable address for this thread; 1 when unknown.
+constinit thread_local uintptr_t t_stack_floor = 0;
+
+uintptr_t find_stack_floor() {
+  pthread_attr_t attr;
+  uintptr_t low = 1;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) low = reinterpret_cast<uintptr_t>(addr);
+    pthread_attr_destroy(&attr);
+  }
+  return low;
 }
 
 }  // namespace
@@ -775,8 +794,9 @@ Value Node::update(Env&, const Update&) const { return Value(); }
 Value Node::make_ref(Env& env) const { return eval(env); }
 
 bool stack_ok(int depth, Value& answer) {
-  uintptr_t floor = stack_floor();
-  if (floor == 0) return true;
+  uintptr_t floor = t_stack_floor;
+  if (floor == 0) floor = t_stack_floor = find_stack_floor();
+  if (floor == 1) return true;
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   size_t need = (size_t{512} << 10) + static_cast<size_t>(depth) * 1024;
   if (here > floor && here - floor >= need) return true;
@@ -791,6 +811,7 @@ bool stack_ok(int depth, Value& answer) {
 
 Value run_body(const BlockDef& def, Env& env) {
   const auto& body = def.body;
+  if (body.size() == 1) return body[0]->eval(env);
   if (body.empty()) return Value();
   for (size_t i = 0; i + 1 < body.size(); ++i) body[i]->eval(env);
   return body.back()->eval(env);
@@ -828,10 +849,12 @@ Value MacroBlock::invoke(Call& call) {
         for (size_t i = 0; i < n; ++i) s[i].~Slot();
     }
   } destroy{n <= kInline ? slots : nullptr, n};
-  for (size_t i = 0; i < n; ++i) {
-    const Value& raw = call.raw(static_cast<int>(i) + 1);
+  std::span<const Value> args = call.args();
+  const size_t given = std::min(n, args.size());
+  for (size_t i = 0; i < given; ++i) {
+    const Value& raw = args[i];
     // A by-reference argument binds the parameter to the caller's variable.
-    if (RefTarget* r = raw.as_ref()) slots[i].ref = Rc<RefTarget>(r);
+    if (raw.is_ref()) slots[i].ref = Rc<RefTarget>(raw.as_ref());
     else slots[i].value = raw;
   }
   Env env{slots, upvals.data(), &self, &unit, &frame_name};

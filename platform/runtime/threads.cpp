@@ -262,8 +262,8 @@ void unregister_live(ThreadCore* core) {
 }
 
 void worker_main(Rc<ThreadCore> core, Value self) noexcept {
+  ThreadState& ts = thread_state();
   try {
-    ThreadState& ts = thread_state();
     ts.thread_object = self;
     {
       std::lock_guard lock(core->mutex);
@@ -272,16 +272,17 @@ void worker_main(Rc<ThreadCore> core, Value self) noexcept {
       core->changed.notify_all();
     }
     work_loop(*core, self);
-    ts.thread_object = Value();
   } catch (...) {
     // Only a failure of the machinery itself gets here: end the work anyway.
     try {
       Dropped d;
       std::lock_guard lock(core->mutex);
+      core->launched = true;
       if (core->active) end_work(*core, d);
     } catch (...) {
     }
   }
+  ts.thread_object = Value();
   unregister_live(core.get());
   // The last references may go here; the core then detaches this thread.
   self = Value();

@@ -16,9 +16,13 @@ namespace cvn {
 // At process exit every thread is told to stop; threads waiting between interval
 // runs end at once, a block still running gets a short grace period.
 //
-// Members: cargo; ACCESS active, threadId, result, error, interval.
-// Methods: setInterval(n | NIL), start(block | cFuncName | NIL, args...),
-// synchronize(nTimeout), stop().
+// Members: cargo; ACCESS active, threadId, result, error (the Error object of an
+// unhandled error, or the value of a stray Break, that ended the work), interval.
+// Methods: setInterval(n | NIL) (hundredths; stays set for later starts; answers
+// .T.), start(block | cFuncName | NIL for self:execute(), args...) (.F. when
+// active), synchronize(nTimeout) (0 waits without limit; .T. when the work ended),
+// stop() (no further run; .T. when there was work to stop). Arguments are passed
+// by value.
 Value thread_class();
 
 // The Thread object of the running thread: the one whose work runs here, or an

@@ -17,6 +17,13 @@ struct WorkAreaHooks {
   virtual Value field_get(int area, int pos) = 0;
   virtual void field_put(int area, int pos, Value v) = 0;
   virtual Rc<RefTarget> field_ref(int area, int pos) = 0;    // a by-reference field
+  // The type letter of a field (C N D L M), ' ' when there is no such field;
+  // Type() answers "M" for a memo field. An area <= 0 means the current one.
+  virtual char field_type(int area, int pos) {
+    (void)area;
+    (void)pos;
+    return ' ';
+  }
 };
 
 // nullptr until a tables layer is installed: then there are no fields or aliases.

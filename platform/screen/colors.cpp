@@ -53,7 +53,7 @@ std::optional<Half> parse_half(std::string_view s) {
 const char* const kLetters[8] = {"N", "B", "G", "BG", "R", "RB", "GR", "W"};
 
 // The resolved colours of a setting text: blank means the default.
-std::optional<ColorSpec> resolve(std::string_view text, const ColorSpec& base) {
+std::optional<ColorSet> resolve(std::string_view text, const ColorSet& base) {
   if (trim(text).empty()) return default_colors();
   return parse_colors(text, base);
 }
@@ -61,8 +61,8 @@ std::optional<ColorSpec> resolve(std::string_view text, const ColorSpec& base) {
 struct Cache {
   std::mutex mutex;
   bool valid = false;
-  std::string text;  // the setting text `spec` was made from
-  ColorSpec spec;
+  std::string text;  // the setting text `colors` was made from
+  ColorSet colors;
 };
 
 Cache& cache() {
@@ -79,17 +79,17 @@ auto with_current(Fn fn) {
   if (!c.valid || c.text != text) {
     // The observer keeps the text valid; should it not be (no observer yet), keep
     // the colours last in force rather than guessing.
-    if (auto p = resolve(text, default_colors())) c.spec = std::move(*p);
-    else if (!c.valid) c.spec = default_colors();
+    if (auto p = resolve(text, default_colors())) c.colors = std::move(*p);
+    else if (!c.valid) c.colors = default_colors();
     c.text = std::move(text);
     c.valid = true;
   }
-  return fn(c.spec);
+  return fn(c.colors);
 }
 
 }  // namespace
 
-std::string ColorSpec::text() const {
+std::string ColorSet::text() const {
   std::string t;
   for (int i = 0; i < kColorParts; ++i) {
     if (i > 0) t += ',';
@@ -98,8 +98,8 @@ std::string ColorSpec::text() const {
   return t;
 }
 
-ColorSpec default_colors() {
-  ColorSpec s;
+ColorSet default_colors() {
+  ColorSet s;
   s.parts = {"W/N", "N/W", "N", "N", "N/W"};
   s.attrs = {0x07, 0x70, 0x00, 0x00, 0x70};
   return s;
@@ -124,8 +124,8 @@ std::optional<uint8_t> parse_color_pair(std::string_view text) {
   return static_cast<uint8_t>((f & 0x0F) | ((b & 0x0F) << 4));
 }
 
-std::optional<ColorSpec> parse_colors(std::string_view text, const ColorSpec& base) {
-  ColorSpec out = base;
+std::optional<ColorSet> parse_colors(std::string_view text, const ColorSet& base) {
+  ColorSet out = base;
   for (int i = 0; i < kColorParts; ++i) {
     size_t comma = text.find(',');
     std::string_view part = trim(text.substr(0, comma));
@@ -150,12 +150,12 @@ std::string attr_text(uint8_t attr) {
   return t;
 }
 
-ColorSpec current_colors() {
-  return with_current([](const ColorSpec& s) { return s; });
+ColorSet current_colors() {
+  return with_current([](const ColorSet& s) { return s; });
 }
 
 uint8_t color_attr(ColorPart part) {
-  return with_current([part](const ColorSpec& s) { return s.attr(part); });
+  return with_current([part](const ColorSet& s) { return s.attr(part); });
 }
 
 bool set_colors(std::string_view text) {

@@ -26,14 +26,14 @@ enum class ColorPart : uint8_t { standard = 0, enhanced = 1, border = 2, backgro
 inline constexpr int kColorParts = 5;
 inline constexpr std::string_view kDefaultColors = "W/N,N/W,N,N,N/W";
 
-struct ColorSpec {
+struct ColorSet {
   std::array<std::string, kColorParts> parts;  // each as written, without surrounding blanks
   std::array<uint8_t, kColorParts> attrs{};
   uint8_t attr(ColorPart p) const { return attrs[static_cast<int>(p)]; }
   std::string text() const;  // the parts joined by ","
 };
 
-ColorSpec default_colors();
+ColorSet default_colors();
 
 // One colour pair: "fg[/bg]", each half a colour of the letters N B G R W (BG, RB,
 // GR and W combine them; order and case do not matter) or a number 0..15, with "+"
@@ -44,13 +44,13 @@ std::optional<uint8_t> parse_color_pair(std::string_view text);
 
 // A colour string over `base`: parts left empty or not given keep base's; parts
 // past the fifth are ignored. nullopt when any given part is not a colour.
-std::optional<ColorSpec> parse_colors(std::string_view text, const ColorSpec& base);
+std::optional<ColorSet> parse_colors(std::string_view text, const ColorSet& base);
 
 // The colour pair of an attribute in standard letters: 0x1E "GR+/B", 0xCF "W+*/R".
 std::string attr_text(uint8_t attr);
 
 // The program's colours: setting 15, kept complete and valid (see install_color_setting).
-ColorSpec current_colors();
+ColorSet current_colors();
 uint8_t color_attr(ColorPart part = ColorPart::standard);
 // SetColor: parts not given keep their value, "" restores the default. A string that
 // is not a colour changes nothing and answers false.

@@ -123,6 +123,8 @@ Value fn_dispoutat(Call& c) {
   return Value();
 }
 
+// DispBox(t, l, b, r[, cFrame | nType][, cColor]): nType 2 is the double frame,
+// any other number (and NIL or "") the single one.
 Value fn_dispbox(Call& c) {
   Rect r;
   Value frame = c.arg(5), color = c.arg(6);

@@ -23,14 +23,16 @@ void install_cursor_setting() {
   static std::once_flag once;
   std::call_once(once, [] {
     observe_setting(set_id::cursor, [](int, const Value& old, bool) {
-      Value now = get_setting(set_id::cursor);
-      double d = now.as_num();
-      if (now.is_num() && (d == 3 || d == 4)) {  // the special shapes show as the block
-        set_setting(set_id::cursor, Value::integer(cursor_shape::block));
-        return;
-      }
-      if (!(d == 0 || d == 1 || d == 2)) {
-        set_setting(set_id::cursor, old);  // calls this observer again with a good shape
+      auto shape_of = [](const Value& v) {
+        const double d = v.is_num() ? v.as_num() : -1;
+        return d == 0 || d == 1 || d == 2 ? static_cast<int>(d) : d == 3 || d == 4 ? cursor_shape::block : -1;
+      };
+      const Value now = get_setting(set_id::cursor);
+      const int shape = shape_of(now);
+      if (shape < 0 || shape != now.as_num()) {
+        // Setting it again calls this observer once more, with a good shape.
+        const int back = shape >= 0 ? shape : shape_of(old);
+        set_setting(set_id::cursor, Value::integer(back >= 0 ? back : cursor_shape::underline));
         return;
       }
       text_screen().cursor_changed();

@@ -312,7 +312,7 @@ void set_engine_available(std::string_view name, bool available) {
   else r.unavailable.insert(n);
 }
 
-void load_standard_engines() {
+void load_standard_engines_impl() {
   call("DBELOAD", "DBFDBE", true);
   call("DBELOAD", "NTXDBE", true);
   call("DBELOAD", "DELDBE", false);

@@ -42,7 +42,7 @@ std::string default_engine();
 void reset_engines();
 void set_engine_available(std::string_view name, bool available);
 // Loads every engine and builds DBFNTX (the state a program starts in after its start-up hook).
-void load_standard_engines();
+void load_standard_engines_impl();
 
 void register_engine_functions();
 

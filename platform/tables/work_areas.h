@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/runtime/value.h"
+#include "platform/runtime/work_area_hooks.h"
 #include "platform/tables/engines.h"
 #include "platform/tables/orders.h"
 #include "platform/tables/table.h"
@@ -58,8 +59,10 @@ class AreaGuard {
 Value raise_table(const TableError& e, std::string_view operation, std::string_view subsystem);
 
 // Opening and closing.
+// A text engine without a structure of its own for the file reads it by
+// `fallback_fields` (the structure of the area current before the open).
 bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, const std::string& alias, bool shared,
-               bool read_only, std::string_view operation);
+               bool read_only, std::string_view operation, const std::vector<FieldDef>* fallback_fields);
 void close_area(WorkArea& a, bool quiet = false);
 void close_all_areas(bool quiet);
 
@@ -71,6 +74,8 @@ void go_to(WorkArea& a, int64_t recno);
 void skip(WorkArea& a, int64_t n);
 bool append_blank(WorkArea& a, bool release_locks);
 uint32_t last_rec(WorkArea& a);
+// Not hidden by SET DELETED (and not the phantom record).
+bool record_visible(const WorkArea& a);
 inline bool is_deleted(const WorkArea& a) { return !a.eof && !a.buf.empty() && a.buf[0] == '*'; }
 bool set_deleted(WorkArea& a, bool deleted, std::string_view operation);
 bool commit_area(WorkArea& a);
@@ -85,5 +90,8 @@ bool field_put(WorkArea& a, int pos, const Value& v, std::string_view operation)
 bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std::string_view key_text, Value block,
                   bool unique);
 bool seek(WorkArea& a, const Value& key, bool soft, bool last);
+
+// The field and alias access the macro compiler uses.
+WorkAreaHooks* table_hooks();
 
 }  // namespace cvn::tables

@@ -369,6 +369,9 @@ TEST_F(ThreadTest, ManualModeRunsOnlyWhenStepped) {
   EXPECT_EQ(tid(u), kFirstManualThreadId + 1);
   ASSERT_TRUE(send(t, "start", block, 0).as_log());
   EXPECT_EQ(tid(t), kFirstManualThreadId);
+  // Ending the work lets go of the block (which holds t through `seen`).
+  EXPECT_TRUE(send(t, "stop").as_log());
+  EXPECT_TRUE(send(u, "stop").as_log());
 }
 
 TEST_F(ThreadTest, ManualIntervalWorkEndsBySetIntervalStopOrError) {

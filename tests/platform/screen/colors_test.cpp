@@ -53,7 +53,7 @@ TEST_F(ColorsTest, AttributeLettersRoundTrip) {
 }
 
 TEST_F(ColorsTest, StringsOverABase) {
-  const ColorSpec def = default_colors();
+  const ColorSet def = default_colors();
   EXPECT_EQ(def.text(), kDefaultColors);
   struct Case {
     const char* text;

@@ -414,8 +414,13 @@ TEST_F(TextScreenTest, CursorShapeFollowsSetting16) {
   EXPECT_EQ(std::get<2>(rec->cursors.back()), 2);
   set_setting(set_id::cursor, Value::integer(7));  // not a shape: the old one comes back
   EXPECT_EQ(get_setting(set_id::cursor).as_int(), 2);
+  set_setting(set_id::cursor, Value::number(1.5, 1));
+  EXPECT_EQ(get_setting(set_id::cursor).as_num(), 2);
   set_setting(set_id::cursor, Value::integer(0));
   EXPECT_EQ(std::get<2>(rec->cursors.back()), 0);
+  set_setting(set_id::cursor, Value::integer(4));  // a special shape shows as the block
+  EXPECT_EQ(get_setting(set_id::cursor).as_int(), 2);
+  set_setting(set_id::cursor, Value::integer(0));
   screen().set_cursor_visible(false);
   EXPECT_FALSE(std::get<3>(rec->cursors.back()));
 }

@@ -1,0 +1,741 @@
+// Work areas: the per-thread set, opening and closing, record navigation with
+// the phantom record, fields, deleted marks, orders and the macro hooks.
+#include "platform/tables/work_areas.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/runtime/call.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/macro.h"
+#include "platform/runtime/settings.h"
+#include "platform/runtime/symbols.h"
+#include "platform/runtime/work_area_hooks.h"
+#include "platform/tables/dbf_file.h"
+#include "platform/tables/faults.h"
+
+namespace cvn::tables {
+
+namespace {
+
+void flush_quiet(WorkArea& a);
+
+struct AreaSet {
+  std::vector<std::unique_ptr<WorkArea>> areas;
+  int current = 1;
+  bool net_err = false;
+  ~AreaSet() {
+    // A thread ends: its tables are written and closed without raising.
+    for (auto& a : areas)
+      if (a && a->table) {
+        flush_quiet(*a);
+        a->table->close();
+      }
+  }
+};
+
+AreaSet& the_set() {
+  thread_local AreaSet s;
+  return s;
+}
+
+std::string subsystem_of(const WorkArea& a) { return a.engine.name.empty() ? std::string("BASE") : a.engine.name; }
+
+Value raise_area(const WorkArea& a, int gen_code, std::string_view operation, std::string description = {},
+                 Value args = {}) {
+  ErrorSpec e;
+  e.gen_code = gen_code;
+  e.subsystem = subsystem_of(a);
+  e.operation = std::string(operation);
+  e.description = std::move(description);
+  if (a.table) e.filename = a.table->path();
+  e.args = std::move(args);
+  e.can_default = true;
+  return raise(e);
+}
+
+}  // namespace
+
+bool record_visible(const WorkArea& a) { return a.table && !a.eof && !(a.buf[0] == '*' && setting_on(set_id::deleted)); }
+
+namespace {
+
+bool filter_deleted() { return setting_on(set_id::deleted); }
+bool visible(const WorkArea& a) { return !(a.buf[0] == '*' && filter_deleted()); }
+
+// Writes a changed record buffer without raising (closing at thread end or reset).
+void flush_quiet(WorkArea& a) {
+  if (!a.table || !a.dirty || a.eof) return;
+  a.dirty = false;
+  for (auto& [i, text] : a.memos) a.table->write_memo(a.table->fields()[static_cast<size_t>(i)], a.buf.data(), text);
+  a.memos.clear();
+  a.table->write(a.recno, a.buf.data());
+}
+
+Order* controlling(WorkArea& a) {
+  return a.order > 0 && a.order <= static_cast<int>(a.orders.size()) ? a.orders[a.order - 1].get() : nullptr;
+}
+
+void phantom(WorkArea& a) {
+  a.recno = a.table->count() + 1;
+  blank_record(a.buf.data(), static_cast<int>(a.buf.size()));
+  a.eof = true;
+  a.memos.clear();
+  a.dirty = false;
+}
+
+bool load(WorkArea& a, uint32_t r) {
+  a.memos.clear();
+  a.dirty = false;
+  if (Status s = a.table->read(r, a.buf.data())) {
+    phantom(a);
+    raise_table(*s, "DBSKIP", subsystem_of(a));
+    return false;
+  }
+  a.recno = r;
+  a.eof = false;
+  return true;
+}
+
+void refresh(WorkArea& a) {
+  if (a.table->shared()) {
+    if (Status s = a.table->refresh()) raise_table(*s, "DBSKIP", subsystem_of(a));
+  }
+}
+
+uint32_t first_of(WorkArea& a) {
+  if (Order* o = controlling(a)) return o->seq.empty() ? 0 : o->seq.front();
+  return a.table->count() ? 1 : 0;
+}
+
+uint32_t last_of(WorkArea& a) {
+  if (Order* o = controlling(a)) return o->seq.empty() ? 0 : o->seq.back();
+  return a.table->count();
+}
+
+uint32_t next_of(WorkArea& a, uint32_t r) {
+  if (Order* o = controlling(a)) {
+    long p = o->position(r);
+    return p >= 0 && static_cast<size_t>(p) + 1 < o->seq.size() ? o->seq[static_cast<size_t>(p) + 1] : 0;
+  }
+  return r < a.table->count() ? r + 1 : 0;
+}
+
+uint32_t prev_of(WorkArea& a, uint32_t r) {
+  if (Order* o = controlling(a)) {
+    long p = o->position(r);
+    return p > 0 ? o->seq[static_cast<size_t>(p) - 1] : 0;
+  }
+  return r > 1 && r <= a.table->count() + 1 ? r - 1 : 0;
+}
+
+// Loads the first visible record from r on, walking forward or back.
+bool scan(WorkArea& a, uint32_t r, bool forward) {
+  while (r) {
+    if (!load(a, r)) return false;
+    if (visible(a)) return true;
+    r = forward ? next_of(a, r) : prev_of(a, r);
+  }
+  return false;
+}
+
+// Recomputes the keys of the current record in every order.
+void update_keys(WorkArea& a) {
+  if (a.orders.empty() || a.eof) return;
+  AreaGuard guard(a.number);
+  for (auto& o : a.orders) {
+    Value k = eval(o->block, {});
+    char t = 0;
+    std::string key;
+    if (!encode_key(k, &t, &key) || (o->key_type && t != o->key_type)) {
+      raise_area(a, gen::data_type, "DBCOMMIT", "key of order " + o->tag + " has the wrong type");
+      continue;
+    }
+    if (a.recno <= o->keys.size() && o->position(a.recno) >= 0 && o->keys[a.recno - 1] == key) continue;
+    o->insert(a.recno, std::move(key));
+  }
+}
+
+std::string base_name(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+int current_area_number() { return the_set().current; }
+
+WorkArea* area_at(int number) {
+  if (number < 1 || number > kMaxAreas) return nullptr;
+  AreaSet& s = the_set();
+  if (static_cast<size_t>(number) > s.areas.size()) s.areas.resize(static_cast<size_t>(number));
+  auto& slot = s.areas[static_cast<size_t>(number) - 1];
+  if (!slot) {
+    slot = std::make_unique<WorkArea>();
+    slot->number = number;
+  }
+  return slot.get();
+}
+
+WorkArea& current_area() { return *area_at(the_set().current); }
+
+void select_area_number(int number) {
+  if (number >= 1 && number <= kMaxAreas) the_set().current = number;
+}
+
+int lowest_free_area() {
+  AreaSet& s = the_set();
+  for (size_t i = 0; i < s.areas.size(); ++i)
+    if (!s.areas[i] || !s.areas[i]->used()) return static_cast<int>(i) + 1;
+  return s.areas.size() < static_cast<size_t>(kMaxAreas) ? static_cast<int>(s.areas.size()) + 1 : 0;
+}
+
+int area_of(std::string_view alias) {
+  std::string a = upper(alias);
+  while (!a.empty() && a.back() == ' ') a.pop_back();
+  while (!a.empty() && a.front() == ' ') a.erase(0, 1);
+  if (a.empty()) return 0;
+  for (auto& w : the_set().areas)
+    if (w && w->used() && w->alias == a) return w->number;
+  return 0;
+}
+
+std::vector<int> used_areas() {
+  std::vector<int> out;
+  for (auto& w : the_set().areas)
+    if (w && w->used()) out.push_back(w->number);
+  return out;
+}
+
+bool& net_err_flag() { return the_set().net_err; }
+
+AreaGuard::AreaGuard(int number) : previous_(the_set().current) { select_area_number(number); }
+AreaGuard::~AreaGuard() { the_set().current = previous_; }
+
+Value raise_table(const TableError& e, std::string_view operation, std::string_view subsystem) {
+  ErrorSpec s;
+  s.gen_code = e.gen_code;
+  s.os_code = e.os_code;
+  s.subsystem = subsystem.empty() ? std::string("BASE") : std::string(subsystem);
+  s.operation = std::string(operation);
+  s.description = e.description;
+  s.filename = e.filename;
+  s.can_default = true;
+  return raise(s);
+}
+
+bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, const std::string& alias, bool shared,
+               bool read_only, std::string_view operation, const std::vector<FieldDef>* fallback_fields) {
+  close_area(a);
+  std::unique_ptr<Table> t;
+  OpenMode mode{shared, read_only};
+  Status s;
+  if (take_fault(Fault::open, base_name(path))) {
+    TableError e;
+    e.gen_code = gen::open;
+    e.description = "cannot open file (injected fault)";
+    e.filename = path;
+    s = e;
+  } else if (engine.kind == DataKind::dbf) {
+    s = open_dbf(path, mode, &t);
+  } else {
+    std::vector<FieldDef> fields;
+    std::string letters;
+    if (!known_text_structure(path, &fields)) {
+      if (fallback_fields && !fallback_fields->empty()) {
+        fields = *fallback_fields;
+        if (engine.kind == DataKind::delimited) letters = engine.letters;
+      } else {
+        TableError e;
+        e.gen_code = gen::open;
+        e.description = "the fields of this text file are not known: create it or open it with the target area current";
+        e.filename = path;
+        s = e;
+      }
+    }
+    if (!s) {
+      int rs = 1;
+      fields = text_layout(std::move(fields), letters, &rs);
+      s = open_text(path, std::move(fields), engine.text, mode, &t);
+    }
+  }
+  if (s) {
+    if (s->os_code == 32) net_err_flag() = true;
+    raise_table(*s, operation, engine.name);
+    return false;
+  }
+  a.table = std::move(t);
+  a.engine = engine;
+  a.alias = alias;
+  a.buf.assign(static_cast<size_t>(a.table->record_size()), ' ');
+  a.orders.clear();
+  a.order = 0;
+  a.found = false;
+  net_err_flag() = false;
+  go_top(a);
+  return true;
+}
+
+void close_area(WorkArea& a, bool quiet) {
+  if (!a.table) return;
+  std::string sub = subsystem_of(a);
+  Status result;
+  {
+    // Closes and resets the area also when the flush's error block breaks out.
+    struct Finish {
+      WorkArea& a;
+      Status* result;
+      ~Finish() {
+        if (a.table) {
+          Status s = a.table->close();
+          if (!*result) *result = s;
+        }
+        a.table.reset();
+        a.engine = EngineUse{};
+        a.alias.clear();
+        a.buf.clear();
+        a.orders.clear();
+        a.order = 0;
+        a.memos.clear();
+        a.dirty = false;
+        a.recno = 0;
+        a.eof = a.bof = true;
+        a.found = false;
+      }
+    } finish{a, &result};
+    if (quiet) flush_quiet(a);
+    else flush(a);
+  }
+  if (result && !quiet) raise_table(*result, "DBCLOSEAREA", sub);
+}
+
+void close_all_areas(bool quiet) {
+  for (auto& w : the_set().areas)
+    if (w && w->used()) close_area(*w, quiet);
+}
+
+bool flush(WorkArea& a) {
+  if (!a.table || !a.dirty) return true;
+  a.dirty = false;
+  if (a.eof) {
+    a.memos.clear();
+    return true;
+  }
+  if (take_fault(Fault::write, a.alias)) {
+    a.memos.clear();
+    raise_area(a, gen::write, "DBCOMMIT", "cannot write record (injected fault)");
+    return false;
+  }
+  bool ok = true;
+  for (auto& [i, text] : a.memos) {
+    const FieldDef& f = a.table->fields()[static_cast<size_t>(i)];
+    if (Status s = a.table->write_memo(f, a.buf.data(), text)) {
+      raise_table(*s, "DBCOMMIT", subsystem_of(a));
+      ok = false;
+    }
+  }
+  a.memos.clear();
+  if (Status s = a.table->write(a.recno, a.buf.data())) {
+    raise_table(*s, "DBCOMMIT", subsystem_of(a));
+    return false;
+  }
+  update_keys(a);
+  return ok;
+}
+
+void go_top(WorkArea& a) {
+  if (!a.table) return;
+  flush(a);
+  refresh(a);
+  a.found = false;
+  if (scan(a, first_of(a), true)) {
+    a.bof = a.eof = false;
+  } else {
+    phantom(a);
+    a.bof = true;
+  }
+}
+
+void go_bottom(WorkArea& a) {
+  if (!a.table) return;
+  flush(a);
+  refresh(a);
+  a.found = false;
+  if (scan(a, last_of(a), false)) {
+    a.bof = a.eof = false;
+  } else {
+    phantom(a);
+    a.bof = true;
+  }
+}
+
+void go_to(WorkArea& a, int64_t recno) {
+  if (!a.table) return;
+  flush(a);
+  a.found = false;
+  if (recno > static_cast<int64_t>(a.table->count())) refresh(a);
+  if (recno >= 1 && recno <= static_cast<int64_t>(a.table->count())) {
+    if (load(a, static_cast<uint32_t>(recno))) a.bof = false;
+  } else {
+    phantom(a);
+    a.bof = a.table->count() == 0;
+  }
+}
+
+void skip(WorkArea& a, int64_t n) {
+  if (!a.table) return;
+  flush(a);
+  a.found = false;
+  if (n == 0) {
+    refresh(a);
+    if (!a.eof) load(a, a.recno);
+    else phantom(a);
+    return;
+  }
+  if (n > 0) {
+    a.bof = false;
+    for (int64_t i = 0; i < n && !a.eof; ++i) {
+      uint32_t r = next_of(a, a.recno);
+      if (!r && a.table->shared()) {
+        refresh(a);
+        r = next_of(a, a.recno);
+      }
+      if (!scan(a, r, true)) {
+        phantom(a);
+        break;
+      }
+    }
+    return;
+  }
+  for (int64_t i = 0; i > n; --i) {
+    bool at_end = a.eof;
+    uint32_t r = at_end ? (refresh(a), last_of(a)) : prev_of(a, a.recno);
+    if (scan(a, r, false)) {
+      a.eof = false;
+      a.bof = false;
+      continue;
+    }
+    // Nothing before: stay on the first visible record, at the beginning of file.
+    if (!scan(a, first_of(a), true)) phantom(a);
+    a.bof = true;
+    break;
+  }
+}
+
+bool append_blank(WorkArea& a, bool release_locks) {
+  if (!a.table) {
+    raise_area(a, gen::no_table, "DBAPPEND");
+    return false;
+  }
+  if (a.table->read_only()) {
+    raise_area(a, gen::readonly, "DBAPPEND");
+    return false;
+  }
+  flush(a);
+  if (release_locks) a.table->unlock_all();
+  blank_record(a.buf.data(), static_cast<int>(a.buf.size()));
+  uint32_t r = 0;
+  if (Status s = a.table->append(a.buf.data(), &r)) {
+    phantom(a);
+    raise_table(*s, "DBAPPEND", subsystem_of(a));
+    return false;
+  }
+  a.recno = r;
+  a.eof = a.bof = false;
+  a.found = false;
+  a.dirty = false;
+  a.memos.clear();
+  net_err_flag() = false;
+  update_keys(a);
+  return true;
+}
+
+uint32_t last_rec(WorkArea& a) {
+  if (!a.table) return 0;
+  refresh(a);
+  return a.table->count();
+}
+
+bool set_deleted(WorkArea& a, bool deleted, std::string_view operation) {
+  if (!a.table) {
+    raise_area(a, gen::no_table, operation);
+    return false;
+  }
+  if (a.eof) return false;
+  if (a.table->read_only()) {
+    raise_area(a, gen::readonly, operation);
+    return false;
+  }
+  char mark = deleted ? '*' : ' ';
+  if (a.buf[0] != mark) {
+    a.buf[0] = mark;
+    a.dirty = true;
+  }
+  return true;
+}
+
+bool commit_area(WorkArea& a) {
+  if (!a.table) return true;
+  if (take_fault(Fault::commit, a.alias)) {
+    raise_area(a, gen::write, "DBCOMMIT", "cannot commit (injected fault)");
+    return false;
+  }
+  if (!flush(a)) return false;
+  if (Status s = a.table->commit(true)) {
+    raise_table(*s, "DBCOMMIT", subsystem_of(a));
+    return false;
+  }
+  return true;
+}
+
+void rollback_area(WorkArea& a) {
+  if (!a.table) return;
+  a.memos.clear();
+  a.dirty = false;
+  if (!a.eof) load(a, a.recno);
+}
+
+int field_pos(const WorkArea& a, std::string_view name) {
+  if (!a.table) return 0;
+  size_t b = name.find_first_not_of(' ');
+  if (b == std::string_view::npos) return 0;
+  size_t e = name.find_last_not_of(' ');
+  std::string n = upper(name.substr(b, e - b + 1));
+  const auto& fs = a.table->fields();
+  for (size_t i = 0; i < fs.size(); ++i)
+    if (fs[i].name == n) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+Value field_get(WorkArea& a, int pos) {
+  if (!a.table || pos < 1 || pos > a.field_count()) return Value();
+  const FieldDef& f = a.table->fields()[static_cast<size_t>(pos) - 1];
+  if (f.type != 'M') return decode_field(f, a.buf.data());
+  if (a.eof) return Value::str("");
+  auto it = a.memos.find(pos - 1);
+  if (it != a.memos.end()) return Value::str(it->second);
+  std::string text;
+  if (Status s = a.table->read_memo(f, a.buf.data(), &text)) {
+    raise_table(*s, "FIELDGET", subsystem_of(a));
+    return Value::str("");
+  }
+  return Value::str(std::move(text));
+}
+
+bool field_put(WorkArea& a, int pos, const Value& v0, std::string_view operation) {
+  if (!a.table) {
+    raise_area(a, gen::no_table, operation);
+    return false;
+  }
+  if (pos < 1 || pos > a.field_count()) return false;
+  if (a.eof) return false;  // the phantom record takes no values
+  Value v = v0.deref();
+  const FieldDef& f = a.table->fields()[static_cast<size_t>(pos) - 1];
+  if (a.table->read_only()) {
+    raise_area(a, gen::readonly, operation, {}, Value::array({v}));
+    return false;
+  }
+  if (f.type == 'M') {
+    if (!v.is_str()) {
+      raise_area(a, gen::data_type, operation, "memo field " + f.name + " takes character values", Value::array({v}));
+      return false;
+    }
+    a.memos[pos - 1] = v.as_str();
+    a.dirty = true;
+    return true;
+  }
+  switch (encode_field(f, v, a.buf.data())) {
+    case PutResult::ok:
+      a.dirty = true;
+      return true;
+    case PutResult::type_mismatch:
+      raise_area(a, gen::data_type, operation,
+                 "field " + f.name + " of type " + std::string(1, f.type) + " cannot take a value of type " +
+                     std::string(1, v.letter()),
+                 Value::array({v}));
+      return false;
+    case PutResult::too_wide:
+      raise_area(a, gen::data_width, operation, "value does not fit field " + f.name, Value::array({v}));
+      return false;
+  }
+  return false;
+}
+
+bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std::string_view key_text, Value block,
+                  bool unique) {
+  if (!a.table) {
+    raise_area(a, gen::no_table, "ORDCREATE");
+    return false;
+  }
+  if (block.is_nil()) {
+    AreaGuard guard(a.number);
+    block = compile_block(key_text);
+    if (!block.is_block()) return false;
+  }
+  if (!block.is_block()) {
+    raise_area(a, gen::arg_type, "ORDCREATE", "the key must be a code block", Value::array({block}));
+    return false;
+  }
+  if (!flush(a)) return false;
+  const uint32_t saved = a.eof ? 0 : a.recno;
+  struct Restore {
+    WorkArea& a;
+    uint32_t saved;
+    ~Restore() {
+      if (!a.table) return;
+      if (saved && saved <= a.table->count()) load(a, saved);
+      else phantom(a);
+    }
+  } restore{a, saved};
+  AreaGuard guard(a.number);
+  auto o = std::make_unique<Order>();
+  o->name = std::string(name);
+  std::string t = upper(tag.empty() ? name : tag);
+  while (!t.empty() && t.back() == ' ') t.pop_back();
+  o->tag = t.empty() ? "ORDER" + std::to_string(a.orders.size() + 1) : t;
+  o->key_text = std::string(key_text);
+  o->block = block;
+  o->unique = unique;
+  phantom(a);
+  std::string key;
+  if (!encode_key(eval(block, {}), &o->key_type, &key)) {
+    raise_area(a, gen::data_type, "ORDCREATE", "the key expression has no valid key type");
+    return false;
+  }
+  uint32_t n = a.table->count();
+  std::vector<std::string> keys(n);
+  for (uint32_t r = 1; r <= n; ++r) {
+    if (!load(a, r)) return false;
+    char type = 0;
+    if (!encode_key(eval(block, {}), &type, &keys[r - 1]) || type != o->key_type) {
+      raise_area(a, gen::data_type, "ORDCREATE", "the key of record " + std::to_string(r) + " has another type");
+      return false;
+    }
+  }
+  o->build(std::move(keys));
+  for (size_t i = 0; i < a.orders.size(); ++i) {
+    if (a.orders[i]->tag == o->tag) {
+      a.orders[i] = std::move(o);
+      a.order = static_cast<int>(i) + 1;
+      return true;
+    }
+  }
+  a.orders.push_back(std::move(o));
+  a.order = static_cast<int>(a.orders.size());
+  return true;
+}
+
+bool seek(WorkArea& a, const Value& key, bool soft, bool last) {
+  if (!a.table) {
+    raise_area(a, gen::no_table, "DBSEEK");
+    return false;
+  }
+  flush(a);
+  Order* o = controlling(a);
+  if (!o) {
+    raise_area(a, gen::no_order, "DBSEEK", "no controlling order", Value::array({key}));
+    return false;
+  }
+  char t = 0;
+  std::string k;
+  if (!encode_key(key, &t, &k) || t != o->key_type) {
+    raise_area(a, gen::data_type, "DBSEEK", "the key has the wrong type", Value::array({key}));
+    return false;
+  }
+  const bool exact = setting_on(set_id::exact);
+  std::string kt = k;
+  if (t == 'C')
+    while (!kt.empty() && kt.back() == ' ') kt.pop_back();
+  auto matches = [&](const std::string& stored) {
+    if (t != 'C') return stored == k;
+    if (!exact) return stored.compare(0, k.size(), k) == 0 && stored.size() >= k.size();
+    size_t n = stored.size();
+    while (n > 0 && stored[n - 1] == ' ') --n;
+    return stored.compare(0, n, kt) == 0 && n == kt.size();
+  };
+  a.found = false;
+  a.bof = false;
+  const size_t n = o->seq.size();
+  if (last) {
+    size_t j = t == 'C' ? o->upper_bound_prefix(exact ? kt : k) : o->lower_bound(k, 0xFFFFFFFFu);
+    while (j > 0) {
+      uint32_t r = o->seq[j - 1];
+      if (!matches(o->keys[r - 1])) break;
+      if (!load(a, r)) return false;
+      if (visible(a)) {
+        a.found = true;
+        return true;
+      }
+      --j;
+    }
+  }
+  size_t i = o->lower_bound(t == 'C' && exact ? kt : k, 0);
+  while (i < n) {
+    if (!load(a, o->seq[i])) return false;
+    if (visible(a)) break;
+    ++i;
+  }
+  if (i < n && matches(o->keys[o->seq[i] - 1])) {
+    a.found = true;
+    return true;
+  }
+  if (!(soft && i < n)) phantom(a);
+  return false;
+}
+
+namespace {
+
+struct FieldRef final : RefTarget {
+  FieldRef(int area, int pos) : area(area), pos(pos) {}
+  Value get() const override {
+    WorkArea* a = area_at(area);
+    return a ? field_get(*a, pos) : Value();
+  }
+  void set(Value v) override {
+    if (WorkArea* a = area_at(area)) field_put(*a, pos, v, "FIELDPUT");
+  }
+  int area, pos;
+};
+
+WorkArea* hook_area(int area) { return area_at(area <= 0 ? current_area_number() : area); }
+
+struct Hooks final : WorkAreaHooks {
+  int current_area() override { return current_area_number(); }
+  int select_area(int area) override {
+    int previous = current_area_number();
+    select_area_number(area);
+    return previous;
+  }
+  int area_of_alias(std::string_view alias) override { return area_of(alias); }
+  int field_pos(int area, std::string_view name) override {
+    WorkArea* a = hook_area(area);
+    return a ? tables::field_pos(*a, name) : 0;
+  }
+  Value field_get(int area, int pos) override {
+    WorkArea* a = hook_area(area);
+    return a ? tables::field_get(*a, pos) : Value();
+  }
+  void field_put(int area, int pos, Value v) override {
+    if (WorkArea* a = hook_area(area)) tables::field_put(*a, pos, v, "FIELDPUT");
+  }
+  Rc<RefTarget> field_ref(int area, int pos) override {
+    int n = area <= 0 ? current_area_number() : area;
+    return Rc<RefTarget>(new FieldRef(n, pos));
+  }
+  char field_type(int area, int pos) override {
+    WorkArea* a = hook_area(area);
+    if (!a || !a->table || pos < 1 || pos > a->field_count()) return ' ';
+    return a->table->fields()[static_cast<size_t>(pos) - 1].type;
+  }
+};
+
+}  // namespace
+
+WorkAreaHooks* table_hooks() {
+  static Hooks hooks;
+  return &hooks;
+}
+
+}  // namespace cvn::tables
