@@ -26,18 +26,17 @@ void Call::set(int i, Value v) const {
   if (RefTarget* r = raw(i).as_ref()) r->set(std::move(v));
 }
 
-Frame::Frame(std::string_view n, const Call* c, int l) : name(n), line(l), call(c) {
-  ThreadState& ts = thread_state();
-  prev = ts.top;
-  private_mark = ts.privates.size();
-  ts.top = this;
+Frame::Frame(ThreadState& t, std::string_view n, const Call* c)
+    : name(n), line(0), call(c), prev(t.top), private_mark(t.privates.size()), ts(&t) {
+  t.top = this;
 }
 
+Frame::Frame(std::string_view n, const Call* c, int l) : Frame(thread_state(), n, c) { line = l; }
+
 Frame::~Frame() {
-  ThreadState& ts = thread_state();
   // PRIVATE variables live until the frame that made them returns.
-  while (ts.privates.size() > private_mark) ts.privates.pop_back();
-  ts.top = prev;
+  while (ts->privates.size() > private_mark) ts->privates.pop_back();
+  ts->top = prev;
 }
 
 Frame* current_frame() { return thread_state().top; }
@@ -105,7 +104,7 @@ Value eval(const Value& block, std::span<const Value> args) {
     return raise(e);
   }
   Call c(args);
-  Frame f(b->frame_name, &c);
+  Frame f(ts, b->frame_name, &c);
   return b->invoke(c);
 }
 
@@ -189,7 +188,7 @@ Value call_entry(const FunctionEntry& f, std::span<const Value> args) {
   }
   Call c(args);
   if (!f.pushes_frame) return f.fn(c);
-  Frame frame(f.name, &c);
+  Frame frame(ts, f.name, &c);
   return f.fn(c);
 }
 

@@ -16,25 +16,30 @@ namespace cvn {
 // What every native function, method and block body receives.
 class Call {
  public:
-  Call(std::span<const Value> args, Value self = {}) : args_(args), self_(std::move(self)) {}
+  // `self` must outlive the call (it is the receiver the dispatcher holds).
+  explicit Call(std::span<const Value> args, const Value* self = nullptr) : args_(args), self_(self) {}
   int count() const { return static_cast<int>(args_.size()); }   // PCount(): explicit NILs count
   Value arg(int i) const;                                          // 1-based, dereferenced; NIL beyond count()
   const Value& raw(int i) const;                                   // as passed (may be a reference)
   bool is_ref(int i) const { return raw(i).is_ref(); }
   void set(int i, Value v) const;  // writes through a by-reference argument; otherwise does nothing
-  const Value& self() const { return self_; }
+  const Value& self() const { return self_ ? *self_ : nil_; }
   std::span<const Value> args() const { return args_; }
  private:
+  static inline const Value nil_{};
   std::span<const Value> args_;
-  Value self_;
+  const Value* self_;
 };
 
 using Native = Value (*)(Call&);
 
 // One entry of the call stack. Pushed by every function, method and block entry
 // (RAII); message dispatch itself pushes none.
+struct ThreadState;
+
 struct Frame {
   explicit Frame(std::string_view name, const Call* call = nullptr, int line = 0);
+  Frame(ThreadState& ts, std::string_view name, const Call* call);
   ~Frame();
   Frame(const Frame&) = delete;
   Frame& operator=(const Frame&) = delete;
@@ -46,6 +51,7 @@ struct Frame {
   size_t private_mark;                    // memory variables made PRIVATE by this frame are above it
   const HeapObj* accessor_self = nullptr;  // set while an ACCESS/ASSIGN method runs:
   Symbol accessor_member = 0;              // inside it the member name means the stored slot
+  ThreadState* ts;
 };
 
 Frame* current_frame();

@@ -408,15 +408,18 @@ struct AliasedNode final : Node {
 // Two integers that add, subtract or multiply without overflow give the integer
 // binary_op gives; this spares the general path in hot arithmetic. Anything else
 // (floats, overflow, other types, errors) goes through binary_op.
-inline bool int_fast(Op op, const Value& x, const Value& y, Value& out) {
-  if (!x.is_int() || !y.is_int()) return false;
-  int64_t r;
+inline bool int_op(Op op, int64_t x, int64_t y, int64_t& r) {
   switch (op) {
-    case Op::Add: if (__builtin_add_overflow(x.as_int(), y.as_int(), &r)) return false; break;
-    case Op::Sub: if (__builtin_sub_overflow(x.as_int(), y.as_int(), &r)) return false; break;
-    case Op::Mul: if (__builtin_mul_overflow(x.as_int(), y.as_int(), &r)) return false; break;
+    case Op::Add: return !__builtin_add_overflow(x, y, &r);
+    case Op::Sub: return !__builtin_sub_overflow(x, y, &r);
+    case Op::Mul: return !__builtin_mul_overflow(x, y, &r);
     default: return false;
   }
+}
+
+inline bool int_fast(Op op, const Value& x, const Value& y, Value& out) {
+  int64_t r;
+  if (!x.is_int() || !y.is_int() || !int_op(op, x.as_int(), y.as_int(), r)) return false;
   out = Value::integer(r);
   return true;
 }
@@ -426,12 +429,28 @@ struct BinaryNode final : Node {
   Value eval(Env& env) const override {
     Value x = a->eval(env);
     Value y = b->eval(env);
-    Value r;
-    if (int_fast(op, x, y, r)) return r;
+    int64_t r;
+    if (x.is_int() && y.is_int() && int_op(op, x.as_int(), y.as_int(), r)) return Value::integer(r);
     return binary_op(op, x, y);
   }
   Op op;
   NodePtr a, b;
+};
+
+// x * 2: the constant right side is held in the node, sparing a call and a copy.
+struct BinaryConstNode final : Node {
+  BinaryConstNode(Op o, NodePtr x, Value y) : Node(depth_of({x.get()}) + 1), op(o), a(std::move(x)), b(std::move(y)) {}
+  Value eval(Env& env) const override {
+    Value x = a->eval(env);
+    int64_t r;
+    if (b_int && x.is_int() && int_op(op, x.as_int(), b_value, r)) return Value::integer(r);
+    return binary_op(op, x, b);
+  }
+  Op op;
+  NodePtr a;
+  Value b;
+  bool b_int = b.is_int();
+  int64_t b_value = b.as_int();
 };
 
 // a + b - c + ... evaluated left to right without a deep tree.
@@ -773,9 +792,6 @@ struct MacroNode final : Node {
   NodePtr text;
 };
 
-// The stack's lowest usable address for this thread; 1 when unknown.
-constinit thread_local uintptr_t t_stack_floor = 0;
-
 uintptr_t find_stack_floor() {
   pthread_attr_t attr;
   uintptr_t low = 1;
@@ -793,13 +809,12 @@ uintptr_t find_stack_floor() {
 Value Node::update(Env&, const Update&) const { return Value(); }
 Value Node::make_ref(Env& env) const { return eval(env); }
 
-bool stack_ok(int depth, Value& answer) {
+bool stack_check_slow(int depth, Value& answer) {
   uintptr_t floor = t_stack_floor;
   if (floor == 0) floor = t_stack_floor = find_stack_floor();
   if (floor == 1) return true;
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  size_t need = (size_t{512} << 10) + static_cast<size_t>(depth) * 1024;
-  if (here > floor && here - floor >= need) return true;
+  if (here > floor && here - floor >= stack_need(depth)) return true;
   ErrorSpec e;
   e.gen_code = gen::complexity;
   e.operation = "macro";
@@ -826,38 +841,35 @@ Value run_unit(const std::shared_ptr<const Unit>& unit, const Value& self, const
 }
 
 Value MacroBlock::invoke(Call& call) {
-  Value answer;
-  if (!stack_ok(def->depth, answer)) return answer;
+  if (!stack_room(def->depth)) {
+    if (Value answer; !stack_check_slow(def->depth, answer)) return answer;
+  }
   const size_t n = def->params.size();
   // Parameters live on the stack; a block with many parameters takes the heap.
   constexpr size_t kInline = 8;
   alignas(Slot) unsigned char inline_buf[kInline * sizeof(Slot)];
-  std::unique_ptr<Slot[]> heap;
-  Slot* slots;
-  if (n <= kInline) {
-    slots = reinterpret_cast<Slot*>(inline_buf);
-    for (size_t i = 0; i < n; ++i) new (&slots[i]) Slot();
-  } else {
-    heap = std::make_unique<Slot[]>(n);
-    slots = heap.get();
-  }
-  struct Destroy {
-    Slot* s;
-    size_t n;
-    ~Destroy() {
-      if (s)
-        for (size_t i = 0; i < n; ++i) s[i].~Slot();
-    }
-  } destroy{n <= kInline ? slots : nullptr, n};
+  std::unique_ptr<unsigned char[]> heap;
+  if (n > kInline) heap.reset(new unsigned char[n * sizeof(Slot)]);
+  Slot* slots = reinterpret_cast<Slot*>(n > kInline ? heap.get() : inline_buf);
   std::span<const Value> args = call.args();
   const size_t given = std::min(n, args.size());
   for (size_t i = 0; i < given; ++i) {
     const Value& raw = args[i];
     // A by-reference argument binds the parameter to the caller's variable.
-    if (raw.is_ref()) slots[i].ref = Rc<RefTarget>(raw.as_ref());
-    else slots[i].value = raw;
+    if (raw.is_ref()) new (&slots[i]) Slot{Value(), Rc<RefTarget>(raw.as_ref())};
+    else new (&slots[i]) Slot{raw, {}};
   }
+  for (size_t i = given; i < n; ++i) new (&slots[i]) Slot();
+  struct Destroy {
+    Slot* s;
+    size_t n;
+    ~Destroy() {
+      for (size_t i = 0; i < n; ++i) s[i].~Slot();
+    }
+  } destroy{slots, n};
   Env env{slots, upvals.data(), &self, &unit, &frame_name};
+  const auto& body = def->body;
+  if (body.size() == 1) return body[0]->eval(env);
   return run_body(*def, env);
 }
 
@@ -868,7 +880,11 @@ NodePtr make_ident(std::string_view name) { return std::make_unique<IdentNode>(n
 NodePtr make_memvar(std::string_view name) { return std::make_unique<MemvarNode>(name); }
 NodePtr make_field(AliasSpec alias, std::string_view name) { return std::make_unique<FieldNode>(std::move(alias), name); }
 NodePtr make_aliased(AliasSpec alias, NodePtr expr) { return std::make_unique<AliasedNode>(std::move(alias), std::move(expr)); }
-NodePtr make_binary(Op op, NodePtr a, NodePtr b) { return std::make_unique<BinaryNode>(op, std::move(a), std::move(b)); }
+NodePtr make_binary(Op op, NodePtr a, NodePtr b) {
+  if (b->kind() == NodeKind::Const)
+    return std::make_unique<BinaryConstNode>(op, std::move(a), static_cast<const ConstNode&>(*b).v);
+  return std::make_unique<BinaryNode>(op, std::move(a), std::move(b));
+}
 NodePtr make_chain(NodePtr first, std::vector<std::pair<Op, NodePtr>> rest) {
   if (rest.size() == 1) return make_binary(rest[0].first, std::move(first), std::move(rest[0].second));
   return std::make_unique<ChainNode>(std::move(first), std::move(rest));

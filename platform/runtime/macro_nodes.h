@@ -2,6 +2,7 @@
 // and the blocks made from them. Internal to platform/runtime.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -144,7 +145,17 @@ Value raise_compile_error(const CompiledOrError& r, std::string_view text);
 bool assign_creates_public();
 
 // Raises gen::complexity when the C++ stack is nearly used up; answers false then,
-// with the error block's answer in `answer`.
-bool stack_ok(int depth, Value& answer);
+// with the error block's answer in `answer`. `depth` is the height of the tree
+// about to be evaluated.
+inline constinit thread_local uintptr_t t_stack_floor = 0;  // 0: not looked up yet; 1: unknown
+inline size_t stack_need(int depth) { return (size_t{512} << 10) + static_cast<size_t>(depth) * 1024; }
+bool stack_check_slow(int depth, Value& answer);
+// The fast test: true when there is surely room (false also before the first look-up).
+inline bool stack_room(int depth) {
+  uintptr_t floor = t_stack_floor;
+  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  return floor > 1 && here > floor && here - floor >= stack_need(depth);
+}
+inline bool stack_ok(int depth, Value& answer) { return stack_room(depth) || stack_check_slow(depth, answer); }
 
 }  // namespace cvn::macro

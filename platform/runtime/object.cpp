@@ -67,8 +67,8 @@ Value invoke(const MethodInfo& m, const Value& self, std::span<const Value> args
   ThreadState& ts = thread_state();
   DepthGuard depth(ts);
   if (ts.eval_depth > kMaxEvalDepth) return too_deep(m.frame_name);
-  Call c(args, self);
-  Frame f(m.frame_name, &c);
+  Call c(args, &self);
+  Frame f(ts, m.frame_name, &c);
   f.accessor_self = accessor_self;
   f.accessor_member = accessor_member;
   return m.fn(c);
@@ -85,47 +85,58 @@ Value not_understood(const Value& receiver, Symbol message, std::span<const Valu
   return raise(e);
 }
 
-// Resolves a receiver to (self, class to search from, class level).
+// Resolves a receiver to (self, class to search from, class level). The common
+// case, a plain object, refers to the receiver itself without copying it.
 struct Target {
-  Value self;
+  Value owned;  // self when it had to be made: a super proxy's or a dereferenced one
+  const Value* self_ptr = nullptr;
   const ClassInfo* cls = nullptr;
   ObjectData* obj = nullptr;
   bool class_level = false;
+  const Value& self() const { return *self_ptr; }
+  Target() = default;
+  Target(const Target&) = delete;  // self_ptr may point into the Target itself
+  Target& operator=(const Target&) = delete;
 };
 
-Target target_of(const Value& receiver) {
-  Target t;
-  Value r = receiver.deref();
-  HeapObj* h = r.heap_ptr();
-  if (!r.is_object() || !h) return t;
+void resolve(const Value& receiver, Target& t) {
+  t.self_ptr = &t.owned;
+  const Value* r = &receiver;
+  if (receiver.is_ref()) {
+    t.owned = receiver.deref();
+    r = &t.owned;
+  }
+  HeapObj* h = r->heap_ptr();
+  if (!r->is_object() || !h) return;
   if (h->kind == HeapObj::Kind::Super) {
     auto* s = static_cast<SuperData*>(h);
-    t.self = s->self;
-    t.obj = s->self.as_object();
+    t.owned = s->self;
+    t.self_ptr = &t.owned;
+    t.obj = t.owned.as_object();
     t.cls = s->as;
     t.class_level = t.obj && t.obj->is_class;
-    return t;
+    return;
   }
-  t.self = r;
+  t.self_ptr = r;
   t.obj = static_cast<ObjectData*>(h);
   t.cls = t.obj->cls;
   t.class_level = t.obj->is_class;
-  return t;
+  return;
 }
 
 Value builtin_send(const Target& t, Symbol message, std::span<const Value> args, bool& handled) {
   const Builtins& b = builtins();
   handled = true;
   if (message == b.new_ && t.class_level) {
-    Value inst = instantiate(t.self);
+    Value inst = instantiate(t.self());
     if (t.obj->cls->find_method(b.init, false)) send(inst, b.init, args);
     return inst;
   }
-  if (message == b.init || message == b.init_class) return t.self;
+  if (message == b.init || message == b.init_class) return t.self();
   if (message == b.class_name) return Value::str(t.obj->cls->name);
-  if (message == b.class_object) return class_object_of(t.self);
+  if (message == b.class_object) return class_object_of(t.self());
   if (message == b.is_derived_from)
-    return Value::logical(!args.empty() && is_derived_from(t.self, args[0].deref()));
+    return Value::logical(!args.empty() && is_derived_from(t.self(), args[0].deref()));
   if (message == b.eval) {
     if (args.empty()) return eval(Value(), {});
     return eval(args[0], args.subspan(1));
@@ -153,7 +164,7 @@ MemberRef find_member_ref(const Target& t, Symbol sym) {
   if (const MemberInfo* m = t.cls->find_member(sym, t.class_level)) {
     r.member = m;
     r.holder = t.obj;
-    r.holder_value = t.self;
+    r.holder_value = t.self();
     return r;
   }
   if (!t.class_level) {
@@ -398,9 +409,10 @@ Value instantiate(const Value& class_object) {
 }
 
 Value send(const Value& receiver, Symbol message, std::span<const Value> args) {
-  Target t = target_of(receiver);
+  Target t;
+  resolve(receiver, t);
   if (!t.obj) return not_understood(receiver.deref(), message, args, gen::no_method);
-  if (const MethodInfo* m = t.cls->find_method(message, t.class_level)) return invoke(*m, t.self, args);
+  if (const MethodInfo* m = t.cls->find_method(message, t.class_level)) return invoke(*m, t.self(), args);
   // An instance may be sent its class's class methods.
   if (!t.class_level) {
     if (const MethodInfo* m = t.cls->find_method(message, true))
@@ -411,18 +423,20 @@ Value send(const Value& receiver, Symbol message, std::span<const Value> args) {
   if (handled) return v;
   // A member sent as a message with no arguments reads it.
   if (args.empty() && find_member_ref(t, message).member) return get(receiver, message);
-  return not_understood(t.self, message, args, gen::no_method);
+  return not_understood(t.self(), message, args, gen::no_method);
 }
 
 Value send_as(const Value& self, std::string_view ancestor, Symbol message, std::span<const Value> args) {
-  Target t = target_of(self);
+  Target t;
+  resolve(self, t);
   const ClassInfo* a = t.cls ? t.cls->ancestor(ancestor) : nullptr;
   if (!a) return not_understood(self.deref(), message, args, gen::no_method);
-  return send(Value::heap_value(Type::Object, new SuperData(t.self, a)), message, args);
+  return send(Value::heap_value(Type::Object, new SuperData(t.self(), a)), message, args);
 }
 
 Value get(const Value& object, Symbol member) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   if (!t.obj) return not_understood(object.deref(), member, {}, gen::no_method);
   MemberRef r = find_member_ref(t, member);
   if (r.member) {
@@ -438,12 +452,13 @@ Value get(const Value& object, Symbol member) {
   Value v = builtin_send(t, member, {}, handled);
   if (handled) return v;
   if (const ClassInfo* a = t.cls->ancestor(symbol_name(member)))
-    return Value::heap_value(Type::Object, new SuperData(t.self, a));
-  return not_understood(t.self, member, {}, gen::no_member);
+    return Value::heap_value(Type::Object, new SuperData(t.self(), a));
+  return not_understood(t.self(), member, {}, gen::no_member);
 }
 
 void put(const Value& object, Symbol member, Value v) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   if (!t.obj) {
     const Value a[] = {v};
     not_understood(object.deref(), member, a, gen::no_method);
@@ -452,7 +467,7 @@ void put(const Value& object, Symbol member, Value v) {
   MemberRef r = find_member_ref(t, member);
   if (!r.member) {
     const Value a[] = {v};
-    not_understood(t.self, member, a, gen::no_member);
+    not_understood(t.self(), member, a, gen::no_member);
     return;
   }
   if (r.member->assign && !inside_accessor(r.holder, member)) {
@@ -466,7 +481,8 @@ void put(const Value& object, Symbol member, Value v) {
 }
 
 Value& slot(const Value& object, Symbol member) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   MemberRef r = find_member_ref(t, member);
   if (!r.member) {
     not_understood(object.deref(), member, {}, gen::no_member);
@@ -476,19 +492,22 @@ Value& slot(const Value& object, Symbol member) {
 }
 
 bool is_method(const Value& object, std::string_view name) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   if (!t.obj) return false;
   Symbol s = intern(name);
   return t.cls->find_method(s, t.class_level) || (!t.class_level && t.cls->find_method(s, true));
 }
 
 bool is_member_var(const Value& object, std::string_view name) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   return t.obj && find_member_ref(t, intern(name)).member;
 }
 
 bool is_derived_from(const Value& object, const Value& class_or_name) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   if (!t.obj) return false;
   Value c = class_or_name.deref();
   if (c.is_str()) return t.obj->cls->ancestor(c.as_str()) != nullptr;
@@ -497,13 +516,15 @@ bool is_derived_from(const Value& object, const Value& class_or_name) {
 }
 
 Value class_object_of(const Value& object) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   if (!t.obj) return Value();
   return Value::heap_value(Type::Object, t.obj->cls->class_object);
 }
 
 std::string class_name_of(const Value& object) {
-  Target t = target_of(object);
+  Target t;
+  resolve(object, t);
   return t.obj ? t.obj->cls->name : std::string();
 }
 

@@ -79,6 +79,12 @@ struct ClassInfo {
   const ClassInfo* ancestor(std::string_view name) const;  // itself or an ancestor by name
 };
 
+// C++ state a platform class keeps beside an instance's slots (a window, a file,
+// an OS thread): owned by the instance and destroyed with it.
+struct NativeState {
+  virtual ~NativeState() = default;
+};
+
 // An instance, or a class object (whose slots are the class variables).
 struct ObjectData final : HeapObj {
   ObjectData(ClassInfo* c, bool is_class_object, int nslots)
@@ -86,7 +92,15 @@ struct ObjectData final : HeapObj {
   ClassInfo* cls;
   bool is_class;
   std::vector<Value> slots;
+  std::unique_ptr<NativeState> native;
 };
+
+// The native state of an instance when it is of type T, else nullptr.
+template <class T>
+T* native_state(const Value& object) {
+  ObjectData* o = object.deref().as_object();
+  return o ? dynamic_cast<T*>(o->native.get()) : nullptr;
+}
 
 // The receiver of a send qualified by an ancestor's name: self seen as that ancestor.
 struct SuperData final : HeapObj {

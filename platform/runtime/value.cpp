@@ -165,8 +165,7 @@ Value Value::with_format(int width, int decimals) const {
   return v;
 }
 
-Value Value::deref() const {
-  if (type_ != Type::Ref) return *this;
+Value Value::deref_ref() const {
   Value v = static_cast<RefTarget*>(u_.p)->get();
   // A reference to a reference cannot be made, but be safe.
   return v.type_ == Type::Ref ? Value() : v;

@@ -145,13 +145,14 @@ class Value {
   Value with_format(int width, int decimals) const;
 
   // Follows a by-reference marker to the value it refers to.
-  Value deref() const;
+  Value deref() const { return type_ == Type::Ref ? deref_ref() : *this; }
   size_t len() const;  // characters of a string, elements of an array, 0 otherwise
 
   // Same thing: identity for arrays, blocks and objects; equal contents otherwise.
   bool identical(const Value& o) const;
 
  private:
+  Value deref_ref() const;
   bool heap() const {
     return type_ == Type::Char || type_ == Type::Array || type_ == Type::Block ||
            type_ == Type::Object || type_ == Type::Ref;
