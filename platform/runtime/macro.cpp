@@ -105,12 +105,6 @@ CompiledOrError compile_cached(std::string_view text, bool log_always) {
   r.unit = cache().find(text);
   if (r.unit) return r;
   if (!log_always) log_text(text);
-  Value answer;
-  if (!macro::stack_ok(macro::kMaxNesting * 4, answer)) {
-    r.gen_code = gen::complexity;
-    r.message = "no room left to compile";
-    return r;
-  }
   r = macro::parse_text(text);
   if (r.unit) cache().insert(text, r.unit);
   return r;

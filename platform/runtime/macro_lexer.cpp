@@ -2,6 +2,7 @@
 // logical words, identifiers, macro variables and operators.
 #include "platform/runtime/macro_lexer.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 

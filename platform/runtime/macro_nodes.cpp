@@ -674,6 +674,7 @@ struct IIfNode final : Node {
 struct ByRefNode final : Node {
   explicit ByRefNode(NodePtr t) : Node(depth_of({t.get()})), target(std::move(t)) {}
   Value eval(Env& env) const override { return target->make_ref(env); }
+  NodeKind kind() const override { return NodeKind::ByRef; }
   NodePtr target;
 };
 
@@ -792,29 +793,26 @@ struct MacroNode final : Node {
   NodePtr text;
 };
 
-uintptr_t find_stack_floor() {
-  pthread_attr_t attr;
-  uintptr_t low = 1;
-  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-    void* addr = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) low = reinterpret_cast<uintptr_t>(addr);
-    pthread_attr_destroy(&attr);
-  }
-  return low;
-}
-
 }  // namespace
 
 Value Node::update(Env&, const Update&) const { return Value(); }
 Value Node::make_ref(Env& env) const { return eval(env); }
 
-bool stack_check_slow(int depth, Value& answer) {
-  uintptr_t floor = t_stack_floor;
-  if (floor == 0) floor = t_stack_floor = find_stack_floor();
-  if (floor == 1) return true;
-  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (here > floor && here - floor >= stack_need(depth)) return true;
+uintptr_t stack_limit_slow() {
+  pthread_attr_t attr;
+  uintptr_t limit = 1;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 0)
+      limit = reinterpret_cast<uintptr_t>(addr) + std::min(size / 4, size_t{512} << 10);
+    pthread_attr_destroy(&attr);
+  }
+  t_stack_limit = limit;
+  return limit;
+}
+
+bool stack_fail(Value& answer) {
   ErrorSpec e;
   e.gen_code = gen::complexity;
   e.operation = "macro";
@@ -842,7 +840,9 @@ Value run_unit(const std::shared_ptr<const Unit>& unit, const Value& self, const
 
 Value MacroBlock::invoke(Call& call) {
   if (!stack_room(def->depth)) {
-    if (Value answer; !stack_check_slow(def->depth, answer)) return answer;
+    Value answer;
+    stack_fail(answer);
+    return answer;
   }
   const size_t n = def->params.size();
   // Parameters live on the stack; a block with many parameters takes the heap.

@@ -44,7 +44,7 @@ struct Update {
   Env* rhs_env = nullptr;     // where rhs evaluates (a macro target evaluates elsewhere)
 };
 
-enum class NodeKind : uint8_t { Other, Const, Param, Upval, Ident, Block, Macro };
+enum class NodeKind : uint8_t { Other, Const, Param, Upval, Ident, Block, Macro, ByRef };
 
 struct Node {
   explicit Node(int d = 1) : depth(d) {}
@@ -144,18 +144,22 @@ CompiledOrError compile_for_macro(std::string_view text);
 Value raise_compile_error(const CompiledOrError& r, std::string_view text);
 bool assign_creates_public();
 
-// Raises gen::complexity when the C++ stack is nearly used up; answers false then,
-// with the error block's answer in `answer`. `depth` is the height of the tree
-// about to be evaluated.
-inline constinit thread_local uintptr_t t_stack_floor = 0;  // 0: not looked up yet; 1: unknown
-inline size_t stack_need(int depth) { return (size_t{512} << 10) + static_cast<size_t>(depth) * 1024; }
-bool stack_check_slow(int depth, Value& answer);
-// The fast test: true when there is surely room (false also before the first look-up).
+// Stack room. Evaluation and compilation stop with gen::complexity before the C++
+// stack runs out: every block evaluation, macro expansion and parser nesting
+// level checks that the thread's stack keeps a margin (512 KiB, less on small
+// stacks) plus about 1 KiB per level of the tree it is about to evaluate.
+inline constinit thread_local uintptr_t t_stack_limit = 0;  // 0: not looked up yet; 1: unknown
+uintptr_t stack_limit_slow();
 inline bool stack_room(int depth) {
-  uintptr_t floor = t_stack_floor;
+  uintptr_t limit = t_stack_limit;
+  if (limit == 0) limit = stack_limit_slow();
+  if (limit == 1) return true;
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return floor > 1 && here > floor && here - floor >= stack_need(depth);
+  return here > limit && here - limit >= static_cast<size_t>(depth) * 1024;
 }
-inline bool stack_ok(int depth, Value& answer) { return stack_room(depth) || stack_check_slow(depth, answer); }
+// Raises gen::complexity when there is no room; answers false then, with the
+// error block's answer in `answer`.
+bool stack_fail(Value& answer);
+inline bool stack_ok(int depth, Value& answer) { return stack_room(depth) || stack_fail(answer); }
 
 }  // namespace cvn::macro

@@ -114,7 +114,8 @@ class Parser {
  private:
   struct Nest {
     explicit Nest(Parser& p) : p_(p) {
-      if (++p_.nesting_ > kMaxNesting) throw Failure{gen::complexity, "expression nested too deeply"};
+      // The stack check covers builds whose frames are large (sanitizers) and small thread stacks.
+      if (++p_.nesting_ > kMaxNesting || !stack_room(64)) throw Failure{gen::complexity, "expression nested too deeply"};
     }
     ~Nest() { --p_.nesting_; }
     Parser& p_;
@@ -278,8 +279,10 @@ class Parser {
     }
     if (accept(Tok::LParen)) {
       std::vector<NodePtr> a = args();
-      // IIf/If evaluate only the branch chosen.
-      if ((u == "IIF" || u == "IF") && a.size() >= 2 && a.size() <= 3) {
+      // IIf/If evaluate only the branch chosen (a by-reference argument is only
+      // for a real call: it goes to the function).
+      bool refs = std::any_of(a.begin(), a.end(), [](const NodePtr& n) { return n && n->kind() == NodeKind::ByRef; });
+      if ((u == "IIF" || u == "IF") && a.size() >= 2 && a.size() <= 3 && !refs) {
         NodePtr no = a.size() == 3 ? std::move(a[2]) : nullptr;
         return check(make_iif(std::move(a[0]), std::move(a[1]), std::move(no)));
       }

@@ -164,6 +164,12 @@ TEST_F(MacroTest, LiteralsAndOperators) {
           {"0d20240131 + 1", D(2024, 2, 1)},
       },
       errors());
+  // Literals keep their form: integers stay integers, decimals count as written.
+  EXPECT_TRUE(testing::ev("42").is_int());
+  EXPECT_TRUE(testing::ev("0x10").is_int());
+  EXPECT_FALSE(testing::ev("1.5").is_int());
+  EXPECT_EQ(testing::ev("3.250").decimals(), 3);
+  EXPECT_EQ(testing::ev("-0.5").decimals(), 1);
 }
 
 TEST_F(MacroTest, AssignmentsAndIncrements) {
@@ -352,6 +358,12 @@ TEST_F(MacroTest, BlockValuesCarryTextAndFrameName) {
   clear_compile_log();
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(same(eval_with(b, i), N(2 * i + 1)));
   EXPECT_TRUE(compile_log().empty());
+}
+
+TEST_F(RuntimeTest, BlocksMadeOutsideAnyRoutineBelongToMain) {
+  Value b = compile_block("{|| ProcName()}");
+  EXPECT_EQ(b.as_block()->frame_name, "(b)MAIN");
+  EXPECT_TRUE(same(eval(b, {}), S("(b)MAIN")));
 }
 
 TEST_F(MacroTest, FunctionsResolveLateWhenUnknownAtCompileTime) {
@@ -621,17 +633,45 @@ TEST_F(MacroFieldTest, UnknownAliasesAndFieldsRaise) {
   EXPECT_EQ(hooks_.current, 1);
 }
 
-TEST_F(MacroTest, FuzzFindingsStayFixed) {
-  // Inputs that once misbehaved; each must end in a value or an error, nothing worse.
-  const char* texts[] = {
-      "{|| }",
+// Hostile and unusual inputs of the kind the fuzz target throws (fuzz/macro_fuzz.cpp):
+// each ends in its value or in one error of the expected kind.
+TEST_F(MacroTest, HostileInputsEndInAValueOrAnError) {
+  struct Hostile {
+    std::string text;
+    Value want;
+    int gen;  // 0: no error
   };
-  errors().answer(Value());
-  for (const char* t : texts) {
-    Outcome o = guarded(break_block(), [&] { return eval(compile_block(t), {}); });
-    (void)o;
+  const Hostile cases[] = {
+      {std::string("Len('a\0b')", 10), N(3), 0},  // strings are binary-safe
+      {std::string("1\0", 2), Value(), gen::syntax},
+      {"\xff", Value(), gen::syntax},
+      {"Eval({|a, b, c, d, e, f, g, h, i, j| j + a}, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", N(11), 0},
+      {"Eval({|a, b, c, d, e, f, g, h, i, j| PCount()}, 1, 2, 3, 4, 5, 6, 7, 8, 9)", N(9), 0},
+      {"Eval({|a, b, c, d, e, f, g, h, i, j| Eval({|| i := 1}), i}, 1, 2, 3, 4, 5, 6, 7, 8, 9)", N(1), 0},
+      {"ValType(1, 2, 3, 4, 5, 6, 7, 8, 9)", S("N"), 0},
+      {"x := 1, x := x++ + ++x", N(4), 0},
+      {"&('&(\"&([1])\")')", N(1), 0},  // three quote forms, three levels
+      {"IIf(.T.)", Value(), 0},  // not the lazy form: the ordinary function
+      {"{|| 1}[1]", Value(), gen::arg_type},
+      {"o:x[1]", Value(), gen::arg_type},
+      {"Eval({|a| a[2] := 1}, {})", Value(), gen::bound},
+      {"n:foo", Value(), gen::no_method},
+      {"-'a'", Value(), gen::arg_type},
+      {"--n", N(9), 0},
+      {"&cName.", N(9), 0},
+      {"Type(1)", S("U"), gen::arg_type},
+  };
+  for (const Hostile& c : cases) {
+    errors().clear();
+    Outcome o = guarded(Value(), [&] { return macro_eval(c.text); });
+    ASSERT_FALSE(o.broke) << c.text;
+    if (c.gen == 0) {
+      EXPECT_EQ(errors().count(), 0u) << c.text << " raised " << errors().last_gen();
+      EXPECT_TRUE(same(o.value, c.want)) << c.text << " gave " << show(o.value);
+    } else {
+      EXPECT_EQ(errors().last_gen(), c.gen) << c.text;
+    }
   }
-  SUCCEED();
 }
 
 TEST_F(MacroTest, CompiledTextsAreSharedSafelyBetweenThreads) {
