@@ -2,6 +2,12 @@
 // attaches the library to the runtime and detaches it again.
 #include "library/library.h"
 
+#include "library/data/copy_append.h"
+#include "library/data/field_blocks.h"
+#include "library/frame/app_exit.h"
+#include "library/frame/app_sys.h"
+#include "library/frame/dbe_sys.h"
+#include "library/frame/error_handler.h"
 #include "library/frame/exception.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/object.h"
@@ -22,11 +28,32 @@ using fn_flags::plain;
 constexpr FunctionRecord kTable[] = {
     {"EXCEPTION", fn_exception, 0, class_function},
     {"CVPEXCEPTION", fn_cvp_exception, 0, class_function},
+    {"ERRORSYS", fn_error_sys, 0, plain},
+    {"LINESPLIT", fn_line_split, 2, plain},
+    {"APPSYS", fn_app_sys, 0, plain},
+    {"DBESYS", fn_dbe_sys, 0, plain},
+    {"APPEXIT", fn_app_exit, 0, plain},
+    {"FIELDBLOCK", fn_field_block, 1, plain},
+    {"FIELDWBLOCK", fn_field_wblock, 2, plain},
+    {"MEMVARBLOCK", fn_memvar_block, 1, plain},
+    {"ANCHORCB", fn_anchor_cb, 1, plain},
+    {"SCATTER", fn_scatter, 1, plain},
+    {"GATHER", fn_gather, 1, plain},
+    {"_DBEXPORT", fn_db_export_command, 9, plain},
+    {"DBEXPORT", fn_db_export, 9, plain},
+    {"_DBIMPORT", fn_db_import_command, 9, plain},
+    {"DBIMPORT", fn_db_import, 9, plain},
 };
 
 // In module order.
 constexpr ModuleRecord kModules[] = {
     {"exception", exception_module_init},
+    {"error_handler", error_handler_module_init},
+    {"app_sys", app_sys_module_init},
+    {"dbe_sys", dbe_sys_module_init},
+    {"app_exit", app_exit_module_init},
+    {"field_blocks", field_blocks_module_init},
+    {"copy_append", copy_append_module_init},
 };
 
 struct LibraryState {

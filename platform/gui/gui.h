@@ -3,7 +3,7 @@
 
 namespace cvn::gui {
 
-// Registers the GUI built-ins (idempotent).
+// Registers the GUI built-ins: CONFIRMBOX and MSGBOX (message_box.h) (idempotent).
 void install_gui();
 
 }  // namespace cvn::gui

@@ -110,9 +110,26 @@ Value eval(const Value& block, std::span<const Value> args) {
 
 namespace {
 
+// Names hash and compare without regard to case, so a lookup allocates nothing.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept {
+    size_t h = 1469598103934665603ull;
+    for (char c : s) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+  }
+};
+struct NameEq {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return iequals(a, b); }
+};
+
 struct Registry {
   std::shared_mutex mutex;
-  std::unordered_map<std::string, std::unique_ptr<FunctionEntry>> entries;
+  std::unordered_map<std::string, std::unique_ptr<FunctionEntry>, NameHash, NameEq> entries;
 };
 
 Registry& registry() {
@@ -145,7 +162,7 @@ void define_builtin(std::string_view name, Native fn, int declared) { define(nam
 void remove_function(std::string_view name) {
   Registry& r = registry();
   std::unique_lock lock(r.mutex);
-  auto it = r.entries.find(upper(name));
+  auto it = r.entries.find(name);
   // Entries stay allocated: compiled code may still hold a pointer to them.
   if (it != r.entries.end()) it->second->active = false;
 }
@@ -153,7 +170,7 @@ void remove_function(std::string_view name) {
 const FunctionEntry* find_function(std::string_view name) {
   Registry& r = registry();
   std::shared_lock lock(r.mutex);
-  auto it = r.entries.find(upper(name));
+  auto it = r.entries.find(name);
   if (it == r.entries.end() || !it->second->active) return nullptr;
   return it->second.get();
 }

@@ -1,7 +1,9 @@
 // The macro compiler's entry points: compile_block, macro_eval, Type(), the cache
 // of compiled texts and the compile log.
 #include "platform/runtime/macro.h"
+#include "platform/runtime/work_area_hooks.h"
 
+#include <cctype>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -165,7 +167,46 @@ Value macro_eval(std::string_view text) {
   return macro::run_unit(r.unit, self_here(), nullptr);
 }
 
+namespace {
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool is_identifier(std::string_view s) {
+  if (s.empty() || !(std::isalpha(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// A memo field has no value type of its own: Type() tells it by the field.
+bool names_memo_field(std::string_view text) {
+  WorkAreaHooks* hooks = work_area_hooks();
+  if (!hooks) return false;
+  text = trim_blanks(text);
+  int area = hooks->current_area();
+  size_t arrow = text.find("->");
+  if (arrow != std::string_view::npos) {
+    std::string_view alias = trim_blanks(text.substr(0, arrow));
+    text = trim_blanks(text.substr(arrow + 2));
+    if (!is_identifier(alias) || iequals(alias, "M") || iequals(alias, "MEMVAR")) return false;
+    if (!iequals(alias, "FIELD") && !iequals(alias, "_FIELD")) area = hooks->area_of_alias(alias);
+  }
+  if (area <= 0 || !is_identifier(text)) return false;
+  int pos = hooks->field_pos(area, text);
+  return pos > 0 && hooks->field_type(area, pos) == 'M';
+}
+
+}  // namespace
+
 std::string macro_type(std::string_view text) {
+  if (names_memo_field(text)) {
+    log_text(text);
+    return "M";
+  }
   CompiledOrError r = compile_cached(text, true);
   if (!r.unit) return "U";
   Value self = self_here();

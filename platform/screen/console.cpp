@@ -1,12 +1,16 @@
-// The console output channel: QOut, QQOut and OutErr over an injectable sink.
+// The console output channel: QOut, QQOut and OutErr over an injectable sink or
+// the text screen.
 #include "platform/screen/console.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/settings.h"
+#include "platform/screen/channels.h"
+#include "platform/screen/text_screen.h"
 
 namespace cvn::screen {
 
@@ -20,11 +24,12 @@ struct ConsoleState {
   // Recursive: a sink may itself print (a test sink echoing, a channel observer).
   std::recursive_mutex mutex;
   ConsoleSink sink = stdio_console_sink();
+  std::atomic<ConsoleTarget> target{ConsoleTarget::sink};
 };
 
 ConsoleState& state() {
-  static ConsoleState s;
-  return s;
+  static auto* s = new ConsoleState;  // never destroyed: threads may print at exit
+  return *s;
 }
 
 void emit(bool to_err, std::string_view bytes) {
@@ -67,6 +72,9 @@ ConsoleSink set_console_sink(ConsoleSink sink) {
   return old;
 }
 
+ConsoleTarget set_console_target(ConsoleTarget target) { return state().target.exchange(target); }
+ConsoleTarget console_target() { return state().target.load(); }
+
 std::string output_text(std::span<const Value> values) {
   std::string text;
   for (size_t i = 0; i < values.size(); ++i) {
@@ -77,7 +85,21 @@ std::string output_text(std::span<const Value> values) {
 }
 
 void write_console(std::string_view bytes) {
-  if (setting_on(set_id::console)) emit(false, bytes);
+  if (bytes.empty() || !setting_on(set_id::console)) return;
+  if (console_target() == ConsoleTarget::screen) {
+    for (char ch : bytes)
+      if (ch == '\a') record_bell();
+    text_screen().write_tty(bytes);  // rings its backend's bell and keeps BEL out of the cells
+    return;
+  }
+  // A bell is no byte of the program's text: the sink gets the runs between bells.
+  size_t from = 0;
+  for (size_t at = bytes.find('\a'); at != std::string_view::npos; at = bytes.find('\a', from)) {
+    if (at > from) emit(false, bytes.substr(from, at - from));
+    record_bell();
+    from = at + 1;
+  }
+  if (from < bytes.size()) emit(false, bytes.substr(from));
 }
 
 void write_error(std::string_view bytes) { emit(true, bytes); }
@@ -85,10 +107,10 @@ void write_error(std::string_view bytes) { emit(true, bytes); }
 void qout(std::span<const Value> values) {
   std::string text(kNewLine);
   text += output_text(values);
-  write_console(text);
+  write_output(text);
 }
 
-void qqout(std::span<const Value> values) { write_console(output_text(values)); }
+void qqout(std::span<const Value> values) { write_output(output_text(values)); }
 
 void outerr(std::span<const Value> values) { write_error(output_text(values)); }
 

@@ -1,7 +1,9 @@
-// Console output: QOut, QQOut and OutErr, and the sinks they write to.
-// The output channels (alternate file, printer) grow here beside the console.
+// Console output: QOut, QQOut and OutErr, the sinks they write to, and the one
+// switch that puts the console channel on the text screen instead of the sink.
+// The other output channels (alternate file, printer) live in channels.h.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -26,17 +28,30 @@ struct ConsoleSink {
 ConsoleSink set_console_sink(ConsoleSink sink);
 ConsoleSink stdio_console_sink();
 
+// Where the console channel writes. `sink`: the console sink's `out` (the runner
+// while standard output is not a terminal, and tests). `screen`: the text screen
+// through write_tty, wrapping and scrolling there, shown by the screen's backend
+// (a run on a terminal). The runner sets it once at start-up; `sink` until then.
+enum class ConsoleTarget : uint8_t { sink, screen };
+ConsoleTarget set_console_target(ConsoleTarget target);  // answers the previous one
+ConsoleTarget console_target();
+
 // The text QOut/QQOut show for these values: each one as display_text renders it,
 // separated by one blank.
 std::string output_text(std::span<const Value> values);
 
-// What QOut and QQOut do, for C++ callers. The console gets them only while
-// setting 17 (console) is on.
+// What QOut and QQOut do, for C++ callers: the bytes go to every active channel
+// (write_output). OutErr writes to the sink's `err` whatever the settings say.
 void qout(std::span<const Value> values);
 void qqout(std::span<const Value> values);
 void outerr(std::span<const Value> values);
 
-// Writes bytes to the console sink while setting 17 is on, and to the error sink.
+// Bytes for every channel QOut feeds, in this order: the console while setting 17
+// is on, the alternate file while 18 is on, the printer while 23 is on. One call's
+// bytes stay together when several threads write.
+void write_output(std::string_view bytes);
+// The console channel alone, while setting 17 is on. A BEL byte rings the bell:
+// it is recorded (channels.h sounds()) and never becomes a cell or a sink byte.
 void write_console(std::string_view bytes);
 void write_error(std::string_view bytes);
 

@@ -1,10 +1,19 @@
-// Scripted keyboard input and the key-name notation of --keys.
+// The keyboard queue, scripted keys and the key-name notation of --keys, and the
+// plain reader of standard input.
 #include "platform/screen/keyboard.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <deque>
 #include <mutex>
 
+#include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/symbols.h"
 
@@ -37,15 +46,143 @@ std::optional<int> key_of_name(std::string_view name) {
   return std::nullopt;
 }
 
-struct ScriptedKeys {
+struct Queue {
   std::mutex mutex;
-  std::deque<int> keys;
+  std::deque<int> buffer;  // type-ahead
+  std::deque<int> keys;    // scripted
   bool scripted = false;
+  int last = 0;
+  std::shared_ptr<KeySource> source;
+  std::shared_ptr<KeySource> stdin_source;  // made on first use
+  bool terminal = false;
+  bool closed = false;  // the live source said no key can come again
+  std::mutex reader;    // one reader of the live source at a time
 };
 
-ScriptedKeys& scripted() {
-  static ScriptedKeys s;
-  return s;
+Queue& queue() {
+  static auto* q = new Queue;  // never destroyed: threads may still read at exit
+  return *q;
+}
+
+std::optional<int> take_ready_locked(Queue& q) {
+  std::deque<int>& from = !q.buffer.empty() ? q.buffer : q.keys;
+  if (from.empty()) return std::nullopt;
+  int k = from.front();
+  from.pop_front();
+  return k;
+}
+
+std::shared_ptr<KeySource> live_source_locked(Queue& q) {
+  if (q.closed) return nullptr;
+  if (q.source) return q.source;
+  if (!q.terminal) return nullptr;
+  if (!q.stdin_source) q.stdin_source = stdin_key_source();
+  return q.stdin_source;
+}
+
+std::shared_ptr<KeySource> live_source() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return live_source_locked(q);
+}
+
+int remember(int k) {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.last = k;
+  return k;
+}
+
+// One look at the source; marks the queue closed when the source ends.
+std::optional<int> read_source(const std::shared_ptr<KeySource>& src, int timeout_ms, bool& closed) {
+  Queue& q = queue();
+  std::optional<int> k;
+  {
+    std::lock_guard lock(q.reader);
+    k = src->read_key(timeout_ms, closed);
+  }
+  if (closed) {
+    std::lock_guard lock(q.mutex);
+    if (q.source == src || (!q.source && q.stdin_source == src)) q.closed = true;
+  }
+  return k;
+}
+
+// Waits are cut into slices so that keys another thread stuffs meanwhile are seen.
+constexpr int kSliceMs = 50;
+
+class StdinKeySource final : public KeySource {
+ public:
+  std::optional<int> read_key(int timeout_ms, bool& closed) override {
+    if (pending_.empty() && !eof_) fill(timeout_ms);
+    if (!pending_.empty()) {
+      int k = pending_.front();
+      pending_.pop_front();
+      return k;
+    }
+    closed = eof_;
+    return std::nullopt;
+  }
+
+ private:
+  void fill(int timeout_ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return;  // nothing yet, or a signal
+    char buf[256];
+    ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      eof_ = true;
+      return;
+    }
+    if (n < 0) return;
+    for (int k : decode_terminal_keys(std::string_view(buf, static_cast<size_t>(n)))) pending_.push_back(k);
+  }
+  std::deque<int> pending_;
+  bool eof_ = false;
+};
+
+// A number argument of Inkey: NIL, or a finite number not below 0.
+bool seconds_arg(const Call& c, int i, double& out, bool& given) {
+  Value v = c.arg(i);
+  given = !v.is_nil();
+  if (!given) return true;
+  if (!v.is_num()) return false;
+  out = v.as_num();
+  return true;
+}
+
+Value fn_inkey(Call& c) {
+  double secs = 0;
+  bool given = false;
+  if (!seconds_arg(c, 1, secs, given) || !(c.arg(2).is_nil() || c.arg(2).is_num())) {
+    raise_args_of("INKEY", c);
+    return Value::integer(0);
+  }
+  if (given && (!std::isfinite(secs) || secs < 0)) {
+    raise_args_of("INKEY", c, gen::arg_value);
+    return Value::integer(0);
+  }
+  // Inkey() only looks; Inkey(0) waits without end. The event mask is not used yet.
+  double wait = !given ? 0 : secs == 0 ? kWaitForever : secs;
+  return Value::integer(read_key(wait, "INKEY"));
+}
+
+Value fn_lastkey(Call&) { return Value::integer(last_key()); }
+Value fn_nextkey(Call&) { return Value::integer(next_key()); }
+
+// __Keyboard([cKeys | nKey]): no argument or NIL only empties the buffer.
+Value fn_keyboard(Call& c) {
+  Value v = c.arg(1);
+  std::vector<int> keys;
+  if (v.is_str()) {
+    for (char ch : v.as_str()) keys.push_back(static_cast<unsigned char>(ch));
+  } else if (v.is_num()) {
+    keys.push_back(static_cast<int>(std::clamp<int64_t>(v.as_int(), INT32_MIN, INT32_MAX)));
+  } else if (!v.is_nil()) {
+    return raise_args_of("__KEYBOARD", c);
+  }
+  stuff_keys(keys);
+  return Value();
 }
 
 }  // namespace
@@ -79,14 +216,14 @@ std::optional<std::vector<int>> parse_key_notation(std::string_view text, std::s
 }
 
 void set_scripted_keys(std::vector<int> keys) {
-  ScriptedKeys& s = scripted();
+  Queue& s = queue();
   std::lock_guard lock(s.mutex);
   s.keys.assign(keys.begin(), keys.end());
   s.scripted = true;
 }
 
 std::optional<int> next_scripted_key() {
-  ScriptedKeys& s = scripted();
+  Queue& s = queue();
   std::lock_guard lock(s.mutex);
   if (s.keys.empty()) return std::nullopt;
   int k = s.keys.front();
@@ -95,13 +232,13 @@ std::optional<int> next_scripted_key() {
 }
 
 size_t scripted_keys_left() {
-  ScriptedKeys& s = scripted();
+  Queue& s = queue();
   std::lock_guard lock(s.mutex);
   return s.keys.size();
 }
 
 bool keys_scripted() {
-  ScriptedKeys& s = scripted();
+  Queue& s = queue();
   std::lock_guard lock(s.mutex);
   return s.scripted;
 }
@@ -112,10 +249,203 @@ Value raise_no_input(std::string_view routine) {
   e.subsystem = "BASE";
   e.operation = upper(routine);
   e.description = std::string(gen_text(gen::no_input)) + ": " + upper(routine) +
-                  " waits for a key, but no scripted key is left and standard input is not a terminal";
+                  " waits, but nothing scripted is left and no terminal or display can answer";
   e.severity = 3;
   e.can_default = true;
   return raise(e);
+}
+
+// ---- the queue ----------------------------------------------------------------
+
+std::shared_ptr<KeySource> set_key_source(std::shared_ptr<KeySource> source) {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.closed = false;
+  std::swap(q.source, source);
+  return source;
+}
+
+void set_stdin_terminal(bool is_terminal) {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  if (q.terminal != is_terminal && !q.source) q.closed = false;
+  q.terminal = is_terminal;
+}
+
+bool stdin_terminal() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.terminal;
+}
+
+std::shared_ptr<KeySource> stdin_key_source() { return std::make_shared<StdinKeySource>(); }
+
+std::vector<int> decode_terminal_keys(std::string_view b) {
+  std::vector<int> keys;
+  for (size_t i = 0; i < b.size(); ++i) {
+    unsigned char ch = static_cast<unsigned char>(b[i]);
+    if (ch == '\r' || ch == '\n') {
+      keys.push_back(key::enter);
+      if (ch == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ++i;
+      continue;
+    }
+    if (ch == 0x7F) {
+      keys.push_back(key::bs);
+      continue;
+    }
+    if (ch != 0x1B || i + 1 >= b.size() || (b[i + 1] != '[' && b[i + 1] != 'O')) {
+      keys.push_back(ch);
+      continue;
+    }
+    // ESC [ params final, or ESC O final.
+    const bool csi = b[i + 1] == '[';
+    size_t j = i + 2;
+    int param = 0;
+    bool first = true;
+    while (csi && j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) {
+      if (b[j] == ';') first = false;
+      else if (first) param = std::min(param * 10 + (b[j] - '0'), 1000);
+      ++j;
+    }
+    i = j;  // the final byte, or the end when the sequence is cut off
+    if (j >= b.size()) break;
+    int code = 0;
+    switch (b[j]) {
+      case 'A': code = key::up; break;
+      case 'B': code = key::down; break;
+      case 'C': code = key::right; break;
+      case 'D': code = key::left; break;
+      case 'H': code = key::home; break;
+      case 'F': code = key::end; break;
+      case 'Z': code = csi ? key::sh_tab : 0; break;
+      case '~':
+        if (!csi) break;
+        switch (param) {
+          case 1: case 7: code = key::home; break;
+          case 2: code = key::ins; break;
+          case 3: code = key::del; break;
+          case 4: case 8: code = key::end; break;
+          case 5: code = key::pg_up; break;
+          case 6: code = key::pg_dn; break;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+    if (code) keys.push_back(code);
+  }
+  return keys;
+}
+
+bool input_possible() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return !q.buffer.empty() || !q.keys.empty() || live_source_locked(q) != nullptr;
+}
+
+int read_key(double seconds, std::string_view routine) {
+  Queue& q = queue();
+  {
+    std::lock_guard lock(q.mutex);
+    if (std::optional<int> k = take_ready_locked(q)) {
+      q.last = *k;
+      return *k;
+    }
+  }
+  const bool forever = seconds < 0 || std::isnan(seconds);
+  std::shared_ptr<KeySource> src = live_source();
+  if (!src) {
+    if (forever) raise_no_input(routine);
+    return 0;
+  }
+  using Clock = std::chrono::steady_clock;
+  // Far waits count as waits without end as far as the clock goes.
+  const double limit = forever ? 0 : std::min(seconds, 1e7);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  for (;;) {
+    int slice = kSliceMs;
+    if (!forever) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      slice = static_cast<int>(std::clamp<int64_t>(left, 0, kSliceMs));
+    }
+    bool closed = false;
+    if (std::optional<int> k = read_source(src, slice, closed)) return remember(*k);
+    {
+      std::lock_guard lock(q.mutex);
+      if (std::optional<int> k = take_ready_locked(q)) {
+        q.last = *k;
+        return *k;
+      }
+    }
+    if (closed) {
+      if (forever) raise_no_input(routine);
+      return 0;
+    }
+    if (!forever && Clock::now() >= deadline) return 0;
+  }
+}
+
+int next_key() {
+  Queue& q = queue();
+  std::shared_ptr<KeySource> src;
+  {
+    std::lock_guard lock(q.mutex);
+    if (!q.buffer.empty()) return q.buffer.front();
+    if (!q.keys.empty()) return q.keys.front();
+    src = live_source_locked(q);
+  }
+  if (!src) return 0;
+  bool closed = false;
+  std::optional<int> k = read_source(src, 0, closed);
+  if (!k) return 0;
+  std::lock_guard lock(q.mutex);
+  q.buffer.push_back(*k);  // typed ahead: the next read takes it
+  return q.buffer.front();
+}
+
+int last_key() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.last;
+}
+
+void stuff_keys(std::span<const int> keys) {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.buffer.assign(keys.begin(), keys.end());
+}
+
+void clear_typeahead() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.buffer.clear();
+}
+
+size_t typeahead_count() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.buffer.size();
+}
+
+void reset_keyboard() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.buffer.clear();
+  q.keys.clear();
+  q.scripted = false;
+  q.last = 0;
+  q.source = nullptr;
+  q.stdin_source = nullptr;
+  q.terminal = false;
+  q.closed = false;
+}
+
+void register_keyboard_functions() {
+  define_builtin("INKEY", fn_inkey, 2);
+  define_builtin("LASTKEY", fn_lastkey, 0);
+  define_builtin("NEXTKEY", fn_nextkey, 0);
+  define_builtin("__KEYBOARD", fn_keyboard, 1);
 }
 
 }  // namespace cvn::screen

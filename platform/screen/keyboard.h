@@ -1,8 +1,11 @@
-// Scripted keyboard input: the key codes the runner's --keys option gives, kept
-// here for the keyboard queue to take, and the key-name notation they are written in.
+// The keyboard queue (Inkey, LastKey, NextKey, __Keyboard) and where its keys come
+// from: the type-ahead buffer, the scripted keys of the runner's --keys option (in
+// the key-name notation parsed here), and a live key source (a terminal).
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,5 +51,60 @@ bool keys_scripted();  // whether --keys (or a test) supplied input at all
 // (gen::no_input); the runner ends with exit status 3 when it is not handled.
 // Answers the error block's result.
 Value raise_no_input(std::string_view routine);
+
+// ---- the queue ----------------------------------------------------------------
+// A key is taken from, in this order: the type-ahead buffer (keys __Keyboard put
+// there and keys a source delivered ahead of time), the scripted keys, and the key
+// source. Application events are a later kind of entry of the same queue.
+
+// A live source of keys: a terminal backend, or the plain reader of standard input.
+// Calls come from one thread at a time.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Waits up to `timeout_ms` (0: only looks) for the next key. nullopt when none
+  // came in time; sets `closed` when no key can ever come again (end of input).
+  virtual std::optional<int> read_key(int timeout_ms, bool& closed) = 0;
+};
+
+// Installs a source (nullptr: none) and answers the previous one.
+std::shared_ptr<KeySource> set_key_source(std::shared_ptr<KeySource> source);
+// The runner says whether standard input is a terminal. With a terminal and no
+// installed source, keys are read from standard input (stdin_key_source()).
+void set_stdin_terminal(bool is_terminal);
+bool stdin_terminal();
+// Reads standard input as it comes (line by line on a terminal in cooked mode),
+// decoded by decode_terminal_keys.
+std::shared_ptr<KeySource> stdin_key_source();
+// Terminal bytes as key codes: LF and CR are Enter, DEL is Bs, the escape
+// sequences ESC [ or ESC O with A B C D H F and ESC [ n ~ (1/7 Home, 2 Ins, 3 Del,
+// 4/8 End, 5 PgUp, 6 PgDn) are the named keys, an unknown sequence is dropped, and
+// ESC followed by nothing of a sequence is Esc itself.
+std::vector<int> decode_terminal_keys(std::string_view bytes);
+
+// Whether a key can still come: one is buffered or scripted, or a source (or a
+// terminal on standard input) is open. Without it, a wait without end cannot end.
+bool input_possible();
+
+inline constexpr double kWaitForever = -1;
+// Takes the next key. `seconds` 0 only looks; more waits up to that long;
+// kWaitForever (any negative) waits until a key comes. Answers the key, which
+// becomes LastKey(), or 0 when none came. When no input is possible, a timed wait
+// answers 0 at once (no key could come while it slept), and a wait without end
+// raises the no-input error naming `routine` and answers 0.
+int read_key(double seconds, std::string_view routine);
+// NextKey(): the key read_key would take next, left in the queue; 0 when none is ready.
+int next_key();
+int last_key();
+// __Keyboard: empties the type-ahead buffer, then puts `keys` in it.
+void stuff_keys(std::span<const int> keys);
+void clear_typeahead();
+size_t typeahead_count();
+
+// Back to the start: no buffered or scripted key, LastKey() 0, no source, not a
+// terminal (tests).
+void reset_keyboard();
+
+void register_keyboard_functions();  // INKEY, LASTKEY, NEXTKEY, __KEYBOARD (idempotent)
 
 }  // namespace cvn::screen

@@ -276,6 +276,14 @@ Status DbfTable::open(const std::string& path, OpenMode mode) {
     e.filename = path;
     return e;
   }
+  // Another process appends under the header lock: read the header and the
+  // size it must fit as one consistent picture.
+  if (mode.shared) lock_bytes(fd_, lock_region::header, 1, false, true);
+  struct HeaderUnlock {
+    int fd;
+    bool on;
+    ~HeaderUnlock() { if (on) unlock_bytes(fd, lock_region::header, 1); }
+  } header_unlock{fd_, mode.shared};
   struct stat st {};
   if (fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path);
   if (!S_ISREG(st.st_mode)) return corrupt("not a regular file", path);

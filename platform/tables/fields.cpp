@@ -58,6 +58,34 @@ Value zero_of(int len, int dec) {
   return dec > 0 ? Value::number_fmt(0.0, len, dec) : Value::integer(0, len);
 }
 
+// A number that is (within rounding noise) a whole count of 10^-dec, the
+// common case of values read from fields, as text with dec decimals; 0 when
+// it is not, and the careful rounding of decimal_text must decide.
+size_t fixed_digits(double d, int dec, char* out) {
+  if (dec < 0 || dec > 15) return 0;
+  double x = d * kPow10[dec];
+  if (!(std::fabs(x) < 1e12)) return 0;
+  double r = std::nearbyint(x);
+  if (std::fabs(x - r) > 1e-6) return 0;
+  int64_t i = static_cast<int64_t>(r);
+  bool neg = i < 0;
+  uint64_t u = neg ? static_cast<uint64_t>(-i) : static_cast<uint64_t>(i);
+  char digits[24];
+  int nd = 0;
+  do {
+    digits[nd++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u);
+  while (nd <= dec) digits[nd++] = '0';  // at least one digit before the point
+  size_t n = 0;
+  if (neg) out[n++] = '-';
+  for (int k = nd - 1; k >= 0; --k) {
+    out[n++] = digits[k];
+    if (k == dec && dec > 0) out[n++] = '.';
+  }
+  return n;
+}
+
 }  // namespace
 
 Value parse_number(std::string_view text, int len, int dec) {
@@ -193,10 +221,13 @@ PutResult encode_field(const FieldDef& f, const Value& v, char* rec) {
       } else {
         double d = v.as_num();
         if (!std::isfinite(d) || std::fabs(d) >= 1e20) return PutResult::too_wide;
-        std::string t = decimal_text(d, f.dec);
-        if (t.size() > sizeof buf) return PutResult::too_wide;
-        n = t.size();
-        std::memcpy(buf, t.data(), n);
+        n = fixed_digits(d, f.dec, buf);
+        if (n == 0) {
+          std::string t = decimal_text(d, f.dec);
+          if (t.size() > sizeof buf) return PutResult::too_wide;
+          n = t.size();
+          std::memcpy(buf, t.data(), n);
+        }
       }
       if (n > static_cast<size_t>(f.size)) return PutResult::too_wide;
       std::memset(p, ' ', static_cast<size_t>(f.size) - n);

@@ -503,6 +503,7 @@ Value db_eval(Call& c) {
   if (!record.is_nil()) {
     go_to(*a, record.as_int());
     if (!record_visible(*a)) return Value();
+    select_area_number(number);
     if (!while_b.is_nil() && !holds(while_b)) return Value();
     select_area_number(number);
     if (for_b.is_nil() || holds(for_b)) {

@@ -22,6 +22,9 @@ void reset_tables();
 // DBFNTX, which becomes the default: the state after the start-up hook.
 void load_standard_engines();
 
+// Tests: an engine that refuses to load (DbeLoad answers .F.) until made available again.
+void set_engine_available(std::string_view name, bool available);
+
 // Creates an order in memory on the current work area and makes it the
 // controlling one. `key_block` may be NIL: the key text is compiled then.
 // Answers false (after raising) when it cannot.

@@ -35,6 +35,8 @@ std::vector<FieldDef> text_layout(std::vector<FieldDef> fields, const std::strin
 
 namespace {
 
+constexpr size_t kMaxTextRecords = size_t{1} << 30;  // bytes of records a text file may expand to
+
 bool is_true(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
 
 // Stores one field's text into the record as a DBF holds it.
@@ -44,7 +46,7 @@ void store(const FieldDef& f, std::string_view text, char* rec) {
   switch (f.type) {
     case 'C': {
       size_t n = std::min(text.size(), w);
-      std::memcpy(p, text.data(), n);
+      if (n) std::memcpy(p, text.data(), n);  // an empty field's text may have no data at all
       std::memset(p + n, ' ', w - n);
       break;
     }
@@ -113,8 +115,8 @@ std::string_view next_token(std::string_view line, size_t& pos, const TextOption
 
 }  // namespace
 
-void parse_text(const std::string& text, const std::vector<FieldDef>& fields, int record_size, const TextOptions& opt,
-                std::vector<char>* records, uint32_t* count) {
+bool parse_text(const std::string& text, const std::vector<FieldDef>& fields, int record_size, const TextOptions& opt,
+                std::vector<char>* records, uint32_t* count, size_t max_bytes) {
   records->clear();
   *count = 0;
   std::string scratch;
@@ -134,6 +136,8 @@ void parse_text(const std::string& text, const std::vector<FieldDef>& fields, in
     if (!line.empty() && line[0] == 0x1A) break;
     if (*count == 0xFFFFFFFFu) break;
     size_t at = records->size();
+    // Short lines of a wide structure grow far beyond the text: keep a bound.
+    if (at + rs > max_bytes) return false;
     records->resize(at + rs);
     char* rec = records->data() + at;
     blank_record(rec, record_size);
@@ -158,78 +162,96 @@ void parse_text(const std::string& text, const std::vector<FieldDef>& fields, in
     ++*count;
     pos = next;
   }
+  return true;
 }
 
 std::string format_text(const std::vector<char>& records, uint32_t count, const std::vector<FieldDef>& fields,
                         int record_size, const TextOptions& opt) {
+  const std::string eol = opt.record_end == 1 ? "\r" : opt.record_end == 2 ? "\n" : "\r\n";
+  // The longest line: every delimiter doubled, every separator, the line end.
+  size_t longest = eol.size();
+  for (const FieldDef& f : fields)
+    if (f.size) longest += 2 * static_cast<size_t>(f.size) + 2 + opt.separator.size();
+  std::vector<char> line(longest + 64);
   std::string out;
-  const char* eol = opt.record_end == 1 ? "\r" : opt.record_end == 2 ? "\n" : "\r\n";
-  out.reserve(static_cast<size_t>(count) * (static_cast<size_t>(record_size) + fields.size() * 3 + 2) + 2);
-  char zero[64];
+  out.reserve(static_cast<size_t>(count) * (static_cast<size_t>(record_size) + fields.size() + eol.size()) + 2);
+  const bool delimited = opt.delimited;
+  const bool quoted = opt.delimiter >= 0;
+  const char d = static_cast<char>(opt.delimiter);
   for (uint32_t r = 0; r < count; ++r) {
     const char* rec = records.data() + static_cast<size_t>(r) * static_cast<size_t>(record_size);
+    char* q = line.data();
     bool first = true;
     for (const FieldDef& f : fields) {
       if (f.size == 0) continue;
       const char* p = rec + f.offset;
       size_t w = static_cast<size_t>(f.size);
-      if (opt.delimited) {
-        if (!first) out += opt.separator;
+      if (delimited) {
+        if (!first) {
+          std::memcpy(q, opt.separator.data(), opt.separator.size());
+          q += opt.separator.size();
+        }
         first = false;
       }
       switch (f.type) {
         case 'C':
-          if (!opt.delimited) {
-            out.append(p, w);
+          if (!delimited) {
+            std::memcpy(q, p, w);
+            q += w;
           } else {
             size_t n = w;
             while (n > 0 && p[n - 1] == ' ') --n;
-            if (opt.delimiter >= 0) {
-              char d = static_cast<char>(opt.delimiter);
-              out += d;
+            if (quoted) {
+              *q++ = d;
               for (size_t i = 0; i < n; ++i) {
-                if (p[i] == d) out += d;
-                out += p[i];
+                if (p[i] == d) *q++ = d;
+                *q++ = p[i];
               }
-              out += d;
+              *q++ = d;
             } else {
-              out.append(p, n);
+              std::memcpy(q, p, n);
+              q += n;
             }
           }
           break;
         case 'N': {
-          std::string_view t(p, w);
-          bool blank = t.find_first_not_of(' ') == std::string_view::npos;
-          if (blank) {
+          size_t b = 0;
+          while (b < w && p[b] == ' ') ++b;
+          if (b == w) {
+            // A blank number reads as zero, and is written as Str() shows zero.
             std::string z = f.dec > 0 ? decimal_text(0.0, f.dec) : std::string("0");
             if (z.size() > w) z = std::string(w, '*');
-            std::memset(zero, ' ', w);
-            std::memcpy(zero + w - z.size(), z.data(), z.size());
-            t = std::string_view(zero, w);
-          }
-          if (opt.delimited) {
-            size_t b = t.find_first_not_of(' ');
-            out.append(t.substr(b == std::string_view::npos ? t.size() : b));
+            if (!delimited) {
+              std::memset(q, ' ', w - z.size());
+              q += w - z.size();
+            }
+            std::memcpy(q, z.data(), z.size());
+            q += z.size();
+          } else if (delimited) {
+            std::memcpy(q, p + b, w - b);
+            q += w - b;
           } else {
-            out.append(t);
+            std::memcpy(q, p, w);
+            q += w;
           }
           break;
         }
         case 'D':
-          if (opt.delimited) {
-            if (p[0] != ' ') out.append(p, 8);
-          } else {
-            out.append(p, 8);
+          if (!delimited || p[0] != ' ') {
+            std::memcpy(q, p, 8);
+            q += 8;
           }
           break;
         case 'L':
-          out += is_true(*p) ? 'T' : 'F';
+          *q++ = is_true(*p) ? 'T' : 'F';
           break;
         default:
           break;
       }
     }
-    out += eol;
+    std::memcpy(q, eol.data(), eol.size());
+    q += eol.size();
+    out.append(line.data(), static_cast<size_t>(q - line.data()));
   }
   if (!opt.delimited && opt.end_mark) out += '\x1A';
   return out;
@@ -353,7 +375,13 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
     got += static_cast<size_t>(r);
   }
   text.resize(got);
-  parse_text(text, fields_, record_size_, opt_, &data_, &count_);
+  if (!parse_text(text, fields_, record_size_, opt_, &data_, &count_, kMaxTextRecords)) {
+    TableError e;
+    e.gen_code = gen::limit;
+    e.description = "the file holds more records than fit in memory";
+    e.filename = path;
+    return e;
+  }
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   note_open(dev_, ino_);

@@ -22,9 +22,10 @@ struct TextOptions {
 // its letter (letters[i] where given, else its own type) is one of C D L N.
 std::vector<FieldDef> text_layout(std::vector<FieldDef> fields, const std::string& letters, int* record_size);
 
-// Parses text into records of the layout (record bytes as a DBF holds them).
-void parse_text(const std::string& text, const std::vector<FieldDef>& fields, int record_size,
-                const TextOptions& opt, std::vector<char>* records, uint32_t* count);
+// Parses text into records of the layout (record bytes as a DBF holds them);
+// false when the records would take more than max_bytes.
+bool parse_text(const std::string& text, const std::vector<FieldDef>& fields, int record_size,
+                const TextOptions& opt, std::vector<char>* records, uint32_t* count, size_t max_bytes);
 // The text of the records.
 std::string format_text(const std::vector<char>& records, uint32_t count, const std::vector<FieldDef>& fields,
                         int record_size, const TextOptions& opt);

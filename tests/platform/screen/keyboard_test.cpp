@@ -1,7 +1,17 @@
-// Scripted keys: the key-name notation, the queue, and the no-input error.
+// The keyboard queue: the key-name notation, scripted keys, type-ahead, key
+// sources, terminal key decoding, and the no-input error.
 #include "platform/screen/keyboard.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "platform/runtime/runtime.h"
 #include "tests/support/runtime_fixture.h"
@@ -56,6 +66,7 @@ TEST(KeyNotation, RefusesWhatItDoesNotKnow) {
 }
 
 TEST(ScriptedKeys, AreTakenInOrderUntilNoneIsLeft) {
+  reset_keyboard();
   set_scripted_keys({'a', 13, 271});
   EXPECT_TRUE(keys_scripted());
   EXPECT_EQ(scripted_keys_left(), 3u);
@@ -70,6 +81,178 @@ TEST(ScriptedKeys, AreTakenInOrderUntilNoneIsLeft) {
 
 class NoInputTest : public cvn::testing::RuntimeTest {};
 
+TEST(TerminalKeys, DecodeFromBytes) {
+  struct Case {
+    std::string bytes;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"ab\n", {'a', 'b', 13}},
+      {"x\r\ny\r", {'x', 13, 'y', 13}},  // CR LF is one Enter
+      {"\x7f", {8}},
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {5, 24, 4, 19}},
+      {"\x1bOA\x1bOH\x1bOF", {5, 1, 6}},
+      {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {1, 6, 1, 6, 1, 6}},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[Z", {22, 7, 18, 3, 271}},
+      {"\x1b[1;5C", {4}},           // modifiers after ";" do not change the key
+      {"\x1b[99~q\x1b[15~", {'q'}},  // unknown sequences are dropped
+      {"\x1b", {27}},
+      {"\x1bx", {27, 'x'}},
+      {"\x1b\x1b[A", {27, 5}},
+      {"a\x1b[1", {'a'}},  // a sequence cut off at the end
+      {std::string("\0\xe9", 2), {0, 0xE9}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode_terminal_keys(c.bytes), c.keys) << ::testing::PrintToString(c.bytes);
+}
+
+// A key source driven by the test: answers from a list, and calls `on_read`
+// (with the timeout it was asked for) before each answer.
+struct FakeSource : KeySource {
+  std::deque<std::optional<int>> answers;  // nullopt: nothing came in time
+  bool close_when_empty = true;
+  std::vector<int> timeouts;
+  std::function<void()> on_read;
+  std::optional<int> read_key(int timeout_ms, bool& closed) override {
+    timeouts.push_back(timeout_ms);
+    if (on_read) on_read();
+    if (answers.empty()) {
+      closed = close_when_empty;
+      return std::nullopt;
+    }
+    std::optional<int> a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+class KeyboardQueueTest : public cvn::testing::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    register_keyboard_functions();
+    reset_keyboard();
+  }
+  void TearDown() override {
+    reset_keyboard();
+    RuntimeTest::TearDown();
+  }
+  static int64_t inkey(const char* text) { return cvn::testing::ev(text).as_int(); }
+};
+
+TEST_F(KeyboardQueueTest, InkeyTakesScriptedKeysAndLastKeyKeepsTheLastOne) {
+  set_scripted_keys({'a', key::enter, key::up});
+  EXPECT_EQ(inkey("NextKey()"), 'a');  // looks without taking
+  EXPECT_EQ(inkey("Inkey()"), 'a');
+  EXPECT_EQ(inkey("LastKey()"), 'a');
+  EXPECT_EQ(inkey("Inkey(0)"), key::enter);
+  EXPECT_EQ(inkey("Inkey(2.5)"), key::up);
+  EXPECT_EQ(inkey("NextKey()"), 0);
+  EXPECT_EQ(inkey("Inkey()"), 0);         // nothing left: at once, no error
+  EXPECT_EQ(inkey("Inkey(100000)"), 0);   // a timed wait no key can end answers at once
+  EXPECT_EQ(inkey("LastKey()"), key::up);  // an answer of 0 is no key
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_FALSE(input_possible());
+}
+
+TEST_F(KeyboardQueueTest, AWaitWithoutEndFailsAtOnceNamingTheRoutine) {
+  EXPECT_EQ(inkey("Inkey(0)"), 0);
+  ASSERT_EQ(errors().count(), 1u);
+  EXPECT_EQ(errors().last_gen(), gen::no_input);
+  EXPECT_EQ(get(errors().last(), "operation").as_str(), "INKEY");
+  EXPECT_EQ(read_key(kWaitForever, "MyWait"), 0);
+  EXPECT_EQ(get(errors().last(), "operation").as_str(), "MYWAIT");
+  // Through a guarded sequence that breaks, nothing is taken and nothing hangs.
+  Outcome o = guarded(break_block(), [] { return Value::integer(read_key(kWaitForever, "INKEY")); });
+  EXPECT_TRUE(o.broke);
+  EXPECT_EQ(inkey("LastKey()"), 0);
+}
+
+TEST_F(KeyboardQueueTest, KeyboardStuffsAheadOfTheScriptAndEmptiesTheBufferFirst) {
+  set_scripted_keys({'s'});
+  cvn::testing::ev("__Keyboard('xy')");
+  cvn::testing::ev("__Keyboard('ab')");  // replaces what was stuffed
+  EXPECT_EQ(typeahead_count(), 2u);
+  EXPECT_EQ(inkey("NextKey()"), 'a');
+  EXPECT_EQ(inkey("Inkey()"), 'a');
+  cvn::testing::ev("__Keyboard(28)");
+  EXPECT_EQ(inkey("Inkey()"), 28);
+  EXPECT_EQ(inkey("Inkey()"), 's');
+  cvn::testing::ev("__Keyboard('zz')");
+  cvn::testing::ev("__Keyboard()");
+  EXPECT_EQ(inkey("Inkey()"), 0);
+  EXPECT_EQ(errors().count(), 0u);
+}
+
+TEST_F(KeyboardQueueTest, BadArgumentsRaiseAndAnswerZero) {
+  for (const char* bad : {"Inkey('x')", "Inkey(-1)", "Inkey(1, 'mask')", "__Keyboard({})"}) {
+    SCOPED_TRACE(bad);
+    errors().clear();
+    set_scripted_keys({'k'});
+    Value v = cvn::testing::ev(bad);
+    EXPECT_EQ(errors().count(), 1u);
+    EXPECT_TRUE(v.is_nil() || v.as_int() == 0);
+    EXPECT_EQ(scripted_keys_left(), 1u);  // no key was taken
+  }
+}
+
+TEST_F(KeyboardQueueTest, ASourceIsAskedInSlicesAfterTheScriptUntilItCloses) {
+  auto src = std::make_shared<FakeSource>();
+  src->answers = {std::nullopt, std::nullopt, key::pg_dn};
+  set_scripted_keys({'a'});
+  EXPECT_EQ(set_key_source(src), nullptr);
+  EXPECT_TRUE(input_possible());
+  EXPECT_EQ(inkey("Inkey(0)"), 'a');  // the script comes first
+  EXPECT_TRUE(src->timeouts.empty());
+  EXPECT_EQ(inkey("Inkey(0)"), key::pg_dn);
+  ASSERT_EQ(src->timeouts.size(), 3u);
+  for (int t : src->timeouts) EXPECT_TRUE(t > 0 && t <= 50) << t;
+  src->timeouts.clear();
+  EXPECT_EQ(inkey("Inkey()"), 0);  // only looks
+  EXPECT_EQ(src->timeouts, std::vector<int>{0});
+  EXPECT_FALSE(input_possible());  // the source said it closed
+  EXPECT_EQ(inkey("Inkey(0)"), 0);
+  EXPECT_EQ(errors().last_gen(), gen::no_input);
+  set_key_source(nullptr);
+}
+
+TEST_F(KeyboardQueueTest, NextKeyKeepsWhatTheSourceDelivered) {
+  auto src = std::make_shared<FakeSource>();
+  src->answers = {'q', 'r'};
+  src->close_when_empty = false;
+  set_key_source(src);
+  EXPECT_EQ(inkey("NextKey()"), 'q');
+  EXPECT_EQ(inkey("NextKey()"), 'q');
+  EXPECT_EQ(inkey("Inkey()"), 'q');
+  EXPECT_EQ(inkey("Inkey()"), 'r');
+  EXPECT_EQ(inkey("Inkey(0.01)"), 0);  // a source that stays open: the timed wait runs out
+  EXPECT_TRUE(input_possible());
+  set_key_source(nullptr);
+}
+
+TEST_F(KeyboardQueueTest, AKeyStuffedByAnotherThreadEndsAWait) {
+  auto src = std::make_shared<FakeSource>();
+  src->close_when_empty = false;
+  std::mutex m;
+  std::condition_variable cv;
+  bool polled = false;
+  src->on_read = [&] {
+    std::lock_guard lock(m);
+    polled = true;
+    cv.notify_all();
+  };
+  set_key_source(src);
+  std::thread stuffer([&] {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return polled; });
+    const int k[] = {key::esc};
+    stuff_keys(k);
+  });
+  EXPECT_EQ(read_key(kWaitForever, "INKEY"), key::esc);
+  stuffer.join();
+  set_key_source(nullptr);
+  EXPECT_EQ(errors().count(), 0u);
+}
+
 TEST_F(NoInputTest, RaisesGenCode110NamingTheWaitingRoutine) {
   errors().answer(Value::integer(0));
   Value r = raise_no_input("Inkey");
@@ -79,6 +262,37 @@ TEST_F(NoInputTest, RaisesGenCode110NamingTheWaitingRoutine) {
   EXPECT_EQ(get(errors().last(), "operation").as_str(), "INKEY");
   EXPECT_NE(get(errors().last(), "description").as_str().find("INKEY"), std::string::npos);
   EXPECT_EQ(describe_error(errors().last()).substr(0, 16), "BASE/110 INKEY: ");
+}
+
+TEST_F(KeyboardQueueTest, ATerminalOnStandardInputIsReadUntilItEnds) {
+  // A pipe stands in for the terminal on file descriptor 0.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+  ::close(fds[0]);
+  const std::string typed = "ab\x1b[A\n";
+  ASSERT_EQ(::write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+
+  EXPECT_FALSE(input_possible());
+  set_stdin_terminal(true);
+  EXPECT_TRUE(stdin_terminal());
+  EXPECT_TRUE(input_possible());
+  EXPECT_EQ(inkey("Inkey(0)"), 'a');
+  EXPECT_EQ(inkey("NextKey()"), 'b');
+  EXPECT_EQ(inkey("Inkey(0)"), 'b');
+  EXPECT_EQ(inkey("Inkey(0)"), key::up);
+  EXPECT_EQ(inkey("Inkey(0)"), key::enter);
+  EXPECT_EQ(inkey("Inkey(0.01)"), 0);  // nothing typed yet: the wait runs out
+  EXPECT_EQ(errors().count(), 0u);
+  ::close(fds[1]);  // end of input
+  EXPECT_EQ(inkey("Inkey(0)"), 0);
+  EXPECT_EQ(errors().last_gen(), gen::no_input);
+  EXPECT_FALSE(input_possible());
+
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
 }
 
 }  // namespace

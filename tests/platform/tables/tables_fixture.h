@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/paths.h"
 #include "platform/tables/tables.h"
 #include "tests/platform/runtime/temp_dir.h"
 #include "tests/support/runtime_fixture.h"

@@ -1,0 +1,610 @@
+// COPY TO and APPEND FROM: tables, SDF and delimited text both ways, the engine
+// choice and its items, field pairing, the missing SDF source, and what a failing
+// or refused copy leaves behind.
+#include <string>
+#include <vector>
+
+#include "platform/runtime/macro.h"
+#include "platform/tables/faults.h"
+#include "tests/library/data/data_fixture.h"
+
+namespace cvn {
+namespace {
+
+using namespace cvn::testing;
+
+Value src_structure() {
+  return structure({field("NAME", "C", 8), field("NOTE", "M", 10), field("AMT", "N", 7, 2), field("DAY", "D", 8),
+                    field("OK", "L", 1)});
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      out.push_back(text.substr(at));
+      break;
+    }
+    out.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+class CopyAppendTest : public DataTest {
+ protected:
+  void SetUp() override {
+    DataTest::SetUp();
+    // Area 1: SRC, five records, the third deleted.
+    make_table("src", src_structure(),
+               {{S("Ann"), S("first memo"), Value::number(12.5, 2), D(2021, 3, 4), L(true)},
+                {S("Bob"), S("second"), Value::number(-3.25, 2), D(1999, 12, 31), L(false)},
+                {S("Cy"), S("third"), N(0), Value::date(Date{}), L(true)},
+                {S("Dee"), S(""), N(100), D(2000, 1, 1), L(false)},
+                {S("Eve"), S("fifth"), Value::number(7.75, 2), D(2022, 2, 2), L(true)}});
+    call("DBGOTO", 3);
+    call("DBDELETE");
+    call("DBCOMMIT");
+    // Shared, so that APPEND FROM can read it while it is open here.
+    call("DBCLOSEAREA");
+    call("DBUSEAREA", false, "DBFNTX", "src", NIL(), true);
+    errors().clear();
+  }
+
+  static Value copy_to(const Value& file, const Value& names = {}, const Value& dbe = {}, const Value& delim = {}) {
+    return call("_DBEXPORT", file, names, NIL(), NIL(), NIL(), NIL(), NIL(), dbe, delim);
+  }
+  static Value append_from(const Value& file, const Value& names = {}, const Value& dbe = {},
+                           const Value& delim = {}) {
+    return call("_DBIMPORT", file, names, NIL(), NIL(), NIL(), NIL(), NIL(), dbe, delim);
+  }
+
+  // An item of an engine's component 1, read with that engine as the default.
+  static Value item(const char* engine, int n) {
+    const Value previous = call("DBESETDEFAULT", engine);
+    const Value v = call("DBEINFO", 1, n);
+    call("DBESETDEFAULT", previous);
+    return v;
+  }
+  static void set_item(const char* engine, int n, const Value& v) {
+    const Value previous = call("DBESETDEFAULT", engine);
+    call("DBEINFO", 1, n, v);
+    call("DBESETDEFAULT", previous);
+  }
+
+  // The engine and the areas as every command must leave them.
+  void expect_left_as_before(const std::vector<int64_t>& areas = {1}) {
+    EXPECT_EQ(call("DBESETDEFAULT").as_str(), "DBFNTX");
+    EXPECT_EQ(text(item("DELDBE", 1003)), ",");
+    EXPECT_EQ(text(item("DELDBE", 1005)), "\"");
+    EXPECT_EQ(item("DELDBE", 1001).as_int(), 3);
+    EXPECT_FALSE(item("SDFDBE", 1004).as_log());
+    EXPECT_EQ(call("SELECT").as_int(), 1);
+    EXPECT_EQ(open_areas(), areas);
+  }
+
+  // Opens a table in a new area and answers its records; the area stays current.
+  std::vector<std::vector<Value>> open_records(const std::string& file, std::vector<bool>* deleted = nullptr) {
+    call("DBUSEAREA", true, "DBFNTX", file);
+    return records(deleted);
+  }
+
+  // A new empty table of that structure, current in a new area.
+  int target(const std::string& file, const Value& fields) { return make_table(file, fields, {}); }
+
+  std::vector<std::string> first_fields_as_text(const std::vector<std::vector<Value>>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.empty() ? "" : text(r[0]));
+    return out;
+  }
+};
+
+TEST_F(CopyAppendTest, CopyToATableTakesEveryFieldInOrderWithDeletedMarks) {
+  const std::vector<std::vector<Value>> source = records();
+  call("DBGOTOP");
+  copy_to(S("dst"));
+  EXPECT_EQ(errors().count(), 0u);
+  expect_left_as_before();
+
+  std::vector<bool> deleted;
+  const auto copied = open_records("dst", &deleted);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NAME", "NOTE", "AMT", "DAY", "OK"}));
+  const Value want_value = src_structure(), got_value = call("DBSTRUCT");
+  const auto& want = want_value.as_array()->items;
+  const auto& got = got_value.as_array()->items;
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    for (size_t k = 0; k < 4; ++k)
+      EXPECT_TRUE(got[i].as_array()->items[k].identical(want[i].as_array()->items[k])) << i << "/" << k;
+  ASSERT_EQ(copied.size(), 5u);
+  for (size_t r = 0; r < copied.size(); ++r)
+    for (size_t f = 0; f < copied[r].size(); ++f)
+      EXPECT_TRUE(copied[r][f].identical(source[r][f])) << "record " << r + 1 << " field " << f + 1;
+  EXPECT_EQ(deleted, (std::vector<bool>{false, false, true, false, false}));
+}
+
+TEST_F(CopyAppendTest, CopyToWithAFieldListFollowsTheListAndLeavesItAlone) {
+  const Value list = Value::array({S("ok"), S("AMT"), S("Name")});
+  copy_to(S("dst"), list);
+  EXPECT_EQ(errors().count(), 0u);
+  ASSERT_EQ(list.len(), 3u);
+  EXPECT_EQ(text(list.as_array()->items[0]), "ok");
+  EXPECT_EQ(text(list.as_array()->items[2]), "Name");
+
+  const auto copied = open_records("dst");
+  EXPECT_EQ(names(), (std::vector<std::string>{"OK", "AMT", "NAME"}));
+  const Value st = call("DBSTRUCT");
+  EXPECT_EQ(st.as_array()->items[1].as_array()->items[2].as_int(), 7);
+  EXPECT_EQ(st.as_array()->items[1].as_array()->items[3].as_int(), 2);
+  ASSERT_EQ(copied.size(), 5u);
+  EXPECT_TRUE(copied[1][0].identical(L(false)));
+  EXPECT_DOUBLE_EQ(copied[1][1].as_num(), -3.25);
+  EXPECT_EQ(text(copied[4][2]), "Eve     ");
+}
+
+TEST_F(CopyAppendTest, ANameThatIsNoFieldIsAnErrorBeforeAnythingIsCreated) {
+  // The error block breaks: nothing is created.
+  const Outcome out = guarded(break_block(), [] { return copy_to(S("dst"), Value::array({S("NAME"), S("NOPE")})); });
+  EXPECT_TRUE(out.broke);
+  EXPECT_FALSE(file_exists(dir / "dst.dbf"));
+  expect_left_as_before();
+  // The error block goes on: the name is left out.
+  copy_to(S("dst"), Value::array({S("NAME"), S("NOPE")}));
+  EXPECT_EQ(errors().count(), 1u);
+  EXPECT_EQ(errors().last_gen(), gen::arg_value);
+  open_records("dst");
+  EXPECT_EQ(names(), (std::vector<std::string>{"NAME"}));
+}
+
+TEST_F(CopyAppendTest, CopyToSdfLeavesOutTheMemoAndWritesEveryRecordAndTheEndMark) {
+  copy_to(S("out"), NIL(), S("SDF"));
+  EXPECT_EQ(errors().count(), 0u);
+  expect_left_as_before();
+  const std::string written = dir.read("out.txt");
+  ASSERT_FALSE(written.empty());
+  EXPECT_EQ(written.back(), '\x1A');
+  EXPECT_EQ(split_lines(written.substr(0, written.size() - 1)),
+            (std::vector<std::string>{"Ann       12.5020210304T", "Bob       -3.2519991231F",
+                                      "Cy         0.00        T", "Dee      100.0020000101F",
+                                      "Eve        7.7520220202T"}));
+}
+
+TEST_F(CopyAppendTest, CopyToDelimitedWithEachKindOfDelimiterArgument) {
+  struct Case {
+    Value engine;
+    Value delimiter;
+    const char* first;
+    const char* third;
+  };
+  const Case cases[] = {
+      {S("DELDBE"), NIL(), "\"Ann\",12.50,20210304,T", "\"Cy\",0.00,,T"},
+      {S("del"), S(""), "\"Ann\",12.50,20210304,T", "\"Cy\",0.00,,T"},
+      {S("DELDBE"), S("'"), "'Ann',12.50,20210304,T", "'Cy',0.00,,T"},
+      {S("DELDBE"), S("blank"), "Ann 12.50 20210304 T", "Cy 0.00  T"},
+      {S("DELDBE"), S("with BLANKS please"), "Ann 12.50 20210304 T", "Cy 0.00  T"},
+      {S("DelDbe"), N(7), "\"Ann\",12.50,20210304,T", "\"Cy\",0.00,,T"},
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    const std::string file = "d" + std::to_string(++n);
+    SCOPED_TRACE(file);
+    copy_to(S(file), NIL(), k.engine, k.delimiter);
+    EXPECT_EQ(errors().count(), 0u);
+    expect_left_as_before();
+    const std::vector<std::string> lines = split_lines(dir.read(file + ".txt"));
+    ASSERT_EQ(lines.size(), 5u) << "a deleted record is written as a line too";
+    EXPECT_EQ(lines[0], k.first);
+    EXPECT_EQ(lines[2], k.third);
+  }
+}
+
+TEST_F(CopyAppendTest, AnEmbeddedDelimiterIsDoubled) {
+  call("DBGOTOP");
+  call("FIELDPUT", 1, "O\"Ne'il");
+  call("DBCOMMIT");
+  copy_to(S("q1"), NIL(), S("DELDBE"));
+  copy_to(S("q2"), NIL(), S("DELDBE"), S("'"));
+  EXPECT_EQ(split_lines(dir.read("q1.txt"))[0], "\"O\"\"Ne'il\",12.50,20210304,T");
+  EXPECT_EQ(split_lines(dir.read("q2.txt"))[0], "'O\"Ne''il',12.50,20210304,T");
+}
+
+TEST_F(CopyAppendTest, AnEngineNamedInPartOrNotYetLoaded) {
+  copy_to(S("part1"), NIL(), S("sdf"));
+  EXPECT_EQ(split_lines(dir.read("part1.txt"))[0], "Ann       12.5020210304T");
+  copy_to(S("part2"), NIL(), S("ntx"));  // the first unflagged engine with NTX in its name: DBFNTX
+  EXPECT_TRUE(file_exists(dir / "part2.dbf"));
+  EXPECT_EQ(errors().count(), 0u);
+  expect_left_as_before();
+
+  ASSERT_TRUE(call("DBEUNLOAD", "SDFDBE").as_log());
+  copy_to(S("part3"), NIL(), S("sdfdbe"));
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_EQ(split_lines(dir.read("part3.txt"))[0], "Ann       12.5020210304T");
+  bool listed = false;
+  const Value engines = call("DBELIST");
+  for (const Value& e : engines.as_array()->items)
+    if (text(e.as_array()->items[0]) == "SDFDBE") listed = !e.as_array()->items[1].as_log();
+  EXPECT_TRUE(listed) << "loaded again with the flag .F.";
+}
+
+TEST_F(CopyAppendTest, AnEmptyOrUnknownEngineNameCostsOneErrorAndCreatesNothing) {
+  for (const char* name : {"", "NOSUCHDBE"}) {
+    SCOPED_TRACE(name);
+    errors().clear();
+    copy_to(S("none"), NIL(), S(name));
+    EXPECT_EQ(errors().count(), 1u);
+    EXPECT_FALSE(file_exists(dir / "none.dbf"));
+    EXPECT_FALSE(file_exists(dir / "none.txt"));
+    expect_left_as_before();
+    errors().clear();
+    call("DBEXPORT", "none", NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), name);
+    EXPECT_EQ(errors().count(), 1u);
+    EXPECT_FALSE(file_exists(dir / "none.dbf"));
+    expect_left_as_before();
+  }
+}
+
+TEST_F(CopyAppendTest, InfoPairsAreRestoredAndHoldTheValuesTheCopyUsed) {
+  const Value info = Value::array({Value::array({N(1003), S(";")}), Value::array({N(1005), S("'")}),
+                                   Value::array({N(1001), N(3)})});
+  call("DBEXPORT", "semi", NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), "DELDBE", info);
+  EXPECT_EQ(errors().count(), 0u);
+  expect_left_as_before();
+  EXPECT_EQ(split_lines(dir.read("semi.txt"))[0], "'Ann';12.50;20210304;T");
+  const auto& pairs = info.as_array()->items;
+  EXPECT_EQ(text(pairs[0].as_array()->items[1]), ";");
+  EXPECT_EQ(text(pairs[1].as_array()->items[1]), "'");
+  EXPECT_EQ(pairs[2].as_array()->items[1].as_int(), 3);
+
+  // An item named twice: the last value is used, the first one comes back.
+  const Value twice = Value::array({Value::array({N(1003), S(";")}), Value::array({N(1003), S("|")}),
+                                    Value::array({N(1005), NIL()})});
+  call("DBEXPORT", "twice", NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), "DELDBE", twice);
+  expect_left_as_before();
+  EXPECT_EQ(split_lines(dir.read("twice.txt"))[0], "\"Ann\"|12.50|20210304|T");
+  EXPECT_EQ(text(twice.as_array()->items[0].as_array()->items[1]), ";");
+  EXPECT_EQ(text(twice.as_array()->items[1].as_array()->items[1]), "|");
+  EXPECT_EQ(text(twice.as_array()->items[2].as_array()->items[1]), "\"") << "a NIL value reads the item";
+}
+
+TEST_F(CopyAppendTest, AppendFromATablePairsByNameAndSkipsOtherTypes) {
+  target("tgt", structure({field("NAME", "C", 8), field("AMT", "C", 7), field("EXTRA", "C", 5), field("NOTE", "M", 10),
+                           field("OK", "L", 1)}));
+  append_from(S("src"));
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_EQ(call("SELECT").as_int(), 2);
+  EXPECT_EQ(open_areas(), (std::vector<int64_t>{1, 2}));
+  std::vector<bool> deleted;
+  const auto rows = records(&deleted);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(first_fields_as_text(rows), (std::vector<std::string>{"Ann     ", "Bob     ", "Cy      ", "Dee     ",
+                                                                  "Eve     "}));
+  EXPECT_EQ(text(rows[0][1]), "       ") << "AMT is N in the source";
+  EXPECT_EQ(text(rows[0][2]), "     ");
+  EXPECT_EQ(text(rows[0][3]), "first memo");
+  EXPECT_TRUE(rows[1][4].identical(L(false)));
+  EXPECT_TRUE(rows[4][4].identical(L(true)));
+  EXPECT_EQ(deleted, (std::vector<bool>{false, false, true, false, false}));
+}
+
+TEST_F(CopyAppendTest, WithoutASharedNameFieldsPairByPositionAndType) {
+  target("pos", structure({field("F1", "C", 8), field("F2", "M", 10), field("F3", "N", 7, 2), field("F4", "C", 8),
+                           field("F5", "L", 1)}));
+  append_from(S("src"));
+  EXPECT_EQ(errors().count(), 0u);
+  const auto rows = records();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(text(rows[1][0]), "Bob     ");
+  EXPECT_EQ(text(rows[1][1]), "second");
+  EXPECT_DOUBLE_EQ(rows[1][2].as_num(), -3.25);
+  EXPECT_EQ(text(rows[1][3]), "        ") << "DAY is D, F4 is C: skipped without moving the others";
+  EXPECT_TRUE(rows[0][4].identical(L(true)));
+}
+
+TEST_F(CopyAppendTest, AFieldListCopiesOnlyListedFieldsOfBothFiles) {
+  target("tgt", structure({field("NAME", "C", 8), field("AMT", "N", 7, 2), field("OK", "L", 1)}));
+  const Value list = Value::array({S("AMT"), S("NOPE"), S("name")});
+  append_from(S("src"), list);
+  EXPECT_EQ(list.len(), 3u);
+  const auto rows = records();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(text(rows[3][0]), "Dee     ");
+  EXPECT_DOUBLE_EQ(rows[3][1].as_num(), 100);
+  EXPECT_TRUE(rows[0][2].identical(L(false))) << "OK is not listed";
+}
+
+TEST_F(CopyAppendTest, AListedFieldWithoutASharedNamePairsWithTheTargetFieldAtItsPosition) {
+  target("tgt", structure({field("T1", "C", 8), field("T2", "C", 5), field("T3", "N", 7, 2)}));
+  append_from(S("src"), Value::array({S("AMT")}));
+  const auto rows = records();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_DOUBLE_EQ(rows[0][2].as_num(), 12.5) << "source AMT (field 3) goes into target field 3";
+  EXPECT_EQ(text(rows[0][0]), "        ");
+}
+
+TEST_F(CopyAppendTest, AppendFromSdfSlicesByTheTargetsWidths) {
+  target("tgt", src_structure());
+  dir.write("in.txt",
+            "Gus        1.2520200229T\r\n"
+            "Hal     \r\n"
+            "Ida       -0.5019000101F\r\n"
+            "\x1A\r\n"
+            "Never     9.0020000101T\r\n");
+  append_from(S("in"), NIL(), S("SDF"));
+  EXPECT_EQ(errors().count(), 0u);
+  std::vector<bool> deleted;
+  const auto rows = records(&deleted);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(text(rows[0][0]), "Gus     ");
+  EXPECT_DOUBLE_EQ(rows[0][2].as_num(), 1.25);
+  EXPECT_TRUE(rows[0][3].identical(D(2020, 2, 29)));
+  EXPECT_TRUE(rows[0][4].identical(L(true)));
+  EXPECT_EQ(text(rows[1][0]), "Hal     ");
+  EXPECT_TRUE(rows[1][3].as_date().empty()) << "a short line leaves the rest blank";
+  EXPECT_DOUBLE_EQ(rows[2][2].as_num(), -0.5);
+  EXPECT_EQ(text(rows[2][1]), "");
+  EXPECT_EQ(deleted, (std::vector<bool>(3, false)));
+}
+
+TEST_F(CopyAppendTest, SdfBothWaysGivesTheRecordsBackWithoutDeletedMarks) {
+  copy_to(S("round"), NIL(), S("SDF"));
+  target("back", src_structure());
+  append_from(S("round"), NIL(), S("SDF"));
+  EXPECT_EQ(errors().count(), 0u);
+  std::vector<bool> deleted;
+  const auto rows = records(&deleted);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(first_fields_as_text(rows), (std::vector<std::string>{"Ann     ", "Bob     ", "Cy      ", "Dee     ",
+                                                                  "Eve     "}));
+  EXPECT_DOUBLE_EQ(rows[1][2].as_num(), -3.25);
+  EXPECT_TRUE(rows[4][3].identical(D(2022, 2, 2)));
+  EXPECT_EQ(text(rows[0][1]), "");
+  EXPECT_EQ(deleted, (std::vector<bool>(5, false)));
+}
+
+TEST_F(CopyAppendTest, AMissingSdfSourceIsCreatedEmptyOnlyByTheCommandForm) {
+  target("tgt", src_structure());
+  append_from(S("missing"), NIL(), S("SDF"));
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_TRUE(file_exists(dir / "missing.txt"));
+  EXPECT_EQ(call("LASTREC").as_int(), 0);
+  EXPECT_EQ(open_areas(), (std::vector<int64_t>{1, 2}));
+
+  call("DBIMPORT", "absent", NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), "SDFDBE");
+  EXPECT_FALSE(file_exists(dir / "absent.txt"));
+  EXPECT_EQ(errors().last_gen(), gen::open);
+  EXPECT_EQ(call("SELECT").as_int(), 2);
+  EXPECT_EQ(open_areas(), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(call("DBESETDEFAULT").as_str(), "DBFNTX");
+}
+
+TEST_F(CopyAppendTest, TheMissingSourceTestNeverCreatesOverAnExistingFile) {
+  struct Case {
+    const char* on_disk;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"ROWS.TXT", "rows"},          // found without regard to case
+      {"rows.sdf", "rows.sdf"},      // an extension of its own
+      {"sub.d/rows.txt", "sub.d/rows"},  // a dot in a directory name
+      {"Mixed.Txt", "mixed.txt"},
+  };
+  const std::string content = "Kay       2.0020010101T\r\n";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.named);
+    dir.write(k.on_disk, content);
+    call("DBSELECTAREA", 1);
+    target(std::string("t") + std::to_string(&k - cases), src_structure());
+    append_from(S(k.named), NIL(), S("SDF"));
+    EXPECT_EQ(errors().count(), 0u);
+    EXPECT_EQ(dir.read(k.on_disk), content);
+    EXPECT_EQ(call("LASTREC").as_int(), 1);
+    call("DBCLOSEAREA");
+  }
+}
+
+TEST_F(CopyAppendTest, ADelimitedRoundTripKeepsEveryColumnInPlaceAroundAMemo) {
+  copy_to(S("round"), NIL(), S("DELDBE"));
+  EXPECT_EQ(split_lines(dir.read("round.txt"))[1], "\"Bob\",-3.25,19991231,F");
+  // A file this process did not create: the target's fields, the memo without a column.
+  dir.write("hand.txt", "\"Lu\",4.50,20100509,T\r\n\"Mo, Jr\",-1.00,,F\r\n");
+  target("back", src_structure());
+  append_from(S("hand"), NIL(), S("DELDBE"));
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_EQ(text(item("DELDBE", 1008)), "CMNDL") << "set for the import, kept afterwards";
+  const auto rows = records();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(text(rows[0][0]), "Lu      ");
+  EXPECT_EQ(text(rows[0][1]), "");
+  EXPECT_DOUBLE_EQ(rows[0][2].as_num(), 4.5);
+  EXPECT_TRUE(rows[0][3].identical(D(2010, 5, 9)));
+  EXPECT_TRUE(rows[0][4].identical(L(true)));
+  EXPECT_EQ(text(rows[1][0]), "Mo, Jr  ");
+  EXPECT_DOUBLE_EQ(rows[1][2].as_num(), -1);
+  EXPECT_TRUE(rows[1][4].identical(L(false)));
+
+  append_from(S("round"), NIL(), S("DELDBE"));
+  const auto all = records();
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(text(all[3][0]), "Bob     ");
+  EXPECT_DOUBLE_EQ(all[3][2].as_num(), -3.25);
+  EXPECT_TRUE(all[3][3].identical(D(1999, 12, 31)));
+}
+
+TEST_F(CopyAppendTest, AppendFromDelimitedWithBlankOrWithTheSeparatorInForce) {
+  target("tgt", structure({field("NAME", "C", 8), field("AMT", "N", 7, 2), field("DAY", "D", 8), field("OK", "L", 1)}));
+  dir.write("b.txt", "Nia 3.50 20200101 T\r\nOz   -2.00   19990909   F\r\n");
+  append_from(S("b"), NIL(), S("DELDBE"), S("Blank"));
+  dir.write("semi.txt", "\"Pat\";8.25;20110203;T\r\n");
+  set_item("DELDBE", 1003, S(";"));
+  append_from(S("semi"), NIL(), S("DELDBE"));
+  EXPECT_EQ(text(item("DELDBE", 1003)), ";") << "the import keeps the separator in force";
+  set_item("DELDBE", 1003, S(","));
+  EXPECT_EQ(errors().count(), 0u);
+  const auto rows = records();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(text(rows[0][0]), "Nia     ");
+  EXPECT_DOUBLE_EQ(rows[0][1].as_num(), 3.5);
+  EXPECT_EQ(text(rows[1][0]), "Oz      ");
+  EXPECT_TRUE(rows[1][2].identical(D(1999, 9, 9)));
+  EXPECT_EQ(text(rows[2][0]), "Pat     ");
+  EXPECT_DOUBLE_EQ(rows[2][1].as_num(), 8.25);
+  EXPECT_TRUE(rows[2][3].identical(L(true)));
+}
+
+TEST_F(CopyAppendTest, ScopeAndConditionsReachDbEvalUnchanged) {
+  const Value positive = compile_block("{|| FIELD->AMT > 0}");
+  struct Case {
+    const char* file;
+    Value for_block, while_block, next, record, rest;
+    int64_t start;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"for", positive, NIL(), NIL(), NIL(), NIL(), 1, {"Ann     ", "Dee     ", "Eve     "}},
+      {"while", NIL(), positive, NIL(), NIL(), NIL(), 1, {"Ann     "}},
+      {"next", NIL(), NIL(), N(2), NIL(), NIL(), 2, {"Bob     ", "Cy      "}},
+      {"record", NIL(), NIL(), NIL(), N(4), NIL(), 1, {"Dee     "}},
+      {"rest", NIL(), NIL(), NIL(), NIL(), L(true), 4, {"Dee     ", "Eve     "}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    call("DBSELECTAREA", 1);
+    call("DBGOTO", k.start);
+    call("_DBEXPORT", k.file, NIL(), k.for_block, k.while_block, k.next, k.record, k.rest);
+    EXPECT_EQ(errors().count(), 0u);
+    expect_left_as_before();
+    EXPECT_EQ(first_fields_as_text(open_records(k.file)), k.names);
+    call("DBCLOSEAREA");
+  }
+}
+
+TEST_F(CopyAppendTest, SetDeletedLeavesDeletedRecordsOut) {
+  set_setting(set_id::deleted, L(true));
+  copy_to(S("live"));
+  set_setting(set_id::deleted, L(false));
+  EXPECT_EQ(first_fields_as_text(open_records("live")),
+            (std::vector<std::string>{"Ann     ", "Bob     ", "Dee     ", "Eve     "}));
+}
+
+TEST_F(CopyAppendTest, CopyToAnOpenTableIsRefusedAndDestroysNothing) {
+  make_table("other", structure({field("X", "C", 3)}), {{S("abc")}});
+  call("DBSELECTAREA", 1);
+  for (const char* name : {"src", "OTHER.DBF"}) {
+    SCOPED_TRACE(name);
+    errors().clear();
+    copy_to(S(name));
+    EXPECT_EQ(errors().count(), 1u);
+    EXPECT_EQ(errors().last_gen(), gen::create);
+    expect_left_as_before({1, 2});
+  }
+  EXPECT_EQ(call("LASTREC").as_int(), 5);
+  call("DBSELECTAREA", 2);
+  EXPECT_EQ(call("LASTREC").as_int(), 1);
+  EXPECT_EQ(text(call("FIELDGET", 1)), "abc");
+}
+
+TEST_F(CopyAppendTest, AppendFromATablesOwnFileIsRefused) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    call("DBSELECTAREA", 1);
+    call("DBCLOSEAREA");
+    call("DBUSEAREA", false, "DBFNTX", "src", NIL(), shared);
+    errors().clear();
+    append_from(S("src"));
+    // Shared, the file opens a second time and the command refuses it; exclusive,
+    // the open itself is refused.
+    ASSERT_EQ(errors().count(), 1u);
+    EXPECT_EQ(errors().last_gen(), gen::open);
+    EXPECT_EQ(text(get(errors().last(), "operation")), shared ? "DBIMPORT" : "DBUSEAREA");
+    EXPECT_EQ(call("LASTREC").as_int(), 5);
+    expect_left_as_before();
+  }
+}
+
+// How a copy can fail part-way.
+enum class Failure { create_target, open_source, for_block };
+
+TEST_F(CopyAppendTest, AFailingCopyLeavesTheEngineAndAreasAsTheyWereWhenTheErrorBlockBreaks) {
+  dir.write("in.txt", "\"Ann\",1.00,20200101,T\r\n\"Bob\",2.00,20200101,T\r\n\"Cy\",3.00,20200101,T\r\n");
+  // A FOR block that raises a runtime error at its third record.
+  auto counter = std::make_shared<int>(0);
+  const Value third_fails = make_block([counter](Call&) -> Value {
+    if (++*counter == 3) {
+      ErrorSpec e;
+      e.gen_code = gen::arg_value;
+      e.operation = "TESTFOR";
+      raise(e);
+    }
+    return Value::logical(true);
+  });
+  struct Case {
+    const char* what;
+    bool import;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"export, create fails", false, Failure::create_target},
+      {"export, record step fails", false, Failure::for_block},
+      {"import, open fails", true, Failure::open_source},
+      {"import, record step fails", true, Failure::for_block},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    *counter = 0;
+    tables::clear_faults();
+    if (k.failure == Failure::create_target) tables::inject_fault(tables::Fault::create, "out");
+    if (k.failure == Failure::open_source) tables::inject_fault(tables::Fault::open, "in");
+    if (k.import) {
+      target("tgt", structure({field("NAME", "C", 8), field("AMT", "N", 7, 2)}));
+      call("DBSELECTAREA", 1);
+    }
+    const Value for_block = k.failure == Failure::for_block ? third_fails : Value();
+    const Outcome out = guarded(break_block(), [&] {
+      if (k.import) {
+        call("DBSELECTAREA", 2);
+        return call("_DBIMPORT", "in", NIL(), for_block, NIL(), NIL(), NIL(), NIL(), "DELDBE", "'");
+      }
+      return call("_DBEXPORT", "out", NIL(), for_block, NIL(), NIL(), NIL(), NIL(), "DELDBE", "blank");
+    });
+    EXPECT_TRUE(out.broke);
+    EXPECT_EQ(errors().count(), 0u);
+    if (k.import) {
+      EXPECT_EQ(call("SELECT").as_int(), 2);
+      EXPECT_EQ(call("LASTREC").as_int(), k.failure == Failure::for_block ? 2 : 0);
+      call("DBCLOSEAREA");
+      call("DBSELECTAREA", 1);
+    } else if (k.failure == Failure::for_block) {
+      EXPECT_EQ(split_lines(dir.read("out.txt")).size(), 2u) << "the new file is closed with what it got";
+    } else {
+      EXPECT_FALSE(file_exists(dir / "out.txt"));
+    }
+    expect_left_as_before();
+  }
+}
+
+TEST_F(CopyAppendTest, ACopyWhoseTargetCannotBeCreatedStopsWhenTheErrorBlockGoesOn) {
+  tables::inject_fault(tables::Fault::create, "out");
+  copy_to(S("out"), NIL(), S("DELDBE"), S("'"));
+  EXPECT_EQ(errors().count(), 1u);
+  EXPECT_EQ(errors().last_gen(), gen::create);
+  EXPECT_FALSE(file_exists(dir / "out.txt"));
+  expect_left_as_before();
+}
+
+TEST_F(CopyAppendTest, CommandsWithoutATableInUseRaiseOnce) {
+  call("DBSELECTAREA", 5);
+  copy_to(S("x"));
+  EXPECT_EQ(errors().count(), 1u);
+  EXPECT_EQ(errors().last_gen(), gen::no_table);
+  append_from(S("src"));
+  EXPECT_EQ(errors().count(), 2u);
+  EXPECT_EQ(errors().last_gen(), gen::no_table);
+  EXPECT_FALSE(file_exists(dir / "x.dbf"));
+  EXPECT_EQ(call("SELECT").as_int(), 5);
+}
+
+}  // namespace
+}  // namespace cvn
