@@ -4,6 +4,11 @@
 
 #include "library/data/copy_append.h"
 #include "library/data/field_blocks.h"
+#include "library/data/join.h"
+#include "library/data/list.h"
+#include "library/data/struct_tables.h"
+#include "library/data/compat.h"
+#include "library/data/total_update.h"
 #include "library/frame/app_exit.h"
 #include "library/frame/app_sys.h"
 #include "library/frame/dbe_sys.h"
@@ -43,6 +48,22 @@ constexpr FunctionRecord kTable[] = {
     {"DBEXPORT", fn_db_export, 9, plain},
     {"_DBIMPORT", fn_db_import_command, 9, plain},
     {"DBIMPORT", fn_db_import, 9, plain},
+    {"DBJOIN", fn_db_join, 4, plain},
+    {"DBLIST", fn_db_list, 10, plain},
+    {"DBSETLISTLINES", fn_db_set_list_lines, 1, plain},
+    {"DBCREATEEXTSTRUCT", fn_db_create_ext_struct, 1, plain},
+    {"DBCREATEFROM", fn_db_create_from, 6, plain},
+    {"DBTOTAL", fn_db_total, 8, plain},
+    {"DBUPDATE", fn_db_update, 4, plain},
+    {"ADIR", fn_adir, 6, plain},
+    {"AFIELDS", fn_afields, 4, plain},
+    {"AMPM", fn_ampm, 1, plain},
+    {"DAYS", fn_days, 1, plain},
+    {"ELAPTIME", fn_elaptime, 2, plain},
+    {"LENNUM", fn_lennum, 1, plain},
+    {"SECS", fn_secs, 1, plain},
+    {"TSTRING", fn_tstring, 1, plain},
+    {"MOD", fn_mod, 2, plain},
 };
 
 // In module order.
@@ -54,6 +75,11 @@ constexpr ModuleRecord kModules[] = {
     {"app_exit", app_exit_module_init},
     {"field_blocks", field_blocks_module_init},
     {"copy_append", copy_append_module_init},
+    {"join", join_module_init},
+    {"list", list_module_init},
+    {"struct_tables", struct_tables_module_init},
+    {"total_update", total_update_module_init},
+    {"compat", compat_module_init},
 };
 
 struct LibraryState {

@@ -12,7 +12,7 @@ namespace cvn::lib {
 
 // The module's constants, reset by field_blocks_module_init.
 struct FieldBlocksState {
-  // Pieces the block texts are built from.
+  // Texts the blocks are built from.
   std::string arrow;          // "->"
   std::string field_prefix;   // "FIELD->"
   std::string memvar_prefix;  // "M->"

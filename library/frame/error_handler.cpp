@@ -17,6 +17,7 @@
 #include "platform/runtime/object.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 namespace cvn::lib {
 
@@ -158,6 +159,9 @@ bool is_no_input_error(const Value& e) {
 // that was current, and a Break that does not come from here passes on.
 std::optional<Value> ask(const std::function<Value()>& dialog) {
   const Value previous = error_block();
+  // A dialog of the handler that cannot be answered is not the program's own
+  // wait: the runner's no-input status is kept for those.
+  const bool program_waited = !screen::first_no_input_routine().empty();
   auto exhausted = std::make_shared<bool>(false);
   Value block = make_block(
       [previous, exhausted](Call& c) -> Value {
@@ -171,7 +175,10 @@ std::optional<Value> ask(const std::function<Value()>& dialog) {
       "{|e| IIf(e:genCode == 110, Break(e), Eval(previous, e))}");
   Outcome o = guarded(block, dialog);
   if (o.broke) {
-    if (*exhausted) return std::nullopt;
+    if (*exhausted) {
+      if (!program_waited) screen::forget_no_input();
+      return std::nullopt;
+    }
     brk(o.value);
   }
   return o.value;

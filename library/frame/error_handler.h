@@ -92,21 +92,26 @@ Value fn_error_sys(Call& c);
 // a parameter-type error (through Exception); the answer is then "".
 Value fn_line_split(Call& c);
 
-// The module's private routines, for the error block and for tests. Each pushes a
-// frame of its name, as a routine of the library does.
+// The module's private routines, for the error block and for tests. StandardEH,
+// ErrorMessage and ErrorLog push a frame of their name, as routines of the
+// library do, so the call stacks they list start where they should.
 //
 // StandardEH: 0, .F. or .T., or it does not return (Break with the error, or the
-// log, error level 1 and Quit). An error raised while it or ErrorLog runs in the
-// same thread is reported on standard error and ends the program with error
-// level 1; the handler is never re-entered.
+// log, error level 1 and Quit). An alert or message box that can get no input
+// (the no-input error, or an alert closed without a choice while no key can
+// come) counts as "Ende mit LOG-Datei". An error raised while StandardEH or
+// ErrorLog runs in the same thread is reported on standard error and ends the
+// program with error level 1; the handler is never re-entered.
 Value standard_eh(const Value& error);
 // The message shown for an error: lines separated by ";".
 std::string error_message(const Value& error);
 // The body of LineSplit for a string and a width.
 std::string line_split(const std::string& text, const Value& width);
 // Writes CVNERROR.LOG (or the first of CVNERROR.001 .. .999 that opens) and tells
-// the user its name; the call stack starts at level `level` + 1. Answers NIL, or
-// does not return when no name can be opened (error level 1 and Quit).
+// the user its name (a message box in a GUI program, standard error when that box
+// cannot be shown); the call stack starts at level `level` + 1. The settings it
+// borrows come back, the program's alternate file reopened additively. Answers
+// NIL, or does not return when no name can be opened (error level 1 and Quit).
 Value error_log(const Value& error, int level);
 
 }  // namespace cvn::lib

@@ -126,11 +126,11 @@ Value fn_appname(Call& c) {
 }
 
 Value fn_version(Call& c) {
+  // Version() answers "major.minor"; Version(n): 1 major, 2 minor, 3 build, as text.
   const std::string& v = environment().version;
-  if (!c.arg(1).is_num()) return Value::str(v);
-  // Version(n): 1 major, 2 minor, 3 build, as text.
-  int n = static_cast<int>(c.arg(1).as_int());
   size_t a = v.find('.'), b = a == std::string::npos ? std::string::npos : v.find('.', a + 1);
+  if (!c.arg(1).is_num()) return Value::str(v.substr(0, b));
+  int n = static_cast<int>(c.arg(1).as_int());
   if (n == 1) return Value::str(v.substr(0, a));
   if (n == 2 && a != std::string::npos) return Value::str(v.substr(a + 1, b == std::string::npos ? b : b - a - 1));
   if (n == 3 && b != std::string::npos) return Value::str(v.substr(b + 1));

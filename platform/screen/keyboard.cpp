@@ -243,7 +243,35 @@ bool keys_scripted() {
   return s.scripted;
 }
 
+namespace {
+struct NoInputRecord {
+  std::mutex mutex;
+  std::string routine;
+};
+NoInputRecord& no_input_record() {
+  static auto* r = new NoInputRecord;  // never destroyed
+  return *r;
+}
+}  // namespace
+
+std::string first_no_input_routine() {
+  NoInputRecord& r = no_input_record();
+  std::lock_guard lock(r.mutex);
+  return r.routine;
+}
+
+void forget_no_input() {
+  NoInputRecord& r = no_input_record();
+  std::lock_guard lock(r.mutex);
+  r.routine.clear();
+}
+
 Value raise_no_input(std::string_view routine) {
+  {
+    NoInputRecord& r = no_input_record();
+    std::lock_guard lock(r.mutex);
+    if (r.routine.empty()) r.routine = upper(routine);
+  }
   ErrorSpec e;
   e.gen_code = gen::no_input;
   e.subsystem = "BASE";

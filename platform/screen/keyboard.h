@@ -48,9 +48,12 @@ bool keys_scripted();  // whether --keys (or a test) supplied input at all
 
 // The error a routine raises when it would wait for input that cannot come: no
 // scripted key is left and standard input is not a terminal. genCode 110
-// (gen::no_input); the runner ends with exit status 3 when it is not handled.
-// Answers the error block's result.
+// (gen::no_input). Answers the error block's result. The first routine that
+// failed so is remembered, so the runner can end with its own exit status even
+// when an error handler turned the failure into an ordinary quit.
 Value raise_no_input(std::string_view routine);
+std::string first_no_input_routine();  // "" while no wait has failed
+void forget_no_input();
 
 // ---- the queue ----------------------------------------------------------------
 // A key is taken from, in this order: the type-ahead buffer (keys __Keyboard put

@@ -10,6 +10,7 @@ a script should not print text that itself contains "// expect:"):
     // expect: TEXT           the next line of standard output (in order)
     // expect-stderr: TEXT    a line that must appear on standard error
     // expect-status: N       the exit status (default 0)
+    // expect-files: NAME ...  the files left in the working directory (default none)
 
 Standard output must be exactly the expected lines. The new line that the first
 QOut writes before its text is not written as an expectation: one leading empty
@@ -23,16 +24,17 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 TIMEOUT_SECONDS = 30
 
-DIRECTIVE = re.compile(r"//\s*(args|expect|expect-stderr|expect-status):(.*)$")
+DIRECTIVE = re.compile(r"//\s*(args|expect|expect-stderr|expect-status|expect-files):(.*)$")
 
 
 def parse_expectations(path):
     with open(path, "rb") as f:
         text = f.read().decode("latin-1")
-    args, out, err, status = [], [], [], 0
+    args, out, err, status, files = [], [], [], 0, []
     for number, line in enumerate(text.split("\n"), 1):
         m = DIRECTIVE.search(line.rstrip("\r"))
         if not m:
@@ -47,12 +49,14 @@ def parse_expectations(path):
             out.append(value)
         elif kind == "expect-stderr":
             err.append(value)
+        elif kind == "expect-files":
+            files += value.split()
         else:
             try:
                 status = int(value.strip())
             except ValueError:
                 sys.exit(f"{path}:{number}: expect-status needs a number, not {value!r}")
-    return args, out, err, status
+    return args, out, err, status, files
 
 
 def lines_of(data):
@@ -65,13 +69,16 @@ def lines_of(data):
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: run_script.py CVN SCRIPT")
-    # Absolute, since the script runs in its own directory.
+    # Absolute, since the script runs in a temporary directory.
     cvn, script = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    args, want_out, want_err, want_status = parse_expectations(script)
+    args, want_out, want_err, want_status, want_files = parse_expectations(script)
     command = [cvn] + args + [script]
+    # Each run gets an empty directory of its own, so files a script writes
+    # (an error log, tables) never land in the tree.
+    workdir = tempfile.TemporaryDirectory(prefix="cvn-script-")
     try:
         p = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT_SECONDS,
-                           cwd=os.path.dirname(script))
+                           cwd=workdir.name)
     except subprocess.TimeoutExpired:
         print(f"FAIL {script}: still running after {TIMEOUT_SECONDS} s")
         return 1
@@ -99,6 +106,10 @@ def main():
         problems.append("standard error should be empty, but was:\n" + "\n".join("  " + l for l in got_err))
     if p.returncode != want_status:
         problems.append(f"exit status {p.returncode}, expected {want_status}")
+    left = sorted(os.listdir(workdir.name))
+    if left != sorted(want_files):
+        problems.append(f"files left in the working directory: {left}, expected {sorted(want_files)}")
+    workdir.cleanup()
 
     if problems:
         print(f"FAIL {script}")

@@ -7,6 +7,7 @@
 #include "library/frame/error_handler.h"
 #include "library/frame/exception.h"
 #include "platform/gui/message_box.h"
+#include "platform/runtime/threads.h"
 #include "platform/screen/alert.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/channels.h"
@@ -36,6 +37,8 @@ class ErrorHandlerTest : public ErrorRoadTest {
     gui::reset_dialogs();
   }
   void TearDown() override {
+    remove_function("DACSESSION");  // a test's database-session hook
+    set_thread_manual_mode(false);
     screen::set_app_window(Value());
     screen::reset_keyboard();
     screen::clear_alerts();
@@ -586,7 +589,6 @@ TEST_F(ErrorHandlerTest, ADatabaseSessionsLastErrorGoesIntoCargoAndTheMessage) {
     EXPECT_TRUE(shown.ends_with(";Thread ID : 1;vorher;Der Satz ist von einem anderen Arbeitsplatz im;Netz gesperrt"))
         << shown;
   }
-  remove_function("DACSESSION");
   g_session = Value();
 }
 
@@ -606,6 +608,31 @@ TEST_F(ErrorHandlerTest, AnErrorInsideTheHandlerEndsTheProgramInsteadOfRecursing
   EXPECT_NE(err_.find("Operation : FWRITE"), std::string::npos) << err_;  // the error being handled
   EXPECT_NE(err_.find("Fehler w\x84hrend der Fehlerbehandlung:"), std::string::npos) << err_;
   EXPECT_NE(err_.find("BASE/0"), std::string::npos) << err_;
+}
+
+// While the main thread is inside the handler, another thread's error is handled
+// as usual: the guard is per thread. The database-session hook, called inside
+// the handler, runs one step of a manually stepped thread whose work divides by 0.
+Value g_worker;
+Value fn_dac_steps_worker(Call&) {
+  run_thread_step(g_worker);
+  return Value();  // no session
+}
+
+TEST_F(ErrorHandlerTest, TheGuardAgainstAnErrorInsideTheHandlerIsPerThread) {
+  set_thread_manual_mode(true);
+  auto result = std::make_shared<Value>();
+  g_worker = send(thread_class(), "new");
+  send(g_worker, "start", make_block([result](Call&) {
+         *result = macro_eval("10 / 0");
+         return Value();
+       }));
+  define_function("DACSESSION", fn_dac_steps_worker);
+  expect_log_and_quit(handle(error_with(true, false)));
+  EXPECT_EQ(thread_step_count(g_worker), 1);
+  EXPECT_TRUE(result->identical(Value::integer(0)));  // the worker's handler answered
+  EXPECT_EQ(err_.find("Fehlerbehandlung"), std::string::npos) << err_;
+  g_worker = Value();
 }
 
 // ---- the one road ---------------------------------------------------------------

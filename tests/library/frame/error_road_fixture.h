@@ -14,10 +14,6 @@
 #include "library/library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/screen/console.h"
-#include "platform/screen/alert.h"
-#include "platform/screen/app_window.h"
-#include "platform/screen/channels.h"
-#include "platform/gui/message_box.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn::lib {
@@ -27,12 +23,6 @@ class ErrorRoadTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(library_entry(kProcessAttach), 1);
-    // TEMPORARY until install_screen covers them.
-    screen::register_app_window_functions();
-    screen::register_alert_functions();
-    screen::register_channel_functions();
-    screen::register_keyboard_functions();
-    gui::register_message_box_functions();
     std::error_code ec;
     old_cwd_ = std::filesystem::current_path(ec);
     // Memory-backed when there is such a place: some tests make a thousand directories.

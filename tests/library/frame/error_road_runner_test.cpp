@@ -134,4 +134,13 @@ TEST_F(ErrorRoadRunnerTest, AnUnhandledErrorWritesTheLogAndEndsWithStatusOne) {
   EXPECT_EQ(r.err, "");
 }
 
+TEST_F(ErrorRoadRunnerTest, AProgramWaitingForInputThatCannotComeEndsWithStatusThree) {
+  // The handler still writes its log; the runner names the routine that waited.
+  RunResult r = run_cvn(dir_, {"-e", "Inkey(0)", "-e", "? 'not reached'"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(read("CVNERROR.LOG").find("\noError:operation    : INKEY\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("not reached"), std::string::npos);
+  EXPECT_NE(r.err.find("cvn: INKEY waits for input, but none can come\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
