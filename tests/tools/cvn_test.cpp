@@ -1,5 +1,6 @@
 // The runner: its script reader and command line (compiled in from tools/cvn,
 // which is an executable), and the built runner itself run as a child process.
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -272,6 +273,22 @@ TEST_F(RunnerTest, ReportsAnUnreadableScript) {
   EXPECT_EQ(directory.err, "cvn: cannot read " + dir.string() + ": Is a directory\n");
   EXPECT_EQ(directory.status, 2);
   std::filesystem::remove_all(dir);
+}
+
+TEST_F(RunnerTest, WritesTheFinalTextScreen) {
+  // An alert answered by a scripted key leaves the screen under it as it was.
+  auto file = std::filesystem::temp_directory_path() / ("cvn_screen_" + std::to_string(getpid()) + ".txt");
+  RunResult r = run_cvn({"--screen", file.string(), "--keys", "{Enter}", "-e", "DispOutAt(1, 3, 'top')", "-e",
+                         "DispOutAt(24, 0, 'bottom')", "-e", "Alert('covers;the middle')"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  std::string want = "\n   top\n" + std::string(22, '\n') + "bottom\n";
+  EXPECT_EQ(text, want);
+  std::filesystem::remove(file);
+  RunResult bad = run_cvn({"--screen", "/nonexistent-dir/s.txt", "-e", "1"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "cvn: cannot write the screen to /nonexistent-dir/s.txt\n");
 }
 
 TEST_F(RunnerTest, VersionHelpAndNothingToRun) {

@@ -1,6 +1,7 @@
 // The runner cvn: attaches the library, runs the start-up hooks, evaluates the
 // -e expressions and the script's lines, runs the shut-down hook and exits with
 // the error level.
+#include <fstream>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/screen/console.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 #include "tools/cvn/options.h"
 #include "tools/cvn/script.h"
 
@@ -118,6 +120,16 @@ int report(const TopLevelResult& r) {
   return -1;
 }
 
+// The text screen as plain rows of its bytes, for --screen.
+bool write_screen(const std::string& path) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << screen::screen_text();
+  f.close();
+  if (f) return true;
+  g_streams.message("cannot write the screen to " + path);
+  return false;
+}
+
 // Calls a start-up or shut-down hook when the program defines it.
 void call_hook(std::string_view name) {
   if (is_function(name)) call_function(name, {});
@@ -170,6 +182,7 @@ int run(const Options& o) {
     call_hook("APPEXIT");
   }));
   if (status < 0) status = end_status;
+  if (!o.screen_file.empty() && !write_screen(o.screen_file)) status = kExitUsage;
   run_top_level([] { lib::library_entry(lib::kProcessDetach); });
   int final_status = status < 0 ? error_level() : status;
   // A program that failed because it waited for input that cannot come ends with
