@@ -3,11 +3,11 @@
 #include "library/data/total_update.h"
 
 #include <memory>
-#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "library/data/late_call.h"
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/macro.h"
@@ -20,22 +20,6 @@ namespace cvn::lib {
 namespace {
 
 TotalUpdateState g_state;
-
-// A public function looked up once per command and then called through its entry,
-// so a record step does not search the registry for every call.
-class Late {
- public:
-  explicit Late(std::string_view name) : name_(name), entry_(find_function(name)) {}
-  template <class... A>
-  Value operator()(A&&... a) const {
-    const Value args[] = {Value(), to_value(std::forward<A>(a))...};
-    const std::span<const Value> s(args + 1, sizeof...(A));
-    return entry_ ? call_entry(*entry_, s) : call_function(name_, s);
-  }
- private:
-  std::string_view name_;
-  const FunctionEntry* entry_;
-};
 
 // The alias expression (n)->(...): area n is current for the guard's life and the
 // previous area comes back however the work inside ends.
@@ -87,7 +71,7 @@ struct TotalJob {
   std::vector<Value> sums;        // aSum
   std::vector<int64_t> copy_pos;  // the fields that are not memo fields
   std::vector<Value> buffer;      // one record's values of those fields
-  Late field_get{"FIELDGET"}, field_put{"FIELDPUT"}, append{"DBAPPEND"};
+  LateCall field_get{"FIELDGET"}, field_put{"FIELDPUT"}, append{"DBAPPEND"};
 };
 
 // The finished group's sums into its record, the current record of the new table.
@@ -119,7 +103,7 @@ void db_sum(TotalJob& j) {
 // ---- UPDATE
 
 struct UpdateJob {
-  Late select{"DBSELECTAREA"}, eof{"EOF"}, found{"FOUND"}, seek{"DBSEEK"}, skip{"DBSKIP"};
+  LateCall select{"DBSELECTAREA"}, eof{"EOF"}, found{"FOUND"}, seek{"DBSEEK"}, skip{"DBSKIP"};
 };
 
 }  // namespace

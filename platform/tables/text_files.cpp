@@ -13,6 +13,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/format.h"
+#include "platform/tables/file_io.h"
 #include "platform/tables/locks.h"
 
 namespace cvn::tables {
@@ -266,19 +267,6 @@ struct Structures {
 Structures& structures() {
   static auto* s = new Structures;
   return *s;
-}
-
-bool write_all(int fd, const void* buf, size_t n, off_t at) {
-  const char* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    ssize_t r = pwrite(fd, p, n, at);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-    at += r;
-  }
-  return true;
 }
 
 class TextTable final : public Table {

@@ -131,9 +131,12 @@ TEST_F(JoinTest, TheForBlockSeesTheFirstAreaCurrentOnEachPair) {
   EXPECT_EQ(text(rows[2][0]) + text(rows[2][1]), "Bob     Oslo      ");
 }
 
-TEST_F(JoinTest, ANonBlockConditionTakesEveryPairAndASelfJoinRunsAsWritten) {
-  join(S("TOWNS"), Value::array({S("NAME")}), S("not a block"));
+TEST_F(JoinTest, OtherArgumentTypesTakeTheDefaultsAndASelfJoinRunsAsWritten) {
+  // A field list that is no array means all fields; a condition that is no block, every pair.
+  join(S("TOWNS"), S("NAME"), S("not a block"));
+  EXPECT_EQ(errors().count(), 0u);
   EXPECT_EQ(open_joined().size(), 6u);
+  EXPECT_EQ(names(), (std::vector<std::string>{"NAME", "CODE", "CITY", "ZIP"}));
   call("DBCLOSEAREA");
 
   // The second area is the first: its inner scan moves the outer one to the end,

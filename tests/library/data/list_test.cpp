@@ -63,7 +63,7 @@ class ListTest : public DataTest {
     args.resize(10);
     return call_function("DBLIST", args);
   }
-  // Seven records for the pause: NAME only.
+  // Seven records of one narrow field, for the pause.
   void seven_records() {
     make_table("seven", structure({field("N", "N", 1)}),
                {{N(1)}, {N(2)}, {N(3)}, {N(4)}, {N(5)}, {N(6)}, {N(7)}});
@@ -210,7 +210,9 @@ TEST_F(ListTest, APauseWithoutPossibleInputFailsAtOnce) {
   // puts the output settings back then.
   out_.clear();
   call("DBGOTOP");
-  const Outcome out = guarded(break_block(), [] { return list({NIL(), L(true), NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), S("cut.txt")}); });
+  const Outcome out = guarded(break_block(), [] {
+    return list({NIL(), L(true), NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), NIL(), S("cut.txt")});
+  });
   EXPECT_TRUE(out.broke);
   EXPECT_EQ(dir.read("cut.txt"), "\n 1 \n 2 \n 3 ");
   EXPECT_FALSE(setting_on(set_id::console));

@@ -1,0 +1,44 @@
+// The application object: GetApplication and the classes CvnApplication (text
+// mode) and CvpApplication (GUI), whose class objects carry the program-wide settings.
+#pragma once
+
+#include <mutex>
+
+#include "platform/runtime/call.h"
+#include "platform/runtime/symbols.h"
+#include "platform/runtime/value.h"
+
+namespace cvn::lib {
+
+// Application events the class objects handle.
+inline constexpr int kEventPowerStatus = 1048576 + 86;     // CvnApplication
+inline constexpr int kEventSystemProperty = 1048576 + 87;  // CvpApplication
+
+// The module's constants and statics, reset by application_module_init.
+struct ApplicationState {
+  Value installed;  // the application object; any value GetApplication was given
+  Value uxtheme;                    // "UXTHEME.DLL"
+  Value get_theme_app_properties;   // "GetThemeAppProperties"
+  Value set_theme_app_properties;   // "SetThemeAppProperties"
+  Value menu_bar_class;             // "CvpMenuBar"
+  Value menu_class;                 // "CvpMenu"
+  Symbol system_power_status = 0;
+  Symbol system_property_changed = 0;
+  Symbol main_form = 0;
+};
+
+ApplicationState& application_state();
+int application_module_init(int ignored);
+
+// GETAPPLICATION(oApp): answers the object installed before the call; creates the
+// class object of the program's type on the first call without an argument, and
+// installs a given object.
+Value fn_get_application(Call& c);
+
+// Class functions CVNAPPLICATION and CVPAPPLICATION.
+Value fn_cvn_application(Call& c);
+Value fn_cvp_application(Call& c);
+Value cvn_application_class_object();
+Value cvp_application_class_object();
+
+}  // namespace cvn::lib
