@@ -88,12 +88,14 @@ Value make_block(BlockFn fn, std::string text) {
 }
 
 Value eval(const Value& block, std::span<const Value> args) {
-  BlockData* b = block.deref().as_block();
+  // A block is kept alive by its evaluation: it may drop the last other
+  // reference to itself while it runs.
+  Rc<BlockData> keep(block.is_ref() ? block.deref().as_block() : block.as_block());
+  BlockData* b = keep.get();
   if (!b) {
     const Value a[] = {block.deref()};
     return raise_arg("EVAL", a, gen::arg_type);
   }
-  Rc<BlockData> keep(b);
   ThreadState& ts = thread_state();
   DepthGuard depth(ts);
   if (depth.too_deep()) {

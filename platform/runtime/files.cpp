@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/files.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/paths.h"
 #include "platform/runtime/runtime.h"
@@ -33,6 +34,7 @@ constexpr auto kMaxTransfer = static_cast<int64_t>(kMaxStringSize);
 constexpr int kInvalidHandle = 6;
 constexpr int kAccessDenied = 5;
 constexpr int kInvalidAccess = 12;
+constexpr int kInvalidName = 123;
 
 // FError() belongs to the thread that did the file work.
 thread_local int t_ferror = 0;
@@ -501,6 +503,25 @@ void register_file_functions() {
   define_builtin("FILE", fn_file, 2);
   define_builtin("DIRECTORY", fn_directory, 2);
   define_builtin("CURDIR", fn_curdir, 1);
+}
+
+int create_new_file(std::string_view name) {
+  // Resolved as a name to create: an existing entry that differs only in case
+  // comes back in its own spelling, so O_EXCL refuses it too.
+  std::string path = resolve_path(name, "", true);
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    fail_code(kInvalidName);
+    return kInvalidName;
+  }
+  int fd = open_descriptor(path, O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    int err = errno;
+    fail_name(err, path);
+    return t_ferror;
+  }
+  ::close(fd);
+  succeed();
+  return 0;
 }
 
 }  // namespace cvn
