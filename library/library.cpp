@@ -10,10 +10,13 @@
 #include "library/data/compat.h"
 #include "library/data/total_update.h"
 #include "library/frame/app_exit.h"
+#include "library/frame/application.h"
 #include "library/frame/app_sys.h"
 #include "library/frame/dbe_sys.h"
 #include "library/frame/error_handler.h"
 #include "library/frame/exception.h"
+#include "library/frame/timer_event.h"
+#include "library/frame/unique_file_name.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/object.h"
 #include "platform/gui/gui.h"
@@ -35,9 +38,14 @@ constexpr FunctionRecord kTable[] = {
     {"CVPEXCEPTION", fn_cvp_exception, 0, class_function},
     {"ERRORSYS", fn_error_sys, 0, plain},
     {"LINESPLIT", fn_line_split, 2, plain},
+    {"GETAPPLICATION", fn_get_application, 1, plain},
+    {"CVNAPPLICATION", fn_cvn_application, 0, class_function},
+    {"CVPAPPLICATION", fn_cvp_application, 0, class_function},
     {"APPSYS", fn_app_sys, 0, plain},
     {"DBESYS", fn_dbe_sys, 0, plain},
     {"APPEXIT", fn_app_exit, 0, plain},
+    {"GETUNIQUEFILENAME", fn_get_unique_file_name, 2, plain},
+    {"SETTIMEREVENT", fn_set_timer_event, 2, plain},
     {"FIELDBLOCK", fn_field_block, 1, plain},
     {"FIELDWBLOCK", fn_field_wblock, 2, plain},
     {"MEMVARBLOCK", fn_memvar_block, 1, plain},
@@ -70,9 +78,12 @@ constexpr FunctionRecord kTable[] = {
 constexpr ModuleRecord kModules[] = {
     {"exception", exception_module_init},
     {"error_handler", error_handler_module_init},
+    {"application", application_module_init},
     {"app_sys", app_sys_module_init},
     {"dbe_sys", dbe_sys_module_init},
     {"app_exit", app_exit_module_init},
+    {"unique_file_name", unique_file_name_module_init},
+    {"timer_event", timer_event_module_init},
     {"field_blocks", field_blocks_module_init},
     {"copy_append", copy_append_module_init},
     {"join", join_module_init},

@@ -2,8 +2,6 @@
 // mode) and CvpApplication (GUI), whose class objects carry the program-wide settings.
 #pragma once
 
-#include <mutex>
-
 #include "platform/runtime/call.h"
 #include "platform/runtime/symbols.h"
 #include "platform/runtime/value.h"

@@ -1,5 +1,6 @@
 // Built-in file functions: low-level handles (FOpen, FCreate, FRead, FReadStr,
-// FWrite, FSeek, FSize, FClose), FErase, FRename, FError, File, Directory, CurDir.
+// FWrite, FSeek, FSize, FClose), FErase, FRename, FError, File, Directory, CurDir,
+// and the exclusive creation of a new file that other layers call directly.
 // A bad argument type raises; a failing operating-system call does not: it sets
 // FError() and DosError() and the function answers its failure value.
 #include <dirent.h>

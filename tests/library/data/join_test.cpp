@@ -139,6 +139,17 @@ TEST_F(JoinTest, OtherArgumentTypesTakeTheDefaultsAndASelfJoinRunsAsWritten) {
   EXPECT_EQ(names(), (std::vector<std::string>{"NAME", "CODE", "CITY", "ZIP"}));
   call("DBCLOSEAREA");
 
+  // A condition answering no logical is an error for each pair; its substitute decides.
+  call("DBSELECTAREA", cust_);
+  errors().answer(L(false));
+  join(S("TOWNS"), NIL(), make_block([](Call&) { return N(1); }));
+  errors().answer(NIL());
+  EXPECT_EQ(errors().count(), 6u);
+  EXPECT_EQ(errors().last_gen(), gen::arg_type);
+  EXPECT_EQ(open_joined().size(), 0u);
+  call("DBCLOSEAREA");
+  errors().clear();
+
   // The second area is the first: its inner scan moves the outer one to the end,
   // so each record pairs with itself only.
   call("DBSELECTAREA", cust_);

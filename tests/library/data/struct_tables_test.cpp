@@ -258,6 +258,14 @@ TEST_F(StructTablesTest, TablesOfAnotherShapeCreateNothing) {
   }
 }
 
+TEST_F(StructTablesTest, AMissingStructureTableRaisesAndCreatesNothing) {
+  call("DBSELECTAREA", 3);
+  create_from(NIL(), NIL(), NIL());
+  ASSERT_EQ(errors().count(), 1u);
+  EXPECT_EQ(errors().last_gen(), gen::open);
+  expect_nothing_created(3);
+}
+
 TEST_F(StructTablesTest, CorruptStructureTablesRaiseAtOpenAndCreateNothing) {
   make_goods_ext();
   const std::string good = dir.read("ext.dbf");

@@ -1,0 +1,286 @@
+// DllLoad, DllCall and DllUnload over the table of simulated entries: name and
+// handle resolution, argument marshalling by 32-bit layouts, write-back of
+// by-reference arguments, and the call log.
+#include "platform/windows/dll.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/runtime/errors.h"
+
+namespace cvn::windows {
+
+struct ApiCallAccess {
+  static ApiArgs make(size_t n) {
+    ApiArgs a;
+    a.dwords_.assign(n, 0);
+    a.buffers_.assign(n, std::string());
+    a.null_.assign(n, false);
+    return a;
+  }
+  static void set_null(ApiArgs& a, size_t i) { a.null_[i] = true; }
+};
+
+namespace {
+
+struct Entry {
+  std::vector<Param> params;
+  ApiFn fn;
+};
+
+struct Dll {
+  std::string name;  // "KERNEL32.DLL"
+  uint32_t handle;
+  int loads = 0;
+  std::map<std::string, Entry, std::less<>> entries;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, std::unique_ptr<Dll>, std::less<>> dlls;  // by canonical name
+  std::vector<DllLogEntry> log;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+thread_local uint32_t t_last_error = 0;
+
+// "kernel32", "Kernel32.dll" -> "KERNEL32.DLL".
+std::string canonical(std::string_view name) {
+  std::string s(name);
+  for (char& ch : s) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  if (s.size() < 4 || s.compare(s.size() - 4, 4, ".DLL") != 0) s += ".DLL";
+  return s;
+}
+
+Dll* find_dll_locked(std::string_view name) {
+  Registry& r = registry();
+  auto it = r.dlls.find(canonical(name));
+  return it == r.dlls.end() ? nullptr : it->second.get();
+}
+
+Dll* find_handle_locked(uint32_t handle) {
+  for (auto& [name, dll] : registry().dlls)
+    if (dll->handle == handle) return dll.get();
+  return nullptr;
+}
+
+void log_locked(DllLogEntry e) { registry().log.push_back(std::move(e)); }
+
+Value raise_dll(std::string_view operation, const Call& c, int gen_code, int os_code, std::string filename = {}) {
+  ErrorSpec spec;
+  spec.gen_code = gen_code;
+  spec.operation = std::string(operation);
+  spec.args = Value::array(std::vector<Value>(c.args().begin(), c.args().end()));
+  for (Value& v : spec.args.as_array()->items) v = v.deref();
+  spec.os_code = os_code;
+  spec.filename = std::move(filename);
+  spec.can_default = true;
+  return raise(spec);
+}
+
+// A number as a 32-bit caller passes it: the low 32 bits of the integer.
+uint32_t to_dword(const Value& v) {
+  if (v.is_log()) return v.as_log() ? 1u : 0u;
+  if (v.is_int()) return static_cast<uint32_t>(static_cast<uint64_t>(v.as_int()));
+  if (v.is_num()) {
+    const double d = v.as_num();
+    if (d >= 0 && d < 4294967296.0) return static_cast<uint32_t>(d);
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
+  }
+  return 0;
+}
+
+bool is_null_pointer(const Value& v) { return v.is_nil() || (v.is_num() && to_dword(v) == 0); }
+
+// Fills `out` from the call's arguments 4.. per the entry's parameters; false for
+// a mismatch (the caller raises).
+bool marshal(const Call& c, const std::vector<Param>& params, ApiArgs& out) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int k = static_cast<int>(i) + 4;
+    const Value v = c.arg(k);
+    switch (params[i]) {
+      case Param::Dword:
+        if (!(v.is_num() || v.is_log() || v.is_nil())) return false;
+        out.target(i) = to_dword(v);
+        break;
+      case Param::InBuffer:
+      case Param::OutBuffer:
+        if (v.is_str()) {
+          out.buffer(i) = v.as_str();
+        } else if (is_null_pointer(v)) {
+          ApiCallAccess::set_null(out, i);
+        } else {
+          return false;  // any other number would be a wild pointer
+        }
+        break;
+      case Param::DwordPtr:
+        if (v.is_num() && c.is_ref(k)) {
+          out.target(i) = to_dword(v);
+        } else if (is_null_pointer(v)) {
+          ApiCallAccess::set_null(out, i);
+        } else {
+          return false;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+void write_back(const Call& c, const std::vector<Param>& params, ApiArgs& a) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int k = static_cast<int>(i) + 4;
+    if (!c.is_ref(k) || a.null(i)) continue;
+    if (params[i] == Param::OutBuffer) c.set(k, Value::str(a.buffer(i)));
+    if (params[i] == Param::DwordPtr) c.set(k, Value::integer(a.int32(i)));
+  }
+}
+
+std::vector<Value> args_after_name(const Call& c) {
+  std::vector<Value> v;
+  for (int k = 4; k <= c.count(); ++k) v.push_back(c.arg(k));
+  return v;
+}
+
+}  // namespace
+
+void register_api(std::string_view dll, std::string_view entry, std::vector<Param> params, ApiFn fn) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const std::string name = canonical(dll);
+  auto& slot = r.dlls[name];
+  if (!slot) {
+    // Module handles: distinct, 64 KB aligned, as loaded modules have them.
+    const uint32_t handle = 0x10000000u + 0x00010000u * static_cast<uint32_t>(r.dlls.size());
+    slot = std::make_unique<Dll>(Dll{name, handle, 0, {}});
+  }
+  slot->entries[std::string(entry)] = Entry{std::move(params), std::move(fn)};
+}
+
+uint32_t last_error() { return t_last_error; }
+void set_last_error(uint32_t code) { t_last_error = code; }
+
+std::vector<DllLogEntry> dll_log() {
+  std::lock_guard lock(registry().mutex);
+  return registry().log;
+}
+
+void clear_dll_log() {
+  std::lock_guard lock(registry().mutex);
+  registry().log.clear();
+}
+
+int dll_load_count(std::string_view dll) {
+  std::lock_guard lock(registry().mutex);
+  const Dll* d = find_dll_locked(dll);
+  return d ? d->loads : -1;
+}
+
+void reset_dlls() {
+  std::lock_guard lock(registry().mutex);
+  for (auto& [name, dll] : registry().dlls) dll->loads = 0;
+  registry().log.clear();
+}
+
+Value fn_dll_load(Call& c) {
+  const Value name = c.arg(1);
+  if (!name.is_str()) return raise_args_of("DLLLOAD", c);
+  {
+    std::lock_guard lock(registry().mutex);
+    if (Dll* d = find_dll_locked(name.as_str())) {
+      ++d->loads;
+      log_locked({DllLogEntry::Kind::Load, d->name, d->handle, {}, 0, {name}, {name},
+                  Value::integer(d->handle)});
+      return Value::integer(d->handle);
+    }
+    log_locked({DllLogEntry::Kind::Load, canonical(name.as_str()), 0, {}, 0, {name}, {name}, Value::integer(0)});
+  }
+  raise_dll("DLLLOAD", c, gen::open, static_cast<int>(win_error::mod_not_found), name.as_str());
+  return Value::integer(0);
+}
+
+Value fn_dll_unload(Call& c) {
+  const Value handle = c.arg(1);
+  if (!handle.is_num()) return raise_args_of("DLLUNLOAD", c);
+  {
+    std::lock_guard lock(registry().mutex);
+    Dll* d = find_handle_locked(to_dword(handle));
+    if (d && d->loads > 0) {
+      --d->loads;
+      log_locked({DllLogEntry::Kind::Unload, d->name, d->handle, {}, 0, {handle}, {handle}, Value::logical(true)});
+      return Value::logical(true);
+    }
+  }
+  raise_dll("DLLUNLOAD", c, gen::arg_value, 6);  // ERROR_INVALID_HANDLE
+  return Value::logical(false);
+}
+
+Value fn_dll_call(Call& c) {
+  const Value target = c.arg(1);
+  const Value convention = c.arg(2);
+  const Value function = c.arg(3);
+  if (!(target.is_str() || target.is_num()) || !convention.is_num() || !function.is_str())
+    return raise_args_of("DLLCALL", c);
+  const int conv = static_cast<int>(convention.as_int());
+  if (conv != kConventionCdecl && conv != kConventionStdcall) return raise_args_of("DLLCALL", c, gen::arg_value);
+
+  std::string dll_name;
+  uint32_t handle = 0;
+  const Entry* entry = nullptr;
+  bool known_dll = false;
+  {
+    std::lock_guard lock(registry().mutex);
+    Dll* d = target.is_str() ? find_dll_locked(target.as_str()) : find_handle_locked(to_dword(target));
+    if (d && target.is_num() && d->loads == 0) d = nullptr;  // an unloaded handle is no handle
+    if (d) {
+      known_dll = true;
+      dll_name = d->name;
+      handle = target.is_num() ? d->handle : 0;
+      auto it = d->entries.find(function.as_str());
+      if (it != d->entries.end()) entry = &it->second;  // entries are never removed
+    }
+  }
+  if (!known_dll) {
+    if (target.is_str())
+      return raise_dll("DLLCALL", c, gen::open, static_cast<int>(win_error::mod_not_found), target.as_str());
+    return raise_dll("DLLCALL", c, gen::arg_value, 6);  // ERROR_INVALID_HANDLE
+  }
+  if (!entry) return raise_dll("DLLCALL", c, gen::no_function, static_cast<int>(win_error::proc_not_found));
+  // A 32-bit entry takes exactly its parameters: more or fewer would unbalance the stack.
+  if (static_cast<size_t>(c.count() - 3 < 0 ? 0 : c.count() - 3) != entry->params.size())
+    return raise_dll("DLLCALL", c, gen::arg_count, 0);
+
+  ApiArgs args = ApiCallAccess::make(entry->params.size());
+  if (!marshal(c, entry->params, args)) return raise_dll("DLLCALL", c, gen::arg_type, 0);
+
+  DllLogEntry record{DllLogEntry::Kind::Call, dll_name, handle, function.as_str(), conv, args_after_name(c), {}, {}};
+  const uint32_t raw = entry->fn(args);
+  write_back(c, entry->params, args);
+  // Results read as signed 32-bit numbers, as a 32-bit caller receives them.
+  const Value result = Value::integer(static_cast<int32_t>(raw));
+  record.out = args_after_name(c);
+  record.result = result;
+  {
+    std::lock_guard lock(registry().mutex);
+    log_locked(std::move(record));
+  }
+  return result;
+}
+
+void install_windows() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    register_kernel32();
+    register_advapi32();
+  });
+  define_builtin("DLLLOAD", fn_dll_load, 1);
+  define_builtin("DLLCALL", fn_dll_call, 3);
+  define_builtin("DLLUNLOAD", fn_dll_unload, 1);
+}
+
+}  // namespace cvn::windows

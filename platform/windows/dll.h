@@ -1,0 +1,99 @@
+// DLL calls into the simulated Windows API: DllLoad, DllCall and DllUnload, the
+// table of simulated entries by (DLL, entry name), and the call log tests read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/call.h"
+#include "platform/runtime/value.h"
+
+namespace cvn::windows {
+
+// Registers DLLLOAD, DLLCALL and DLLUNLOAD and the simulated DLLs (idempotent).
+void install_windows();
+
+// How a simulated entry takes each argument, as a 32-bit caller passes it.
+enum class Param : uint8_t {
+  Dword,      // a number (a logical as 0/1, NIL as 0)
+  InBuffer,   // a pointer the entry reads: a string, or 0/NIL for NULL
+  OutBuffer,  // a pointer the entry writes: a string passed by reference, or 0/NIL
+  DwordPtr,   // a pointer to a 32-bit number: a number by reference, or 0/NIL
+};
+
+// The arguments of one simulated call, already checked against the entry's
+// parameters. Indexes are 0-based over the entry's parameters.
+class ApiArgs {
+ public:
+  uint32_t dword(size_t i) const { return dwords_[i]; }
+  int32_t int32(size_t i) const { return static_cast<int32_t>(dwords_[i]); }
+  bool null(size_t i) const { return null_[i]; }  // a pointer parameter given as NULL
+  const std::string& bytes(size_t i) const { return buffers_[i]; }
+  std::string& buffer(size_t i) { return buffers_[i]; }  // written back when passed by reference
+  uint32_t& target(size_t i) { return dwords_[i]; }      // a DwordPtr's pointee
+ private:
+  friend struct ApiCallAccess;
+  std::vector<uint32_t> dwords_;
+  std::vector<std::string> buffers_;
+  std::vector<bool> null_;
+};
+
+// A simulated entry answers its 32-bit result.
+using ApiFn = std::function<uint32_t(ApiArgs&)>;
+
+// `dll` in any case, with or without ".DLL"; `entry` exactly as exported (entry
+// names are case-sensitive, as GetProcAddress has them).
+void register_api(std::string_view dll, std::string_view entry, std::vector<Param> params, ApiFn fn);
+
+// The last-error code of the calling thread, set by the simulated entries.
+uint32_t last_error();
+void set_last_error(uint32_t code);
+
+// The call log.
+struct DllLogEntry {
+  enum class Kind { Load, Call, Unload };
+  Kind kind;
+  std::string dll;        // canonical, upper case with ".DLL"
+  uint32_t handle = 0;    // 0 when DllCall was given the name
+  std::string function;   // Call only
+  int convention = 0;     // Call only
+  std::vector<Value> in;  // Call: the arguments after the entry name, as they came
+  std::vector<Value> out; // Call: the same after the call (by-reference ones written back)
+  Value result;           // the value the function answered
+};
+std::vector<DllLogEntry> dll_log();
+void clear_dll_log();
+
+// How many DllLoad calls on the DLL are not yet undone by DllUnload (tests check
+// that nothing is kept loaded); -1 for an unknown DLL.
+int dll_load_count(std::string_view dll);
+// Unloads everything and clears the log (tests).
+void reset_dlls();
+
+// Windows error codes the simulated entries set.
+namespace win_error {
+inline constexpr uint32_t invalid_parameter = 87;
+inline constexpr uint32_t insufficient_buffer = 122;
+inline constexpr uint32_t invalid_flags = 1004;
+inline constexpr uint32_t no_unicode_translation = 1113;
+inline constexpr uint32_t mod_not_found = 126;
+inline constexpr uint32_t proc_not_found = 127;
+}  // namespace win_error
+
+// DllCall calling-convention codes.
+inline constexpr int kConventionCdecl = 8;
+inline constexpr int kConventionStdcall = 32;
+
+// The simulated DLLs (kernel32.cpp, advapi32.cpp).
+void register_kernel32();
+void register_advapi32();
+
+// The built-ins themselves.
+Value fn_dll_load(Call& c);    // DllLoad(cName) -> nHandle, 0 on failure
+Value fn_dll_call(Call& c);    // DllCall(xDllOrHandle, nConvention, cFunction, args...) -> nResult
+Value fn_dll_unload(Call& c);  // DllUnload(nHandle) -> lUnloaded
+
+}  // namespace cvn::windows
