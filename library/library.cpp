@@ -15,6 +15,7 @@
 #include "library/frame/dbe_sys.h"
 #include "library/frame/error_handler.h"
 #include "library/frame/exception.h"
+#include "library/frame/text_helpers.h"
 #include "library/frame/timer_event.h"
 #include "library/frame/unique_file_name.h"
 #include "platform/runtime/environment.h"
@@ -23,6 +24,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/screen/screen.h"
 #include "platform/tables/tables.h"
+#include "platform/windows/dll.h"
 
 namespace cvn::lib {
 
@@ -46,6 +48,11 @@ constexpr FunctionRecord kTable[] = {
     {"APPEXIT", fn_app_exit, 0, plain},
     {"GETUNIQUEFILENAME", fn_get_unique_file_name, 2, plain},
     {"SETTIMEREVENT", fn_set_timer_event, 2, plain},
+    {"IIDSTR2GUID", fn_iidstr2guid, 1, plain},
+    {"HEXSTR2INT", fn_hexstr2int, 1, plain},
+    {"STR2UNICODE", fn_str2unicode, 1, plain},
+    {"UNICODE2STR", fn_unicode2str, 1, plain},
+    {"ISUNICODE", fn_isunicode, 1, plain},
     {"FIELDBLOCK", fn_field_block, 1, plain},
     {"FIELDWBLOCK", fn_field_wblock, 2, plain},
     {"MEMVARBLOCK", fn_memvar_block, 1, plain},
@@ -84,6 +91,7 @@ constexpr ModuleRecord kModules[] = {
     {"app_exit", app_exit_module_init},
     {"unique_file_name", unique_file_name_module_init},
     {"timer_event", timer_event_module_init},
+    {"text_helpers", text_helpers_module_init},
     {"field_blocks", field_blocks_module_init},
     {"copy_append", copy_append_module_init},
     {"join", join_module_init},
@@ -113,6 +121,7 @@ void register_all() {
   screen::install_screen();
   tables::install_tables();
   gui::install_gui();
+  windows::install_windows();
   g_library.runtime_version = environment().version;
   for (const ModuleRecord& m : kModules) m.init(0);
   for (const FunctionRecord& r : kTable) define_function(r.name, r.entry, r.declared, r.flags);

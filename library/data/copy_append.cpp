@@ -15,6 +15,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/paths.h"
 #include "platform/runtime/symbols.h"
+#include "platform/tables/table_functions.h"
 #include "platform/tables/work_areas.h"
 
 namespace cvn::lib {
@@ -44,6 +45,8 @@ class Late {
     const std::span<const Value> s(args + 1, sizeof...(A));
     return entry_ ? call_entry(*entry_, s) : call_function(name_, s);
   }
+  // Whether the name still means this native (a program may define its own).
+  bool is(Native fn) const { return entry_ && entry_->active && entry_->fn == fn; }
  private:
   std::string_view name_;
   const FunctionEntry* entry_;
@@ -233,28 +236,101 @@ Value eval_scope(const Value& block, const CopyArgs& a) {
   return call("DBEVAL", block, a.for_block, a.while_block, a.next, a.record, a.rest);
 }
 
+// The calls of a record step, each through its public name.
+struct RecordSteps {
+  Late deleted{"DELETED"}, field_get{"FIELDGET"}, select{"DBSELECTAREA"}, append{"DBAPPEND"},
+      field_put{"FIELDPUT"}, remove{"DBDELETE"};
+  std::vector<char> record;  // the source record as it stood
+  const tables::Table* source_table = nullptr;
+  std::vector<tables::FieldDef> source_fields;
+
+  // Every name means the engine's own built-in: the step may work on the areas.
+  bool direct() const {
+    const tables::RecordNatives& n = tables::record_natives();
+    return deleted.is(n.deleted) && field_get.is(n.field_get) && select.is(n.select_area) &&
+           append.is(n.append) && field_put.is(n.field_put) && remove.is(n.remove);
+  }
+};
+
+// One record step of COPY TO or APPEND FROM, doing what its public calls do:
+// Deleted(), FieldGet() of every source position, DbSelectArea(target), DbAppend(),
+// FieldPut() of every target position, DbDelete() for a deleted record and
+// DbSelectArea(source). Non-memo values go from record bytes to record bytes.
+void copy_record(RecordSteps& r, const std::vector<int64_t>& from, const std::vector<int64_t>& to,
+                 std::vector<Value>& buffer, int source_area, int target_area, bool support_del) {
+  if (!r.direct()) {
+    const bool was_deleted = r.deleted().as_log();
+    for (size_t i = 0; i < from.size(); ++i) buffer[i] = r.field_get(from[i]);
+    r.select(target_area);
+    r.append();
+    for (size_t i = 0; i < to.size(); ++i) r.field_put(to[i], buffer[i]);
+    if (was_deleted && support_del) r.remove();
+    r.select(source_area);
+    return;
+  }
+  tables::WorkArea& s = tables::current_area();
+  const bool was_deleted = tables::is_deleted(s);
+  r.record.assign(s.buf.begin(), s.buf.end());
+  // The source's fields, copied: an error block may close the source mid-step.
+  const tables::Table* table = s.table.get();
+  if (table != r.source_table || !table || table->fields().size() != r.source_fields.size()) {
+    r.source_table = table;
+    r.source_fields = table ? table->fields() : std::vector<tables::FieldDef>{};
+  }
+  // The bytes of a non-memo source field, else nullptr (it goes as its value).
+  auto bytes_of = [&](int64_t p) -> const tables::FieldDef* {
+    if (p < 1 || p > static_cast<int64_t>(r.source_fields.size())) return nullptr;
+    const tables::FieldDef& f = r.source_fields[static_cast<size_t>(p) - 1];
+    return f.type != 'M' && static_cast<size_t>(f.offset) + static_cast<size_t>(f.size) <= r.record.size() ? &f
+                                                                                                           : nullptr;
+  };
+  for (size_t i = 0; i < from.size(); ++i) {
+    if (bytes_of(from[i])) continue;
+    buffer[i] = from[i] >= 1 && from[i] <= 0xFFFF ? tables::field_get(s, static_cast<int>(from[i])) : Value();
+  }
+  tables::select_area_number(target_area);
+  tables::WorkArea& t = tables::current_area();
+  if (t.used()) {
+    tables::append_blank(t, true);
+  } else {
+    r.append();  // raises as DbAppend() does
+  }
+  for (size_t i = 0; i < to.size(); ++i) {
+    if (!t.used() || to[i] < 1 || to[i] > t.field_count()) continue;
+    const int pos = static_cast<int>(to[i]);
+    const tables::FieldDef* f = i < from.size() ? bytes_of(from[i]) : nullptr;
+    if (f) {
+      tables::field_put_from(t, pos, *f, r.record.data(), "FIELDPUT");
+    } else {
+      tables::field_put(t, pos, i < buffer.size() ? buffer[i] : Value(), "FIELDPUT");
+    }
+  }
+  if (was_deleted && support_del) {
+    if (t.used()) {
+      tables::set_deleted(t, true, "DBDELETE");
+    } else {
+      r.remove();
+    }
+  }
+  tables::select_area_number(source_area);
+}
+
 // ---- export
 
 struct ExportJob {
-  std::vector<int64_t> field_pos;  // aFieldPos
-  std::vector<Value> buffer;       // one record's values
+  std::vector<int64_t> field_pos;   // aFieldPos
+  std::vector<int64_t> target_pos;  // 1..nCount
+  std::vector<Value> buffer;        // one record's values
   int source_area = 0;
   int target_area = 0;
   bool support_del = true;
-  Late deleted{"DELETED"}, field_get{"FIELDGET"}, select{"DBSELECTAREA"}, append{"DBAPPEND"},
-      field_put{"FIELDPUT"}, remove{"DBDELETE"};
+  RecordSteps steps;
 };
 
 // DbExportRecord: the current source record into a new record of the target.
 void export_record(ExportJob& j) {
   const Frame frame("DBEXPORTRECORD");
-  const bool was_deleted = j.deleted().as_log();
-  for (size_t i = 0; i < j.field_pos.size(); ++i) j.buffer[i] = j.field_get(j.field_pos[i]);
-  j.select(j.target_area);
-  j.append();
-  for (size_t i = 0; i < j.buffer.size(); ++i) j.field_put(static_cast<int64_t>(i + 1), j.buffer[i]);
-  if (was_deleted && j.support_del) j.remove();
-  j.select(j.source_area);
+  copy_record(j.steps, j.field_pos, j.target_pos, j.buffer, j.source_area, j.target_area, j.support_del);
 }
 
 void db_export(const CopyArgs& in) {
@@ -307,6 +383,7 @@ void db_export(const CopyArgs& in) {
     if (engine == g_state.del_engine) call("DBEINFO", 1, kInfoLetters, letters_of(target));
     job->support_del = engine != g_state.sdf_engine;
     job->buffer.assign(target.size(), Value());
+    for (size_t i = 0; i < target.size(); ++i) job->target_pos.push_back(static_cast<int64_t>(i + 1));
 
     // A refused creation (a file open in a work area, a bad structure) ends the copy:
     // opening whatever file has that name would write into it.
@@ -334,20 +411,13 @@ struct ImportJob {
   int source_area = 0;
   int target_area = 0;
   bool support_del = true;
-  Late deleted{"DELETED"}, field_get{"FIELDGET"}, select{"DBSELECTAREA"}, append{"DBAPPEND"},
-      field_put{"FIELDPUT"}, remove{"DBDELETE"};
+  RecordSteps steps;
 };
 
 // DbImportRecord: the current source record into a new record of the target.
 void import_record(ImportJob& j) {
   const Frame frame("DBIMPORTRECORD");
-  const bool was_deleted = j.deleted().as_log();
-  for (size_t i = 0; i < j.source_pos.size(); ++i) j.buffer[i] = j.field_get(j.source_pos[i]);
-  j.select(j.target_area);
-  j.append();
-  for (size_t i = 0; i < j.target_pos.size(); ++i) j.field_put(j.target_pos[i], j.buffer[i]);
-  if (was_deleted && j.support_del) j.remove();
-  j.select(j.source_area);
+  copy_record(j.steps, j.source_pos, j.target_pos, j.buffer, j.source_area, j.target_area, j.support_del);
 }
 
 // from_command: called by _DbImport, which alone creates a missing SDF source.

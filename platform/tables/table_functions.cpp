@@ -723,6 +723,11 @@ Value net_err(Call& c) {
 
 }  // namespace
 
+const RecordNatives& record_natives() {
+  static const RecordNatives natives{deleted_fn, field_get_fn, field_put_fn, db_select_area, db_append, db_delete};
+  return natives;
+}
+
 void register_table_functions() {
   define_builtin("DBUSEAREA", db_use_area, 6);
   define_builtin("DBCLOSEAREA", db_close_area, 0);

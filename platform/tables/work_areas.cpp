@@ -563,6 +563,27 @@ bool field_put(WorkArea& a, int pos, const Value& v0, std::string_view operation
   return false;
 }
 
+bool field_put_from(WorkArea& a, int pos, const FieldDef& from, const char* rec, std::string_view operation) {
+  if (a.table && pos >= 1 && pos <= a.field_count() && !a.eof && !a.table->read_only() && from.size > 0) {
+    const FieldDef& f = a.table->fields()[static_cast<size_t>(pos) - 1];
+    const char* p = rec + from.offset;
+    char* q = a.buf.data() + f.offset;
+    if (f.type == 'C' && from.type == 'C') {
+      const size_t n = static_cast<size_t>(std::min(from.size, f.size));
+      std::memcpy(q, p, n);
+      std::memset(q + n, ' ', static_cast<size_t>(f.size) - n);
+      a.dirty = true;
+      return true;
+    }
+    if (f.type == 'L' && from.type == 'L') {
+      if (f.size >= 1) *q = *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y' ? 'T' : 'F';
+      a.dirty = true;
+      return true;
+    }
+  }
+  return field_put(a, pos, decode_field(from, rec), operation);
+}
+
 bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std::string_view key_text, Value block,
                   bool unique) {
   if (!a.table) {

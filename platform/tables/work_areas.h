@@ -85,6 +85,9 @@ void rollback_area(WorkArea& a);
 int field_pos(const WorkArea& a, std::string_view name);
 Value field_get(WorkArea& a, int pos);
 bool field_put(WorkArea& a, int pos, const Value& v, std::string_view operation);
+// field_put of the value the non-memo field `from` holds in the record bytes `rec`:
+// C into C and L into L carry their bytes over without making the value.
+bool field_put_from(WorkArea& a, int pos, const FieldDef& from, const char* rec, std::string_view operation);
 
 // Orders.
 bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std::string_view key_text, Value block,

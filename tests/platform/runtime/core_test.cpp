@@ -249,3 +249,25 @@ TEST_F(CoreTest, RunawayRecursionIsAnErrorNotACrash) {
 
 }  // namespace
 }  // namespace cvn
+
+namespace cvn {
+namespace {
+
+TEST_F(CoreTest, TheSurroundingsAreInjectable) {
+  environment().os = "Testsystem";
+  environment().os_version = "05.01.2600";
+  environment().version = "2.00.1234";
+  environment().app_type = 3;
+  EXPECT_EQ(call("OS").as_str(), "Testsystem 05.01.2600");
+  EXPECT_EQ(call("OS", 1).as_str(), "Testsystem");
+  EXPECT_EQ(call("OS", 5).as_str(), "05.01.2600");  // the version text, read as 5.01 by its head
+  EXPECT_EQ(call("VERSION").as_str(), "2.00");
+  EXPECT_EQ(call("VERSION", 3).as_str(), "1234");
+  EXPECT_EQ(call("APPTYPE").as_int(), 3);
+  environment().clock = [] { return LocalTime{Date::from_ymd(2024, 3, 9), 13 * 3600 + 5 * 60 + 7}; };
+  EXPECT_EQ(call("TIME").as_str(), "13:05:07");
+  EXPECT_EQ(call("DTOS", call("DATE")).as_str(), "20240309");
+}
+
+}  // namespace
+}  // namespace cvn
