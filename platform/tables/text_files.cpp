@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -166,20 +167,21 @@ bool parse_text(const std::string& text, const std::vector<FieldDef>& fields, in
   return true;
 }
 
-std::string format_text(const std::vector<char>& records, uint32_t count, const std::vector<FieldDef>& fields,
-                        int record_size, const TextOptions& opt) {
+namespace {
+
+// Appends the lines of records first .. first + n - 1 (0-based) to `out`.
+void append_lines(const std::vector<char>& records, uint32_t first, uint32_t n, const std::vector<FieldDef>& fields,
+                  int record_size, const TextOptions& opt, std::string& out) {
   const std::string eol = opt.record_end == 1 ? "\r" : opt.record_end == 2 ? "\n" : "\r\n";
   // The longest line: every delimiter doubled, every separator, the line end.
   size_t longest = eol.size();
   for (const FieldDef& f : fields)
     if (f.size) longest += 2 * static_cast<size_t>(f.size) + 2 + opt.separator.size();
   std::vector<char> line(longest + 64);
-  std::string out;
-  out.reserve(static_cast<size_t>(count) * (static_cast<size_t>(record_size) + fields.size() + eol.size()) + 2);
   const bool delimited = opt.delimited;
   const bool quoted = opt.delimiter >= 0;
   const char d = static_cast<char>(opt.delimiter);
-  for (uint32_t r = 0; r < count; ++r) {
+  for (uint32_t r = first; r < first + n; ++r) {
     const char* rec = records.data() + static_cast<size_t>(r) * static_cast<size_t>(record_size);
     char* q = line.data();
     bool first = true;
@@ -254,6 +256,15 @@ std::string format_text(const std::vector<char>& records, uint32_t count, const 
     q += eol.size();
     out.append(line.data(), static_cast<size_t>(q - line.data()));
   }
+}
+
+}  // namespace
+
+std::string format_text(const std::vector<char>& records, uint32_t count, const std::vector<FieldDef>& fields,
+                        int record_size, const TextOptions& opt) {
+  std::string out;
+  out.reserve(static_cast<size_t>(count) * (static_cast<size_t>(record_size) + fields.size() + 2) + 2);
+  append_lines(records, 0, count, fields, record_size, opt, out);
   if (!opt.delimited && opt.end_mark) out += '\x1A';
   return out;
 }
@@ -379,8 +390,18 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
 
 Status TextTable::commit(bool sync) {
   if (fd_ < 0 || read_only_ || !dirty_) return {};
-  std::string text = format_text(data_, count_, fields_, record_size_, opt_);
-  if (ftruncate(fd_, 0) != 0 || !write_all(fd_, text.data(), text.size(), 0))
+  // Written a slice of records at a time: a big file is never held twice in memory.
+  if (ftruncate(fd_, 0) != 0) return os_error(gen::write, errno, "cannot write file", path_);
+  const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rs()));
+  std::string text;
+  off_t at = 0;
+  for (uint32_t first = 0; first < count_; first += std::min(per, count_ - first)) {
+    text.clear();
+    append_lines(data_, first, std::min(per, count_ - first), fields_, record_size_, opt_, text);
+    if (!write_all(fd_, text.data(), text.size(), at)) return os_error(gen::write, errno, "cannot write file", path_);
+    at += static_cast<off_t>(text.size());
+  }
+  if (!opt_.delimited && opt_.end_mark && !write_all(fd_, "\x1A", 1, at))
     return os_error(gen::write, errno, "cannot write file", path_);
   if (sync && fdatasync(fd_) != 0) return os_error(gen::write, errno, "cannot commit file", path_);
   dirty_ = false;

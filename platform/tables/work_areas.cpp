@@ -54,6 +54,51 @@ Value raise_area(const WorkArea& a, int gen_code, std::string_view operation, st
   return raise(e);
 }
 
+// Eight digits of a real date (year 1..9999): they read and write back unchanged.
+bool valid_date_digits(const char* p) {
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (p[i] < '0' || p[i] > '9') return false;
+    v[i] = p[i] - '0';
+  }
+  const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= mdays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// Number bytes exactly as encoding the number they read as writes them again:
+// blanks, an optional "-" before a value that is not zero, the digits without
+// leading zeros ("0" alone before the point), and `dec` decimals after a point.
+// Short enough to convert exactly.
+bool canonical_number(std::string_view t, int dec) {
+  size_t i = 0;
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i == t.size()) return false;
+  const bool neg = t[i] == '-';
+  if (neg) ++i;
+  const size_t int_begin = i;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  const size_t int_digits = i - int_begin;
+  if (int_digits == 0 || (int_digits > 1 && t[int_begin] == '0')) return false;
+  bool nonzero = false;
+  for (size_t k = int_begin; k < i; ++k) nonzero |= t[k] != '0';
+  if (dec > 0) {
+    if (i >= t.size() || t[i] != '.') return false;
+    ++i;
+    if (t.size() - i != static_cast<size_t>(dec)) return false;
+    for (size_t k = i; k < t.size(); ++k) {
+      if (t[k] < '0' || t[k] > '9') return false;
+      nonzero |= t[k] != '0';
+    }
+    i = t.size();
+  }
+  if (i != t.size()) return false;
+  if (neg && !nonzero) return false;
+  return int_digits + static_cast<size_t>(dec > 0 ? dec : 0) <= 15;
+}
+
 }  // namespace
 
 bool record_visible(const WorkArea& a) { return a.table && !a.eof && !(a.buf[0] == '*' && setting_on(set_id::deleted)); }
@@ -577,6 +622,20 @@ bool field_put_from(WorkArea& a, int pos, const FieldDef& from, const char* rec,
     }
     if (f.type == 'L' && from.type == 'L') {
       if (f.size >= 1) *q = *p == 'T' || *p == 't' || *p == 'Y' || *p == 'y' ? 'T' : 'F';
+      a.dirty = true;
+      return true;
+    }
+    if (f.type == 'D' && from.type == 'D' && from.size >= 8) {
+      if (f.size >= 8) {
+        if (valid_date_digits(p)) std::memcpy(q, p, 8);
+        else std::memset(q, ' ', 8);  // what the empty date writes
+      }
+      a.dirty = true;
+      return true;
+    }
+    if (f.type == 'N' && from.type == 'N' && f.size == from.size && f.dec == from.dec &&
+        canonical_number(std::string_view(p, static_cast<size_t>(from.size)), from.dec)) {
+      std::memcpy(q, p, static_cast<size_t>(f.size));
       a.dirty = true;
       return true;
     }
