@@ -11,6 +11,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/macro.h"
 #include "platform/runtime/settings.h"
+#include "platform/screen/channels.h"
 
 namespace cvn::lib {
 
@@ -119,7 +120,17 @@ Value fn_db_list(Call& c) {
         return Value();
       },
       "{|| DbQout(bDeleted, nCount, aBlocks, @nLine) }");
-  call("DBEVAL", step, for_block, while_block, next, record, rest);
+  {
+    // The records' lines reach a printer file in blocks, all of them however the scan ends.
+    screen::begin_printer_batch();
+    try {
+      call("DBEVAL", step, for_block, while_block, next, record, rest);
+    } catch (...) {
+      screen::end_printer_batch(true);
+      throw;
+    }
+    screen::end_printer_batch();
+  }
   // Fixed values, not the ones before: the console on, the printer off, the file closed.
   if (to_print.as_log()) {
     call("SET", set_id::printer, no);

@@ -6,6 +6,7 @@
 
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
+#include "library/frame/windows_call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/settings.h"
 
@@ -14,18 +15,6 @@ namespace cvn::lib {
 namespace {
 
 TextHelpersState g_state;
-
-// The Windows call wrapper: load the DLL, call the function of that name with
-// convention 32, unload, answer the result; on every call. `args` may hold
-// references (output buffers), written back by DllCall.
-Value windows_call(const std::string& dll, const std::string& function, std::vector<Value> args) {
-  const Value handle = call("DLLLOAD", dll);
-  std::vector<Value> all{handle, Value::integer(g_state.stdcall), Value::str(function)};
-  for (Value& a : args) all.push_back(std::move(a));
-  const Value result = call_function("DLLCALL", all);
-  call("DLLUNLOAD", handle);
-  return result;
-}
 
 // 1 (OEM) when setting 43 is 1, else 0 (ANSI).
 int code_page() {
@@ -95,7 +84,7 @@ Value fn_str2unicode(Call& c) {
   const Value r = windows_call(g_state.kernel32, g_state.multi_to_wide,
                                {Value::integer(code_page()), Value::integer(g_state.precomposed), text,
                                 Value::integer(static_cast<int64_t>(n)), ref_to(buffer),
-                                Value::integer(static_cast<int64_t>(n))});
+                                Value::integer(static_cast<int64_t>(n))}, g_state.stdcall);
   if (!nonzero(r)) return Value::str("");
   // The whole buffer, whatever r is: units the conversion did not fill stay zero.
   return buffer->value.is_str() ? buffer->value : Value::str("");
@@ -111,7 +100,7 @@ Value fn_unicode2str(Call& c) {
   const Value r = windows_call(g_state.kernel32, g_state.wide_to_multi,
                                {Value::integer(code_page()), Value::integer(g_state.composite_check), wide,
                                 Value::integer(static_cast<int64_t>(m)), ref_to(buffer),
-                                Value::integer(static_cast<int64_t>(b)), Value::integer(0), ref_to(used_default)});
+                                Value::integer(static_cast<int64_t>(b)), Value::integer(0), ref_to(used_default)}, g_state.stdcall);
   if (!nonzero(r)) return Value::str("");
   const std::string& out = buffer->value.as_str();
   const int64_t k = r.as_int();
@@ -125,7 +114,7 @@ Value fn_isunicode(Call& c) {
   if (!text_length(text, n)) return Value::logical(false);
   auto flags = make<Cell>(Value::integer(g_state.all_tests));
   const Value r = windows_call(g_state.advapi32, g_state.is_text_unicode,
-                               {text, Value::integer(static_cast<int64_t>(n)), ref_to(flags)});
+                               {text, Value::integer(static_cast<int64_t>(n)), ref_to(flags)}, g_state.stdcall);
   if (!nonzero(r)) return Value::logical(false);
   const Value results = flags->value;
   return Value::logical((results.as_int() & g_state.not_unicode_mask) == 0);

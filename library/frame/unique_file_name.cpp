@@ -2,17 +2,14 @@
 // it stands on, kept private to this module.
 #include "library/frame/unique_file_name.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
-#include "platform/runtime/environment.h"
+#include "library/frame/windows_call.h"
 #include "platform/runtime/errors.h"
-#include "platform/runtime/files.h"
 
 namespace cvn::lib {
 
@@ -23,88 +20,24 @@ UniqueFileNameState g_state;
 constexpr int64_t kDirectoryBufferLength = 255;
 constexpr size_t kMaxPath = 260;  // the longest name, its closing zero included
 constexpr size_t kPrefixInUse = 3;
-constexpr uint32_t kUniqueNumbers = 0xFFFF;
 
-constexpr int kFileExists = 80;
-constexpr int kInvalidName = 123;
-constexpr int kNameTooLong = 206;
 
 bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
 
-// Writes `text` and a closing zero over the start of a by-reference buffer.
-void write_buffer(std::string& buffer, const std::string& text) {
-  const size_t n = text.size() + 1;
-  if (buffer.size() < n) buffer.resize(n, ' ');
-  buffer.replace(0, n, text + '\0');
-}
-
-// GetTempPathA(nLength, @cBuffer): writes the temporary directory, ending in a
-// separator, into the buffer and answers its length; when it does not fit in
-// nLength characters with its closing zero, answers the length it needs and
-// leaves the buffer alone; 0 on failure.
+// The two Windows call wrappers: the last argument by reference.
 int64_t get_temp_path_a(int64_t length, std::string& buffer) {
-  std::string dir = temp_dir();
-  if (dir.empty()) {
-    set_dos_error(3);
-    return 0;
-  }
-  if (!is_separator(dir.back())) dir += '/';
-  const auto needed = static_cast<int64_t>(dir.size()) + 1;
-  if (needed > length) return needed;
-  write_buffer(buffer, dir);
-  return needed - 1;
+  auto cell = make<Cell>(Value::str(buffer));
+  const Value r = windows_call(g_state.kernel32, g_state.get_temp_path, {Value::integer(length), ref_to(cell)});
+  buffer = cell->value.as_str();
+  return r.as_int();
 }
 
-// The unique number Windows would start from: the low 16 bits of a millisecond
-// tick, never 0.
-uint32_t first_unique() {
-  const LocalTime t = now();
-  const auto ms = static_cast<uint64_t>(std::llround(t.seconds * 1000.0)) + static_cast<uint64_t>(t.date.day) * 86400000u;
-  const auto n = static_cast<uint32_t>(ms & kUniqueNumbers);
-  return n == 0 ? 1 : n;
-}
-
-std::string temp_name(std::string_view path, std::string_view prefix, uint32_t unique) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%X", unique & kUniqueNumbers);
-  std::string name(path);
-  name.append(prefix.substr(0, kPrefixInUse));
-  name.append(hex);
-  name.append(".tmp");
-  return name;
-}
-
-// GetTempFileNameA(cPath, cPrefix, nUnique, @cBuffer): forms path + the first
-// three characters of the prefix + the number in hexadecimal + ".tmp" and writes
-// it into the buffer. With nUnique 0 it picks a number whose file does not exist
-// yet and creates that file, atomically, so two callers never get the same name.
-// Answers the number used, 0 on failure (with DosError set).
-uint32_t get_temp_file_name_a(std::string_view path, std::string_view prefix, uint32_t unique, std::string& buffer) {
-  if (path.find('\0') != std::string_view::npos || prefix.substr(0, kPrefixInUse).find('\0') != std::string_view::npos) {
-    set_dos_error(kInvalidName);
-    return 0;
-  }
-  if (temp_name(path, prefix, kUniqueNumbers).size() >= kMaxPath) {
-    set_dos_error(kNameTooLong);
-    return 0;
-  }
-  if (unique != 0) {
-    write_buffer(buffer, temp_name(path, prefix, unique));
-    return unique & kUniqueNumbers;
-  }
-  uint32_t n = first_unique();
-  for (uint32_t tries = 0; tries < kUniqueNumbers; ++tries) {
-    const std::string name = temp_name(path, prefix, n);
-    const int code = create_new_file(name);
-    if (code == 0) {
-      write_buffer(buffer, name);
-      return n;
-    }
-    if (code != kFileExists) return 0;  // DosError already tells why
-    n = n == kUniqueNumbers ? 1 : n + 1;
-  }
-  set_dos_error(kFileExists);
-  return 0;
+int64_t get_temp_file_name_a(const std::string& path, const std::string& prefix, int64_t unique, std::string& buffer) {
+  auto cell = make<Cell>(Value::str(buffer));
+  const Value r = windows_call(g_state.kernel32, g_state.get_temp_file_name,
+                               {Value::str(path), Value::str(prefix), Value::integer(unique), ref_to(cell)});
+  buffer = cell->value.as_str();
+  return r.as_int();
 }
 
 // Characters of the prefix that would take the name out of its directory.
@@ -128,6 +61,9 @@ UniqueFileNameState& unique_file_name_state() { return g_state; }
 
 int unique_file_name_module_init(int) {
   g_state = UniqueFileNameState{};
+  g_state.kernel32 = "KERNEL32.DLL";
+  g_state.get_temp_path = "GetTempPathA";
+  g_state.get_temp_file_name = "GetTempFileNameA";
   g_state.default_prefix = Value::str("cvn");
   g_state.separator = Value::str("\\");
   g_state.directory_attr = Value::str("D");

@@ -2,6 +2,8 @@
 // has, in a given directory or the temporary directory.
 #pragma once
 
+#include <string>
+
 #include "platform/runtime/call.h"
 #include "platform/runtime/value.h"
 
@@ -9,6 +11,9 @@ namespace cvn::lib {
 
 // The module's constants, reset by unique_file_name_module_init.
 struct UniqueFileNameState {
+  std::string kernel32;            // "KERNEL32.DLL"
+  std::string get_temp_path;       // "GetTempPathA"
+  std::string get_temp_file_name;  // "GetTempFileNameA"
   Value default_prefix;  // "cvn"
   Value separator;       // "\", appended to a directory given without one
   Value directory_attr;  // "D", File()'s attribute for directories

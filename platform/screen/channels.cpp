@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -25,16 +26,22 @@ namespace cvn::screen {
 namespace {
 
 constexpr int kFarHead = 65535;  // DevPos on the printer moves at most this far
+constexpr size_t kFlushAt = 64 << 10;  // printer bytes held before they go to the file
 
 struct FileChannel {
   int fd = -1;
   std::string path;
+  // A printer file that is a regular file holds its bytes here during a batch; a
+  // device or a pipe is written at once, so its write errors come with the output.
+  bool buffered = false;
+  std::string pending;
 };
 
 struct Channels {
   // Recursive: an error raised by a channel may print through QOut again.
   std::recursive_mutex mutex;
   FileChannel alt, prn;
+  int batches = 0;  // printer batches open (any thread)
   std::string spool;
   int prow = 0, pcol = 0;
   std::vector<Sound> sounds;
@@ -49,10 +56,44 @@ Channels& channels() {
 // Set while an observer puts its setting back to "": the nested call does nothing.
 thread_local bool t_reverting = false;
 
-void close_file(FileChannel& f) {
+struct FileFailure {
+  int os_code = 0;
+  std::string path;
+};
+
+// Writes all of `bytes`; answers 0 or the errno of the failure.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+// The held bytes to the file. Called under the lock.
+std::optional<FileFailure> flush_file(FileChannel& f) {
+  if (f.pending.empty() || f.fd < 0) {
+    f.pending.clear();
+    return std::nullopt;
+  }
+  const int err = write_all(f.fd, f.pending);
+  f.pending.clear();
+  if (err) return FileFailure{dos_code_from_errno(err), f.path};
+  return std::nullopt;
+}
+
+// Flushes and closes; answers the failure of the flush.
+std::optional<FileFailure> close_file(FileChannel& f) {
+  std::optional<FileFailure> failed = flush_file(f);
   if (f.fd >= 0) ::close(f.fd);  // also drops the lock
   f.fd = -1;
   f.path.clear();
+  f.buffered = false;
+  return failed;
 }
 
 std::string trimmed(std::string_view s) {
@@ -62,14 +103,11 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-struct FileFailure {
-  int os_code = 0;
-  std::string path;
-};
-
-// Closes what is open, then opens `name` (nothing for ""). Called under the lock.
-std::optional<FileFailure> reopen(FileChannel& f, std::string_view name, bool additive) {
-  close_file(f);
+// Closes what is open, then opens `name` (nothing for ""). Called under the lock;
+// `flushed` answers a failure to write what the closed file still held.
+std::optional<FileFailure> reopen(FileChannel& f, std::string_view name, bool additive, bool buffer,
+                                  std::optional<FileFailure>* flushed) {
+  *flushed = close_file(f);
   std::string n = trimmed(name);
   if (n.empty()) return std::nullopt;
   std::string path = resolve_path(n, "", true);
@@ -93,6 +131,7 @@ std::optional<FileFailure> reopen(FileChannel& f, std::string_view name, bool ad
   }
   f.fd = fd;
   f.path = std::move(path);
+  f.buffered = buffer && regular;
   return std::nullopt;
 }
 
@@ -112,11 +151,13 @@ void raise_file_error(int gen_code, const FileFailure& f, std::string_view opera
 void file_setting_changed(int n, bool additive) {
   if (t_reverting) return;
   Channels& c = channels();
-  std::optional<FileFailure> failed;
+  std::optional<FileFailure> failed, flushed;
   {
     std::lock_guard lock(c.mutex);
-    failed = reopen(n == set_id::alt_file ? c.alt : c.prn, setting_str(n), additive);
+    const bool printer = n != set_id::alt_file;
+    failed = reopen(printer ? c.prn : c.alt, setting_str(n), additive, printer, &flushed);
   }
+  if (flushed) raise_file_error(gen::write, *flushed, "QOUT");
   if (!failed) return;
   {
     struct Reverting {
@@ -128,21 +169,13 @@ void file_setting_changed(int n, bool additive) {
   raise_file_error(gen::open, *failed, "SET");
 }
 
-// Writes all of `bytes`; answers 0 or the errno of the failure.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
 // Under the lock; answers the failure to raise once the lock is released.
-std::optional<FileFailure> write_file(const FileChannel& f, std::string_view bytes) {
+std::optional<FileFailure> write_file(FileChannel& f, std::string_view bytes, bool batch = false) {
+  if (batch && f.buffered) {
+    f.pending.append(bytes);
+    return f.pending.size() >= kFlushAt ? flush_file(f) : std::nullopt;
+  }
+  if (std::optional<FileFailure> failed = flush_file(f)) return failed;
   if (int err = write_all(f.fd, bytes)) return FileFailure{dos_code_from_errno(err), f.path};
   return std::nullopt;
 }
@@ -161,7 +194,7 @@ void advance_head(Channels& c, std::string_view bytes) {
 std::optional<FileFailure> printer_locked(Channels& c, std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   advance_head(c, bytes);
-  if (c.prn.fd >= 0) return write_file(c.prn, bytes);
+  if (c.prn.fd >= 0) return write_file(c.prn, bytes, c.batches > 0);
   c.spool.append(bytes);
   return std::nullopt;
 }
@@ -354,6 +387,33 @@ SoundPlayer set_sound_player(SoundPlayer player) {
   return player;
 }
 
+void begin_printer_batch() {
+  Channels& c = channels();
+  std::lock_guard lock(c.mutex);
+  ++c.batches;
+}
+
+void end_printer_batch(bool quiet) {
+  Channels& c = channels();
+  std::optional<FileFailure> failed;
+  {
+    std::lock_guard lock(c.mutex);
+    if (c.batches > 0) --c.batches;
+    if (c.batches == 0) failed = flush_file(c.prn);
+  }
+  if (!quiet) raise_write_error(failed, "QOUT");
+}
+
+void flush_channels() {
+  Channels& c = channels();
+  std::optional<FileFailure> failed;
+  {
+    std::lock_guard lock(c.mutex);
+    failed = flush_file(c.prn);
+  }
+  raise_write_error(failed, "QOUT");
+}
+
 void reset_channels() {
   Channels& c = channels();
   std::lock_guard lock(c.mutex);
@@ -371,6 +431,15 @@ void register_channel_functions() {
     observe_setting(set_id::alt_file, [](int n, const Value&, bool additive) { file_setting_changed(n, additive); });
     observe_setting(set_id::printer_file,
                     [](int n, const Value&, bool additive) { file_setting_changed(n, additive); });
+    // The printer file holds no bytes across a change of where output goes.
+    for (int n : {set_id::console, set_id::alternate, set_id::device, set_id::printer})
+      observe_setting(n, [](int, const Value&, bool) { flush_channels(); });
+    // Nor at the end of the program.
+    std::atexit([] {
+      Channels& c = channels();
+      std::lock_guard lock(c.mutex);
+      flush_file(c.prn);
+    });
   });
   set_printer_device(PrinterDevice{[](std::string_view b) { write_printer(b); },
                                    [](int row, int col) { move_printer_head(row, col); }});

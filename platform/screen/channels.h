@@ -36,6 +36,17 @@ std::string take_printer_spool();  // answers the spool and empties it
 // head that PRow()/PCol() read: LF starts a new row, CR and FF go back to column 0
 // (FF to row 0 as well), every other byte is a column.
 void write_printer(std::string_view bytes);
+
+// A printer batch (LIST opens one for its records): while one is open, a printer
+// file that is a regular file gets its bytes in blocks. They are all in the file
+// once the last batch ends, the file closes, a setting of 17, 18, 20 or 23
+// changes, flush_channels() runs or the program ends; a write that fails then
+// raises gen::write for QOUT (not with `quiet`, while an error leaves). Outside a
+// batch, and for a device or a pipe, every write goes to the file at once.
+void begin_printer_batch();
+void end_printer_batch(bool quiet = false);
+void flush_channels();  // what the printer file holds, to it
+
 int printer_row();
 int printer_col();
 void set_printer_pos(int row, int col);  // SetPRC: moves the head without output

@@ -75,7 +75,11 @@ void reset_dlls();
 
 // Windows error codes the simulated entries set.
 namespace win_error {
+inline constexpr uint32_t path_not_found = 3;
+inline constexpr uint32_t file_exists = 80;
 inline constexpr uint32_t invalid_parameter = 87;
+inline constexpr uint32_t invalid_name = 123;
+inline constexpr uint32_t filename_too_long = 206;
 inline constexpr uint32_t insufficient_buffer = 122;
 inline constexpr uint32_t invalid_flags = 1004;
 inline constexpr uint32_t no_unicode_translation = 1113;

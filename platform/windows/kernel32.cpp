@@ -1,6 +1,12 @@
 // KERNEL32.DLL of the simulated system: the code-page conversions
-// MultiByteToWideChar and WideCharToMultiByte over the 850 and 1252 tables.
+// MultiByteToWideChar and WideCharToMultiByte over the 850 and 1252 tables, and
+// the temporary-file functions GetTempPathA and GetTempFileNameA.
+#include <cmath>
+#include <cstdio>
 #include <optional>
+
+#include "platform/runtime/environment.h"
+#include "platform/runtime/files.h"
 
 #include "platform/windows/code_pages.h"
 #include "platform/windows/dll.h"
@@ -133,6 +139,90 @@ uint32_t wide_char_to_multi_byte(ApiArgs& a) {
   return static_cast<uint32_t>(out.size());
 }
 
+constexpr size_t kMaxPath = 260;  // the longest name, its closing zero included
+constexpr size_t kPrefixInUse = 3;
+constexpr uint32_t kUniqueNumbers = 0xFFFF;
+
+bool is_separator(char ch) { return ch == '\\' || ch == '/'; }
+
+// Writes `text` and a closing zero over the start of a by-reference buffer.
+void write_buffer(std::string& buffer, const std::string& text) {
+  const size_t n = text.size() + 1;
+  if (buffer.size() < n) buffer.resize(n, ' ');
+  buffer.replace(0, n, text + '\0');
+}
+
+// GetTempPathA(nLength, @cBuffer): writes the temporary directory, ending in a
+// separator, into the buffer and answers its length; when it does not fit in
+// nLength characters with its closing zero, answers the length it needs and
+// leaves the buffer alone; 0 on failure.
+uint32_t get_temp_path(ApiArgs& a) {
+  const int64_t length = a.int32(0);
+  std::string& buffer = a.buffer(1);
+  std::string dir = temp_dir();
+  if (dir.empty()) {
+    return fail(win_error::path_not_found);
+  }
+  if (!is_separator(dir.back())) dir += '/';
+  const auto needed = static_cast<int64_t>(dir.size()) + 1;
+  if (needed > length) return static_cast<uint32_t>(needed);
+  write_buffer(buffer, dir);
+  return static_cast<uint32_t>(needed - 1);
+}
+
+// The unique number Windows would start from: the low 16 bits of a millisecond
+// tick, never 0.
+uint32_t first_unique() {
+  const LocalTime t = now();
+  const auto ms = static_cast<uint64_t>(std::llround(t.seconds * 1000.0)) + static_cast<uint64_t>(t.date.day) * 86400000u;
+  const auto n = static_cast<uint32_t>(ms & kUniqueNumbers);
+  return n == 0 ? 1 : n;
+}
+
+std::string temp_name(std::string_view path, std::string_view prefix, uint32_t unique) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", unique & kUniqueNumbers);
+  std::string name(path);
+  name.append(prefix.substr(0, kPrefixInUse));
+  name.append(hex);
+  name.append(".tmp");
+  return name;
+}
+
+// GetTempFileNameA(cPath, cPrefix, nUnique, @cBuffer): forms path + the first
+// three characters of the prefix + the number in hexadecimal + ".tmp" and writes
+// it into the buffer. With nUnique 0 it picks a number whose file does not exist
+// yet and creates that file, atomically, so two callers never get the same name.
+// Answers the number used, 0 on failure (with DosError set).
+uint32_t get_temp_file_name(ApiArgs& a) {
+  const std::string& path = a.bytes(0);
+  const std::string_view prefix = a.bytes(1);
+  const uint32_t unique = a.dword(2);
+  std::string& buffer = a.buffer(3);
+  if (path.find('\0') != std::string_view::npos || prefix.substr(0, kPrefixInUse).find('\0') != std::string_view::npos) {
+    return fail(win_error::invalid_name);
+  }
+  if (temp_name(path, prefix, kUniqueNumbers).size() >= kMaxPath) {
+    return fail(win_error::filename_too_long);
+  }
+  if (unique != 0) {
+    write_buffer(buffer, temp_name(path, prefix, unique));
+    return unique & kUniqueNumbers;
+  }
+  uint32_t n = first_unique();
+  for (uint32_t tries = 0; tries < kUniqueNumbers; ++tries) {
+    const std::string name = temp_name(path, prefix, n);
+    const int code = create_new_file(name);
+    if (code == 0) {
+      write_buffer(buffer, name);
+      return n;
+    }
+    if (code != win_error::file_exists) return fail(static_cast<uint32_t>(code));
+    n = n == kUniqueNumbers ? 1 : n + 1;
+  }
+  return fail(win_error::file_exists);
+}
+
 }  // namespace
 
 void register_kernel32() {
@@ -142,6 +232,9 @@ void register_kernel32() {
   register_api("KERNEL32", "WideCharToMultiByte",
                {P::Dword, P::Dword, P::InBuffer, P::Dword, P::OutBuffer, P::Dword, P::InBuffer, P::DwordPtr},
                wide_char_to_multi_byte);
+  register_api("KERNEL32", "GetTempPathA", {P::Dword, P::OutBuffer}, get_temp_path);
+  register_api("KERNEL32", "GetTempFileNameA", {P::InBuffer, P::InBuffer, P::Dword, P::OutBuffer},
+               get_temp_file_name);
 }
 
 }  // namespace cvn::windows

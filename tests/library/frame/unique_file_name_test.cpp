@@ -12,6 +12,7 @@
 #include "library/library.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/paths.h"
+#include "platform/windows/dll.h"
 #include "tests/platform/runtime/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -80,6 +81,19 @@ TEST_F(UniqueFileNameTest, WithoutArgumentsMakesAnEmptyCvnFileInTheTemporaryDire
   expect_fresh_file(name, tmp_->path(), "cvn");
   EXPECT_EQ(entries(tmp_->path()).size(), 1u);
   EXPECT_EQ(errors().count(), 0u);
+}
+
+TEST_F(UniqueFileNameTest, TheFileIsMadeByTheOperatingSystemThroughDllCalls) {
+  windows::clear_dll_log();
+  const std::string name = unique();
+  std::vector<std::string> calls;
+  for (const windows::DllLogEntry& e : windows::dll_log())
+    if (e.kind == windows::DllLogEntry::Kind::Call) calls.push_back(e.dll + " " + e.function);
+  EXPECT_EQ(calls, (std::vector<std::string>{"KERNEL32.DLL GetTempPathA", "KERNEL32.DLL GetTempFileNameA"}));
+  EXPECT_EQ(windows::dll_load_count("KERNEL32"), 0);  // loaded for each call, never kept
+  const windows::DllLogEntry& last = windows::dll_log()[windows::dll_log().size() - 2];
+  ASSERT_EQ(last.out.size(), 4u);
+  EXPECT_NE(last.out[3].as_str().find(real(name).filename().string()), std::string::npos);
 }
 
 TEST_F(UniqueFileNameTest, AnEmptyOrNonTextDirectoryMeansTheTemporaryDirectory) {
