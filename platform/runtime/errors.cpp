@@ -176,24 +176,24 @@ int dos_code_from_errno(int err) {
 
 Value error_class() { return class_function("Error", define_error_class); }
 
-Value new_error(const ErrorSpec& spec) {
+Value new_error(const ErrorSpec& what) {
   // Built without sends, so that it works at any call depth.
   Value e = instantiate(error_class());
   slot(e, "thread") = Value::integer(thread_state().thread_id);
   slot(e, "tries") = Value::integer(0);
-  slot(e, "genCode") = Value::integer(spec.gen_code);
-  slot(e, "subCode") = Value::integer(spec.sub_code);
-  slot(e, "subSystem") = Value::str(spec.subsystem);
-  slot(e, "operation") = Value::str(spec.operation);
-  slot(e, "description") = Value::str(spec.description.empty() ? std::string(gen_text(spec.gen_code)) : spec.description);
-  slot(e, "filename") = Value::str(spec.filename);
-  slot(e, "args") = spec.args;
-  slot(e, "osCode") = Value::integer(spec.os_code);
-  slot(e, "severity") = Value::integer(spec.severity);
-  slot(e, "canDefault") = Value::logical(spec.can_default);
-  slot(e, "canRetry") = Value::logical(spec.can_retry);
-  slot(e, "canSubstitute") = Value::logical(spec.can_substitute);
-  slot(e, "cargo") = spec.cargo;
+  slot(e, "genCode") = Value::integer(what.gen_code);
+  slot(e, "subCode") = Value::integer(what.sub_code);
+  slot(e, "subSystem") = Value::str(what.subsystem);
+  slot(e, "operation") = Value::str(what.operation);
+  slot(e, "description") = Value::str(what.description.empty() ? std::string(gen_text(what.gen_code)) : what.description);
+  slot(e, "filename") = Value::str(what.filename);
+  slot(e, "args") = what.args;
+  slot(e, "osCode") = Value::integer(what.os_code);
+  slot(e, "severity") = Value::integer(what.severity);
+  slot(e, "canDefault") = Value::logical(what.can_default);
+  slot(e, "canRetry") = Value::logical(what.can_retry);
+  slot(e, "canSubstitute") = Value::logical(what.can_substitute);
+  slot(e, "cargo") = what.cargo;
   return e;
 }
 
@@ -219,7 +219,7 @@ Value raise_error(const Value& error_object) {
   return eval(error_block(), std::span<const Value>(&error_object, 1));
 }
 
-Value raise(const ErrorSpec& spec) { return raise_error(new_error(spec)); }
+Value raise(const ErrorSpec& what) { return raise_error(new_error(what)); }
 
 Value raise_arg(std::string_view operation, std::span<const Value> args, int gen_code, int sub_code) {
   ErrorSpec e;

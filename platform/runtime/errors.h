@@ -73,11 +73,11 @@ struct ErrorSpec {
 };
 
 Value error_class();          // the Error class object
-Value new_error(const ErrorSpec& spec);  // an Error object filled from spec
+Value new_error(const ErrorSpec& what);  // an Error object filled from `what`
 
 // Builds the Error object and evaluates the current error block with it;
 // answers the block's result.
-Value raise(const ErrorSpec& spec);
+Value raise(const ErrorSpec& what);
 Value raise_error(const Value& error_object);  // evaluates the error block with it
 
 // Helpers for the common shapes; each answers the error block's result.

@@ -85,8 +85,8 @@ class AlertBox {
     record_.message = std::string(message);
     record_.choices = std::move(choices);
     ColorSet base = *parse_colors(kAlertColors, default_colors());
-    std::optional<ColorSet> spec = parse_colors(colors, base);
-    const ColorSet& c = spec ? *spec : base;
+    std::optional<ColorSet> parsed = parse_colors(colors, base);
+    const ColorSet& c = parsed ? *parsed : base;
     box_attr_ = c.attr(ColorPart::standard);
     selected_attr_ = c.attr(ColorPart::enhanced);
     auto lock = screen_.lock();  // the layout and what lies under it belong together

@@ -42,9 +42,9 @@ Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_s
   if (file_size < 32 || avail < 32) return corrupt("the table header is truncated", name);
   DbfLayout l;
   l.version = data[0];
-  bool fox = l.version == 0x30 || l.version == 0x31 || l.version == 0x32 || l.version == 0xF5 || l.version == 0xFB;
-  if (!fox && (l.version & 0x07) != 0x03) return corrupt("not a DBF table (version byte " + hex(l.version) + ")", name);
-  l.memo = fox ? MemoFlavour::fpt : (l.version & 0x08) ? MemoFlavour::dbt4 : MemoFlavour::dbt3;
+  bool big_endian_memo = l.version == 0x30 || l.version == 0x31 || l.version == 0x32 || l.version == 0xF5 || l.version == 0xFB;
+  if (!big_endian_memo && (l.version & 0x07) != 0x03) return corrupt("not a DBF table (version byte " + hex(l.version) + ")", name);
+  l.memo = big_endian_memo ? MemoFlavour::fpt : (l.version & 0x08) ? MemoFlavour::dbt4 : MemoFlavour::dbt3;
   l.count = le32(data + 4);
   l.header_len = le16(data + 8);
   l.record_len = le16(data + 10);

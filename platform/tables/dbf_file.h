@@ -1,4 +1,4 @@
-// DBF tables in the dBASE III+ layout: header and field descriptors, records,
+// DBF tables in the classic version-3 layout: header and field descriptors, records,
 // the 0x1A end mark, memos in a .dbt. Foreign files of the same family are read.
 #pragma once
 

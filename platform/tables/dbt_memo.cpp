@@ -1,4 +1,4 @@
-// Memo files: reading the three common flavours, writing dBASE III blocks.
+// Memo files: reading the three common flavours, writing version-3 blocks.
 #include "platform/tables/dbt_memo.h"
 
 #include <fcntl.h>
@@ -67,7 +67,7 @@ Status MemoFile::open(const std::string& path, MemoFlavour hint, bool read_only,
     if (bs == 0 || bs > 65536) return corrupt("memo block size is impossible", path);
     m->block_size_ = bs;
   } else {
-    // dBASE IV keeps a block size at 20; a dBASE III header has version 3 at 16.
+    // version-4 keeps a block size at 20; a version-3 header has version 3 at 16.
     uint32_t bs = head[20] | head[21] << 8;
     if (head[16] != 0x03 && bs >= 32 && bs <= 32768 && bs % 32 == 0) {
       m->flavour_ = MemoFlavour::dbt4;
@@ -109,7 +109,7 @@ Status MemoFile::read(uint32_t block, std::string* text) {
       if (l < 8) return corrupt("memo block " + std::to_string(block) + " has an impossible length", path_);
       len = l - 8;
     } else {
-      skip = 0;  // a dBASE III style block inside a dBASE IV file
+      skip = 0;  // a version-3 style block inside a version-4 file
       goto terminated;
     }
     if (len > avail - skip)
@@ -120,7 +120,7 @@ Status MemoFile::read(uint32_t block, std::string* text) {
     return {};
   }
 terminated:
-  // dBASE III: the text runs to the first 0x1A (or the end of the file).
+  // version-3: the text runs to the first 0x1A (or the end of the file).
   {
     std::vector<char> chunk(4096);
     while (avail > 0) {

@@ -1,5 +1,5 @@
-// Memo files: the dBASE III .dbt we write, and for reading foreign tables the
-// dBASE IV .dbt (block header with length) and the .fpt flavour.
+// Memo files: the version-3 .dbt we write, and for reading foreign tables the
+// version-4 .dbt (block header with length) and the .fpt flavour.
 #pragma once
 
 #include <sys/types.h>
@@ -22,7 +22,7 @@ class MemoFile {
 
   // Opens an existing memo file; a .dbt's own header decides between III and IV.
   static Status open(const std::string& path, MemoFlavour hint, bool read_only, std::unique_ptr<MemoFile>* out);
-  // Creates an empty dBASE III memo file (truncating one that exists).
+  // Creates an empty version-3 memo file (truncating one that exists).
   static Status create(const std::string& path);
 
   // The text of the memo at `block`; 0 is the empty memo. A block beyond the

@@ -72,15 +72,15 @@ Dll* find_handle_locked(uint32_t handle) {
 void log_locked(DllLogEntry e) { registry().log.push_back(std::move(e)); }
 
 Value raise_dll(std::string_view operation, const Call& c, int gen_code, int os_code, std::string filename = {}) {
-  ErrorSpec spec;
-  spec.gen_code = gen_code;
-  spec.operation = std::string(operation);
-  spec.args = Value::array(std::vector<Value>(c.args().begin(), c.args().end()));
-  for (Value& v : spec.args.as_array()->items) v = v.deref();
-  spec.os_code = os_code;
-  spec.filename = std::move(filename);
-  spec.can_default = true;
-  return raise(spec);
+  ErrorSpec e;
+  e.gen_code = gen_code;
+  e.operation = std::string(operation);
+  e.args = Value::array(std::vector<Value>(c.args().begin(), c.args().end()));
+  for (Value& v : e.args.as_array()->items) v = v.deref();
+  e.os_code = os_code;
+  e.filename = std::move(filename);
+  e.can_default = true;
+  return raise(e);
 }
 
 // A number as a 32-bit caller passes it: the low 32 bits of the integer.

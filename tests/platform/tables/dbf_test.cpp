@@ -47,7 +47,7 @@ class DbfTest : public TablesTest {
   }
 };
 
-TEST_F(DbfTest, HeaderDescriptorsRecordsAndEndMarkAreDbaseThreeLayout) {
+TEST_F(DbfTest, HeaderDescriptorsRecordsAndEndMarkAreTheVersionThreeLayout) {
   make_people();
   std::string f = dir.read("people.dbf");
   ASSERT_GE(f.size(), 32u);
@@ -209,8 +209,8 @@ TEST_F(DbfTest, MissingMemoFileIsAnOpenError) {
   EXPECT_FALSE(log(call("USED")));
 }
 
-TEST_F(DbfTest, ForeignHeaderWithReservedBytesAndDbaseFourMemo) {
-  // A header 64 bytes longer than needed, records after it, and a dBASE IV memo
+TEST_F(DbfTest, ForeignHeaderWithReservedBytesAndVersionFourMemo) {
+  // A header 64 bytes longer than needed, records after it, and a version-4 memo
   // file with 64-byte blocks whose blocks carry their length.
   std::string h(32, '\0');
   h[0] = '\x8B';

@@ -99,7 +99,7 @@ TEST_F(EnginesTest, InformationItemsAnswerTheValueInForceBefore) {
 
 TEST_F(EnginesTest, OpeningWithAnEngineThatIsNotLoaded) {
   ASSERT_TRUE(log(call("DBCREATE", "t", structure({field("A", "C", 2)}))));
-  EXPECT_FALSE(log(call("DBUSEAREA", true, "FOXDBE", "t")));
+  EXPECT_FALSE(log(call("DBUSEAREA", true, "NOSUCHDBE", "t")));
   EXPECT_EQ(errors().last_gen(), gen::unsupported);
   EXPECT_FALSE(log(call("DBCREATE", "u", structure({field("A", "C", 2)}), "NTXDBE")));
   EXPECT_FALSE(file_exists(path("u.dbf")));

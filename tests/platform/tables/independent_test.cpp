@@ -65,7 +65,7 @@ TEST_F(IndependentTest, DbfreadReadsHeaderFieldsValuesDeletedMarksAndMemos) {
   std::string script =
       "import dbfread\n"
       "t = dbfread.DBF('" + path("ours.dbf") + "', char_decode_errors='strict')\n"
-      "print(t.dbversion, len(t), t.header.numrecords, t.header.headerlen, t.header.recordlen)\n"
+      "print(hex(t.header.dbversion), len(t), t.header.numrecords, t.header.headerlen, t.header.recordlen)\n"
       "for f in t.fields: print(f.name, f.type, f.length, f.decimal_count)\n"
       "for r in t: print(repr(r['NAME']), r['AMT'], r['BORN'], r['OK'], len(r['NOTES'] or ''), "
       "(r['NOTES'] or '')[:5], r['QTY'])\n"
@@ -75,7 +75,7 @@ TEST_F(IndependentTest, DbfreadReadsHeaderFieldsValuesDeletedMarksAndMemos) {
   std::string out = run("/usr/bin/python3 " + path("check.py") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out,
-            "FoxBASE+/dBASE III PLUS, with memo 2 3 225 43\n"
+            "0x83 2 3 225 43\n"
             "NAME C 10 0\n"
             "AMT N 8 2\n"
             "BORN D 8 0\n"
