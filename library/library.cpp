@@ -18,6 +18,8 @@
 #include "library/frame/text_helpers.h"
 #include "library/frame/timer_event.h"
 #include "library/frame/unique_file_name.h"
+#include "library/html/file_write.h"
+#include "library/textmode/text_redirection.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/object.h"
 #include "platform/gui/gui.h"
@@ -79,6 +81,10 @@ constexpr FunctionRecord kTable[] = {
     {"SECS", fn_secs, 1, plain},
     {"TSTRING", fn_tstring, 1, plain},
     {"MOD", fn_mod, 2, plain},
+    {"FILEWRITE", fn_file_write, 2, plain},
+    {"_TEXTSAVE", fn_text_save, 1, plain},
+    {"_TEXTRESTORE", fn_text_restore, 0, plain},
+    {"_TYPEFILE", fn_type_file, 2, plain},
 };
 
 // In module order.
@@ -99,6 +105,8 @@ constexpr ModuleRecord kModules[] = {
     {"struct_tables", struct_tables_module_init},
     {"total_update", total_update_module_init},
     {"compat", compat_module_init},
+    {"file_write", file_write_module_init},
+    {"text_redirection", text_redirection_module_init},
 };
 
 struct LibraryState {
