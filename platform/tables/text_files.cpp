@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/format.h"
@@ -170,7 +172,7 @@ bool parse_text(const std::string& text, const std::vector<FieldDef>& fields, in
 namespace {
 
 // Appends the lines of records first .. first + n - 1 (0-based) to `out`.
-void append_lines(const std::vector<char>& records, uint32_t first, uint32_t n, const std::vector<FieldDef>& fields,
+void append_lines(const char* records, uint32_t first, uint32_t n, const std::vector<FieldDef>& fields,
                   int record_size, const TextOptions& opt, std::string& out) {
   const std::string eol = opt.record_end == 1 ? "\r" : opt.record_end == 2 ? "\n" : "\r\n";
   // The longest line: every delimiter doubled, every separator, the line end.
@@ -182,7 +184,7 @@ void append_lines(const std::vector<char>& records, uint32_t first, uint32_t n, 
   const bool quoted = opt.delimiter >= 0;
   const char d = static_cast<char>(opt.delimiter);
   for (uint32_t r = first; r < first + n; ++r) {
-    const char* rec = records.data() + static_cast<size_t>(r) * static_cast<size_t>(record_size);
+    const char* rec = records + static_cast<size_t>(r) * static_cast<size_t>(record_size);
     char* q = line.data();
     bool first = true;
     for (const FieldDef& f : fields) {
@@ -206,9 +208,14 @@ void append_lines(const std::vector<char>& records, uint32_t first, uint32_t n, 
             while (n > 0 && p[n - 1] == ' ') --n;
             if (quoted) {
               *q++ = d;
-              for (size_t i = 0; i < n; ++i) {
-                if (p[i] == d) *q++ = d;
-                *q++ = p[i];
+              if (n && std::memchr(p, d, n) == nullptr) {
+                std::memcpy(q, p, n);
+                q += n;
+              } else {
+                for (size_t i = 0; i < n; ++i) {
+                  if (p[i] == d) *q++ = d;  // a delimiter inside is doubled
+                  *q++ = p[i];
+                }
               }
               *q++ = d;
             } else {
@@ -264,7 +271,7 @@ std::string format_text(const std::vector<char>& records, uint32_t count, const 
                         int record_size, const TextOptions& opt) {
   std::string out;
   out.reserve(static_cast<size_t>(count) * (static_cast<size_t>(record_size) + fields.size() + 2) + 2);
-  append_lines(records, 0, count, fields, record_size, opt, out);
+  append_lines(records.data(), 0, count, fields, record_size, opt, out);
   if (!opt.delimited && opt.end_mark) out += '\x1A';
   return out;
 }
@@ -279,6 +286,34 @@ Structures& structures() {
   static auto* s = new Structures;
   return *s;
 }
+
+// The records of a text table. Grown by realloc, which moves the pages of a big
+// buffer instead of copying them.
+class Records {
+ public:
+  Records() = default;
+  Records(const Records&) = delete;
+  Records& operator=(const Records&) = delete;
+  ~Records() { std::free(p_); }
+  char* data() { return p_; }
+  const char* data() const { return p_; }
+  void append(const char* bytes, size_t n) {
+    if (n == 0) return;
+    if (n > cap_ - size_) {
+      size_t want = std::max({size_ + n, cap_ + cap_ / 2, size_t{1} << 16});
+      void* q = std::realloc(p_, want);
+      if (!q) throw std::bad_alloc();  // as a growing vector would
+      p_ = static_cast<char*>(q);
+      cap_ = want;
+    }
+    std::memcpy(p_ + size_, bytes, n);
+    size_ += n;
+  }
+
+ private:
+  char* p_ = nullptr;
+  size_t size_ = 0, cap_ = 0;
+};
 
 class TextTable final : public Table {
  public:
@@ -302,7 +337,7 @@ class TextTable final : public Table {
   Status append(const char* rec, uint32_t* recno) override {
     if (read_only_) return read_only_error();
     if (count_ == 0xFFFFFFFFu) return corrupt("the file is full", path_);
-    data_.insert(data_.end(), rec, rec + rs());
+    data_.append(rec, rs());
     *recno = ++count_;
     dirty_ = true;
     return {};
@@ -333,7 +368,7 @@ class TextTable final : public Table {
   }
   int fd_ = -1;
   TextOptions opt_;
-  std::vector<char> data_;
+  Records data_;
   uint32_t count_ = 0;
   bool dirty_ = false;
   LockSet locks_;
@@ -374,13 +409,15 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
     got += static_cast<size_t>(r);
   }
   text.resize(got);
-  if (!parse_text(text, fields_, record_size_, opt_, &data_, &count_, kMaxTextRecords)) {
+  std::vector<char> parsed;
+  if (!parse_text(text, fields_, record_size_, opt_, &parsed, &count_, kMaxTextRecords)) {
     TableError e;
     e.gen_code = gen::limit;
     e.description = "the file holds more records than fit in memory";
     e.filename = path;
     return e;
   }
+  data_.append(parsed.data(), parsed.size());
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   note_open(dev_, ino_);
@@ -397,7 +434,7 @@ Status TextTable::commit(bool sync) {
   off_t at = 0;
   for (uint32_t first = 0; first < count_; first += std::min(per, count_ - first)) {
     text.clear();
-    append_lines(data_, first, std::min(per, count_ - first), fields_, record_size_, opt_, text);
+    append_lines(data_.data(), first, std::min(per, count_ - first), fields_, record_size_, opt_, text);
     if (!write_all(fd_, text.data(), text.size(), at)) return os_error(gen::write, errno, "cannot write file", path_);
     at += static_cast<off_t>(text.size());
   }

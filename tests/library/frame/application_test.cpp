@@ -553,6 +553,7 @@ TEST_F(ApplicationTest, AssigningTheStylesReThemesTheDesktopsParts) {
   };
   EXPECT_EQ(g_log, want);
   EXPECT_EQ(errors().count(), 0u);
+  put(visible_child, "parent", Value());  // values are counted: the test's cycle is broken by hand
 }
 
 TEST_F(ApplicationTest, AMalformedRectangleIsABoundError) {

@@ -86,12 +86,13 @@ TEST_F(UniqueFileNameTest, WithoutArgumentsMakesAnEmptyCvnFileInTheTemporaryDire
 TEST_F(UniqueFileNameTest, TheFileIsMadeByTheOperatingSystemThroughDllCalls) {
   windows::clear_dll_log();
   const std::string name = unique();
+  const std::vector<windows::DllLogEntry> log = windows::dll_log();
   std::vector<std::string> calls;
-  for (const windows::DllLogEntry& e : windows::dll_log())
+  for (const windows::DllLogEntry& e : log)
     if (e.kind == windows::DllLogEntry::Kind::Call) calls.push_back(e.dll + " " + e.function);
   EXPECT_EQ(calls, (std::vector<std::string>{"KERNEL32.DLL GetTempPathA", "KERNEL32.DLL GetTempFileNameA"}));
   EXPECT_EQ(windows::dll_load_count("KERNEL32"), 0);  // loaded for each call, never kept
-  const windows::DllLogEntry& last = windows::dll_log()[windows::dll_log().size() - 2];
+  const windows::DllLogEntry& last = log[log.size() - 2];
   ASSERT_EQ(last.out.size(), 4u);
   EXPECT_NE(last.out[3].as_str().find(real(name).filename().string()), std::string::npos);
 }
