@@ -6,6 +6,8 @@
 // 1000000; the update source has a tenth of it, JOIN takes its square root, at most
 // 1000, from each side).
 #include <benchmark/benchmark.h>
+
+#include "bench/collecting_reporter.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -409,36 +411,7 @@ BENCHMARK(join_reference)->Unit(benchmark::kMillisecond)->Iterations(1)->UseReal
 
 // ---- the summary
 
-// Prints as usual and keeps each benchmark's wall time per iteration (seconds), or
-// its error text; with repetitions the median stands for the benchmark.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  struct Result {
-    double seconds = 0;
-    std::string error;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      const std::string name = r.run_name.function_name;
-      if (!median && medians_.count(name)) continue;
-      if (median) medians_.insert(name);
-      Result& out = results_[name];
-      if (r.error_occurred) {
-        out.error = r.error_message;
-        continue;
-      }
-      out.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-  }
-  const std::map<std::string, Result>& results() const { return results_; }
-
- private:
-  std::map<std::string, Result> results_;
-  std::set<std::string> medians_;
-};
+using cvn::bench::CollectingReporter;
 
 void print_summary(const CollectingReporter& rep) {
   const auto& res = rep.results();
@@ -507,7 +480,7 @@ int main(int argc, char** argv) {
   } else {
     g.failure = "no temporary directory";
   }
-  CollectingReporter reporter;
+  CollectingReporter reporter(CollectingReporter::Clock::wall);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_summary(reporter);
   benchmark::Shutdown();

@@ -2,6 +2,8 @@
 // the same run: a late-bound send, a C++ block and a macro-compiled block.
 #include <benchmark/benchmark.h>
 
+#include "bench/collecting_reporter.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -108,36 +110,7 @@ BENCHMARK(macro_block_eval);
 
 // ---- the summary -------------------------------------------------------------------
 
-// Prints as usual and keeps each benchmark's CPU time per iteration (seconds), or
-// its error text. With repetitions the median stands for the benchmark.
-class CollectingReporter : public benchmark::ConsoleReporter {
- public:
-  struct Result {
-    double seconds = 0;
-    std::string error;
-  };
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type != Run::RT_Iteration && !median) continue;
-      std::string name = r.run_name.function_name;
-      if (!median && medians_.count(name)) continue;
-      if (median) medians_.insert(name);
-      Result& out = results_[name];
-      if (r.error_occurred) {
-        out.error = r.error_message;
-        continue;
-      }
-      out.seconds = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-    }
-  }
-  const std::map<std::string, Result>& results() const { return results_; }
-
- private:
-  std::map<std::string, Result> results_;
-  std::set<std::string> medians_;
-};
+using cvn::bench::CollectingReporter;
 
 void print_summary(const CollectingReporter& rep) {
   const auto& res = rep.results();
@@ -200,7 +173,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
   cvn::install_runtime();
-  CollectingReporter reporter;
+  CollectingReporter reporter(CollectingReporter::Clock::cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_summary(reporter);
   benchmark::Shutdown();

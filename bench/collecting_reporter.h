@@ -1,0 +1,49 @@
+// A console reporter that also keeps each benchmark's time per iteration (in
+// seconds) or its error text, so a bench can print ratios at the end. With
+// repetitions the median stands for the benchmark.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cvn::bench {
+
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  enum class Clock { cpu, wall };
+  explicit CollectingReporter(Clock clock) : clock_(clock) {}
+
+  struct Result {
+    double seconds = 0;
+    std::string error;
+  };
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = r.run_name.function_name;
+      if (!median && medians_.count(name)) continue;
+      if (median) medians_.insert(name);
+      Result& out = results_[name];
+      if (r.error_occurred) {
+        out.error = r.error_message;
+        continue;
+      }
+      const double t = clock_ == Clock::cpu ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
+      out.seconds = t / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    }
+  }
+  const std::map<std::string, Result>& results() const { return results_; }
+
+ private:
+  Clock clock_;
+  std::map<std::string, Result> results_;
+  std::set<std::string> medians_;
+};
+
+}  // namespace cvn::bench
