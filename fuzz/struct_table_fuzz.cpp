@@ -9,6 +9,7 @@
 #include <string>
 
 #include "library/library.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/runtime/runtime.h"
 #include "platform/tables/tables.h"
 
@@ -20,14 +21,7 @@ void setup() {
   cvn::lib::attach();
   cvn::tables::load_standard_engines();
   cvn::set_error_block(cvn::make_block([](cvn::Call&) { return cvn::Value(); }));
-  char tmpl[] = "/tmp/struct-table-fuzz-XXXXXX";
-  if (char* d = mkdtemp(tmpl)) g_dir = d;
-  cvn::set_setting(cvn::set_id::default_dir, cvn::Value::str(g_dir));
-}
-
-void write(const std::string& name, const uint8_t* data, size_t size) {
-  std::ofstream(g_dir + "/" + name, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  g_dir = cvn::fuzzing::use_scratch_directory("struct-table-fuzz");
 }
 
 }  // namespace
@@ -36,12 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = (setup(), true);
   (void)ready;
   if (size < 2) return 0;
-  // The first two bytes split the input into the table and its memo file.
-  size_t split = (static_cast<size_t>(data[0]) | static_cast<size_t>(data[1]) << 8) % (size - 1);
-  const uint8_t* table = data + 2;
-  size_t table_size = std::min(split, size - 2);
-  write("s.dbf", table, table_size);
-  write("s.dbt", table + table_size, size - 2 - table_size);
+  const cvn::fuzzing::TwoFiles in = cvn::fuzzing::split_input(data, size);
+  cvn::fuzzing::write_file(g_dir, "s.dbf", in.table, in.table_size);
+  cvn::fuzzing::write_file(g_dir, "s.dbt", in.memo, in.memo_size);
   cvn::call("DBCREATEFROM", "out", cvn::Value(), "s", cvn::Value(), true, cvn::Value());
   if (cvn::call("USED").as_log()) {
     cvn::call("DBAPPEND");
