@@ -19,12 +19,18 @@
 #include "library/frame/timer_event.h"
 #include "library/frame/unique_file_name.h"
 #include "library/html/file_write.h"
+#include "library/textmode/browse.h"
+#include "library/textmode/browse_helpers.h"
+#include "library/textmode/db_edit.h"
+#include "library/textmode/read_modal.h"
+#include "library/textmode/read_status.h"
 #include "library/textmode/text_redirection.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/object.h"
 #include "platform/gui/gui.h"
 #include "platform/runtime/runtime.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/tbrowse.h"
 #include "platform/tables/tables.h"
 #include "platform/windows/dll.h"
 
@@ -85,6 +91,31 @@ constexpr FunctionRecord kTable[] = {
     {"_TEXTSAVE", fn_text_save, 1, plain},
     {"_TEXTRESTORE", fn_text_restore, 0, plain},
     {"_TYPEFILE", fn_type_file, 2, plain},
+    {"READSTATUS", fn_read_status, 0, class_function},
+    {"READMODAL", fn_read_modal, 2, plain},
+    {"GETREADER", fn_get_reader, 1, plain},
+    {"GETAPPLYKEY", fn_get_apply_key, 2, plain},
+    {"GETPREVALIDATE", fn_get_pre_validate, 1, plain},
+    {"GETPOSTVALIDATE", fn_get_post_validate, 1, plain},
+    {"GETDOSETKEY", fn_get_do_set_key, 2, plain},
+    {"GETACTIVE", fn_get_active, 1, plain},
+    {"UPDATED", fn_updated, 0, plain},
+    {"READEXIT", fn_read_exit, 1, plain},
+    {"READINSERT", fn_read_insert, 1, plain},
+    {"READKILL", fn_read_kill, 1, plain},
+    {"READUPDATED", fn_read_updated, 1, plain},
+    {"READVAR", fn_read_var, 1, plain},
+    {"DISPSCOREBOARD", fn_disp_scoreboard, 0, plain},
+    {"RANGECHECK", fn_range_check, 3, plain},
+    {"TBROWSENEW", fn_tbrowse_new, 4, plain},
+    {"TBCOLUMNNEW", fn_tbcolumn_new, 2, plain},
+    {"TBROWSEDB", fn_tbrowse_db, 4, plain},
+    {"DBSKIPPER", fn_db_skipper, 2, plain},
+    {"TBAPPLYKEY", fn_tb_apply_key, 2, plain},
+    {"TBHANDLEEVENT", fn_tb_handle_event, 5, plain},
+    {"TBTOMOUSEPOS", fn_tb_to_mouse_pos, 3, plain},
+    {"DBEDIT", fn_db_edit, 12, plain},
+    {"BROWSE", fn_browse, 4, plain},
 };
 
 // In module order.
@@ -107,6 +138,11 @@ constexpr ModuleRecord kModules[] = {
     {"compat", compat_module_init},
     {"file_write", file_write_module_init},
     {"text_redirection", text_redirection_module_init},
+    {"read_status", read_status_module_init},
+    {"read_modal", read_modal_module_init},
+    {"browse_helpers", browse_helpers_module_init},
+    {"db_edit", db_edit_module_init},
+    {"browse", browse_module_init},
 };
 
 struct LibraryState {
@@ -127,6 +163,7 @@ void unregister() {
 void register_all() {
   install_runtime();
   screen::install_screen();
+  screen::register_tbrowse_functions();
   tables::install_tables();
   gui::install_gui();
   windows::install_windows();

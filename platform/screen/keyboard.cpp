@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "platform/runtime/call.h"
@@ -456,7 +457,60 @@ size_t typeahead_count() {
   return q.buffer.size();
 }
 
+namespace {
+struct KeyBlocks {
+  std::mutex mutex;
+  std::map<int, Value> blocks;
+};
+KeyBlocks& key_blocks() {
+  static KeyBlocks* k = new KeyBlocks;  // never destroyed: blocks may outlive static teardown
+  return *k;
+}
+
+// SetKey(nKey[, bBlock]): answers the block bound before; a second argument (a
+// block or NIL) replaces the binding.
+Value fn_setkey(Call& c) {
+  Value k = c.arg(1), b = c.arg(2);
+  if (!k.is_num() || !(b.is_nil() || b.is_block())) {
+    raise_args_of("SETKEY", c);
+    return Value();
+  }
+  if (c.count() < 2) return key_block(static_cast<int>(k.as_int()));
+  return set_key_block(static_cast<int>(k.as_int()), b);
+}
+}  // namespace
+
+Value key_block(int key) {
+  KeyBlocks& k = key_blocks();
+  std::lock_guard lock(k.mutex);
+  auto it = k.blocks.find(key);
+  return it == k.blocks.end() ? Value() : it->second;
+}
+
+Value set_key_block(int key, Value block) {
+  KeyBlocks& k = key_blocks();
+  std::lock_guard lock(k.mutex);
+  Value old;
+  auto it = k.blocks.find(key);
+  if (it != k.blocks.end()) {
+    old = it->second;
+    if (block.is_nil()) k.blocks.erase(it);
+    else it->second = std::move(block);
+  } else if (!block.is_nil()) {
+    k.blocks.emplace(key, std::move(block));
+  }
+  return old;
+}
+
+void clear_key_blocks() {
+  std::map<int, Value> drop;  // released outside the lock
+  KeyBlocks& k = key_blocks();
+  std::lock_guard lock(k.mutex);
+  drop.swap(k.blocks);
+}
+
 void reset_keyboard() {
+  clear_key_blocks();
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
   q.buffer.clear();
@@ -474,6 +528,7 @@ void register_keyboard_functions() {
   define_builtin("LASTKEY", fn_lastkey, 0);
   define_builtin("NEXTKEY", fn_nextkey, 0);
   define_builtin("__KEYBOARD", fn_keyboard, 1);
+  define_builtin("SETKEY", fn_setkey, 2);
 }
 
 }  // namespace cvn::screen

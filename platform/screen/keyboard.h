@@ -108,6 +108,12 @@ size_t typeahead_count();
 // terminal (tests).
 void reset_keyboard();
 
-void register_keyboard_functions();  // INKEY, LASTKEY, NEXTKEY, __KEYBOARD (idempotent)
+// SET KEY: the block bound to a key code (NIL when none). Binding NIL unbinds.
+Value key_block(int key);
+Value set_key_block(int key, Value block);  // answers the previous binding
+void clear_key_blocks();                    // also done by reset_keyboard
+
+// INKEY, LASTKEY, NEXTKEY, __KEYBOARD, SETKEY(nKey[, bBlock]) (idempotent)
+void register_keyboard_functions();
 
 }  // namespace cvn::screen

@@ -5,6 +5,7 @@
 #include "platform/screen/app_window.h"
 #include "platform/screen/channels.h"
 #include "platform/screen/console.h"
+#include "platform/screen/get.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 
@@ -17,6 +18,7 @@ void install_screen() {
   register_keyboard_functions();
   register_alert_functions();
   register_app_window_functions();
+  register_get_functions();
 }
 
 }  // namespace cvn::screen

@@ -1,0 +1,299 @@
+// Browse and its status line. The browse's cargo {lAppend, lAppendLook, lEdit,
+// nRefresh} is shared by the loop and the append-aware skip block.
+#include "library/textmode/browse.h"
+
+#include <vector>
+
+#include "library/frame/module_state.h"
+#include "library/textmode/browse_helpers.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/macro.h"
+#include "platform/runtime/object.h"
+#include "platform/runtime/ops.h"
+#include "platform/runtime/settings.h"
+#include "platform/screen/text_screen.h"
+
+namespace cvn::lib {
+
+namespace {
+
+BrowseState g_state;
+
+enum Cargo : size_t { kAppend = 0, kAppendLook = 1, kEdit = 2, kRefresh = 3 };
+
+constexpr int64_t kEvDown = 65576, kEvPgDn = 65570, kEvCtrlPgDn = 589858;
+constexpr int64_t kEvUp = 65574, kEvPgUp = 65569, kEvCtrlPgUp = 589857;
+constexpr int64_t kEvIns = 65581, kEvDel = 65582;
+constexpr int kEsc = 27, kEnter = 13;
+
+// The event form of a text-mode key, for the keys the loop tells apart.
+int64_t event_of_key(int key) {
+  switch (key) {
+    case 24: return kEvDown;
+    case 3: return kEvPgDn;
+    case 30: return kEvCtrlPgDn;
+    case 5: return kEvUp;
+    case 18: return kEvPgUp;
+    case 31: return kEvCtrlPgUp;
+    case 22: return kEvIns;
+    case 7: return kEvDel;
+    default: return key >= 0 && key < 256 ? key : 0;
+  }
+}
+
+std::string nation(int n, const std::string& fallback) {
+  if (find_function("NATIONMSG")) {
+    const Value v = call("NATIONMSG", n);
+    if (v.is_str()) return v.as_str();
+  }
+  return fallback;
+}
+
+Value& cargo(const Value& tb, size_t i) {
+  static Value scratch;
+  ArrayData* a = get(tb, "cargo").as_array();
+  if (!a || i >= a->items.size()) return scratch = Value();
+  return a->items[i];
+}
+bool flag(const Value& tb, size_t i) { return cargo(tb, i).as_log(); }
+void set_flag(const Value& tb, size_t i, bool v) { cargo(tb, i) = Value::logical(v); }
+
+int member(const Value& o, std::string_view name) { return static_cast<int>(get(o, name).as_int()); }
+
+void set_cursor_for_insert() { call("SETCURSOR", get_setting(set_id::insert).as_log() ? 2 : 1); }
+
+Value toggle_insert_block() {
+  return make_block(
+      [](Call&) {
+        const bool was = call("SET", set_id::insert, !get_setting(set_id::insert).as_log()).as_log();
+        return call("SETCURSOR", was ? 1 : 2);
+      },
+      "{|| SetCursor( IIF( Set(29,!Set(29)), 1 , 2  ) ) }");
+}
+
+void browse_status(const Value& tb) {
+  const int row = member(tb, "nTop") - 1;
+  const int col = member(tb, "nLeft");
+  const bool append = flag(tb, kAppend);
+  screen::DispBatch batch;
+  call("DEVPOS", row, col);
+  call("DEVOUT", call("SPACE", member(tb, "nRight") - col + 1));
+  call("SETPOS", row, col + 1);
+  call("QQOUT", nation(15, g_state.record_label));
+  call("QQOUT", call("LTRIM", call("STR", call("RECNO"))), "/", call("LTRIM", call("STR", call("LASTREC"))));
+  if (call("LASTREC").as_int() == 0 && !append) call("QQOUT", "", nation(16, g_state.no_records));
+  else if (append) call("QQOUT", "", nation(17, g_state.append_mode));
+  else if (call("BOF").as_log()) call("QQOUT", "", nation(19, g_state.at_bof));
+  else if (call("DELETED").as_log()) call("QQOUT", nation(18, g_state.deleted));
+  send(tb, "hilite");
+}
+
+// Edits the cell under the cursor with a one-Get read; answers the direction the
+// key that ended the read moved the cursor, or `result` unchanged.
+int edit_cell(const Value& tb, int result, Value& key_before) {
+  const bool append = flag(tb, kAppend);
+  if (append) call("DBAPPEND");
+  const std::string key_expr = call("INDEXKEY", call("INDEXORD")).as_str();
+  key_before = key_expr.empty() ? Value() : macro_eval(key_expr);
+
+  const bool can_read = find_function("READMODAL") && find_function("GET");
+  const bool have_events = find_function("SETAPPEVENT") != nullptr;
+  const Value old_ins = have_events ? call("SETAPPEVENT", kEvIns, toggle_insert_block()) : Value();
+  const Value old_exit = call("SET", set_id::exit, true);
+  const Value old_cursor = call("SETCURSOR", get_setting(set_id::insert).as_log() ? 2 : 1);
+  const Value old_score = call("SET", set_id::scoreboard, false);
+
+  const std::string name = call("FIELDNAME", get(tb, "colPos")).as_str();
+  bool updated = false;
+  if (can_read && !name.empty()) {
+    const std::string ref = call("ISFIELDVAR", name).as_log() ? "FIELD->" + name : name;
+    const Value block = eval_with(compile_block("{|| anchorCB(@" + ref + ") }"));
+    const Value get_obj = send(call("GET"), "new", call("ROW"), call("COL"), block, name, Value(), Value(), Value(),
+                               Value());
+    send(get_obj, "display");
+    Value list = Value::array({get_obj});
+    call("READMODAL", list);
+    updated = call("UPDATED").as_log();
+  }
+
+  if (have_events) call("SETAPPEVENT", kEvIns, old_ins);
+  call("SET", set_id::exit, old_exit);
+  call("SETCURSOR", old_cursor);
+  call("SET", set_id::scoreboard, old_score);
+  set_flag(tb, kEdit, updated);
+
+  const int last = static_cast<int>(call("LASTKEY").as_int());
+  if (!append && (last == 5 || last == 18)) {
+    send(tb, "up");
+    return 8;
+  }
+  if (!append && (last == 24 || last == 3)) {
+    send(tb, "down");
+    return 2;
+  }
+  if (last == kEnter || (last > 31 && last < 256)) {
+    send(tb, "right");
+    return 6;
+  }
+  return result;
+}
+
+}  // namespace
+
+BrowseState& browse_state() { return g_state; }
+
+int browse_module_init(int) {
+  g_state = BrowseState{};
+  return kModuleInitialised;
+}
+
+Value fn_browse(Call& c) {
+  if (!call("USED").as_log()) return Value::logical(false);
+  screen::TextScreen& scr = screen::text_screen();
+  const int top = c.arg(1).is_num() ? static_cast<int>(c.arg(1).as_int()) : 1;
+  const int left = c.arg(2).is_num() ? static_cast<int>(c.arg(2).as_int()) : 0;
+  const int bottom = c.arg(3).is_num() ? static_cast<int>(c.arg(3).as_int()) : scr.max_row();
+  const int right = c.arg(4).is_num() ? static_cast<int>(c.arg(4).as_int()) : scr.max_col();
+
+  const Value old_cursor = call("SETCURSOR", 0);
+  const Value saved = call("SAVESCREEN", top, left, bottom, right);
+
+  const Value tb = tbrowse_db(Value::integer(top + 2), Value::integer(left + 1), Value::integer(bottom - 1),
+                              Value::integer(right - 1));
+  const Value structure = call("DBSTRUCT");
+  if (ArrayData* st = structure.as_array())
+    for (const Value& row : st->items)
+      if (ArrayData* r = row.as_array(); r && !r->items.empty())
+        send(tb, "addColumn", call("TBCOLUMNNEW", r->items[0], call("FIELDBLOCK", r->items[0])));
+  put(tb, "skipBlock", make_block(
+                           [](Call& k) {
+                             const Value& self = k.arg(2);
+                             return Value::integer(db_skipper(k.arg(1).as_int(), flag(self, kAppend)));
+                           },
+                           "{|n,oTB| DbSkipper(n, oTB:cargo[1] ) }"));
+  put(tb, "headSep", Value::str(" " + nation(209, g_state.head_sep)));
+  put(tb, "cargo", Value::array({Value::logical(false), Value::logical(false), Value::logical(false),
+                                 Value::integer(0)}));
+
+  if (call("EOF").as_log()) call("DBGOTOP");
+  else call("DBSKIP", 0);
+
+  {
+    screen::DispBatch batch;
+    call("DISPBOX", top, left, bottom, right, nation(203, g_state.frame));
+    // The junctions where the heading separator meets the box.
+    const uint8_t attr = screen::color_attr();
+    scr.write(top + 3, left, nation(206, g_state.left_junction).substr(0, 1), attr);
+    scr.write(top + 3, right, nation(207, g_state.right_junction).substr(0, 1), attr);
+    call("DISPBOX", top + 1, left + 1, bottom - 1, right - 1, "         ");
+  }
+
+  int key = 0;
+  int64_t event = 0;
+  int result = -2;  // no dispatch yet: neither 0 nor 8
+  Value key_before;
+  send(tb, "forceStable");
+  put(tb, "hitBottom", Value::logical(call("LASTREC").as_int() == 0));
+
+  for (;;) {
+    bool have_key = false;
+    while (!send(tb, "stabilize").as_log()) {
+      key = static_cast<int>(call("INKEY").as_int());
+      if (key != 0) {
+        have_key = true;
+        break;
+      }
+    }
+    if (get(tb, "stable").as_log() && !have_key) {
+      if (get(tb, "hitBottom").as_log() && !flag(tb, kAppend)) {
+        set_flag(tb, kAppend, true);
+        send(tb, "down");
+        send(tb, "forceStable");
+      }
+      if (flag(tb, kAppend) && !flag(tb, kAppendLook)) {
+        set_cursor_for_insert();
+        const int row = member(tb, "rowPos");
+        send(tb, "colorRect", Value::array({Value::integer(row), Value::integer(1), Value::integer(row),
+                                            get(tb, "colCount")}),
+             Value::array({Value::integer(2), Value::integer(2)}));
+        send(tb, "forceStable");
+        set_flag(tb, kAppendLook, true);
+      } else if (!flag(tb, kAppend) && flag(tb, kAppendLook)) {
+        send(tb, "colorRect",
+             Value::array({Value::integer(1), Value::integer(1), get(tb, "rowCount"), get(tb, "colCount")}),
+             Value::array({Value::integer(1), Value::integer(2)}));
+        set_flag(tb, kAppendLook, false);
+        send(tb, "forceStable");
+        call("SETCURSOR", 0);
+      }
+      browse_status(tb);
+      key = static_cast<int>(call("INKEY", 0).as_int());
+      if (key == 0) break;  // the wait failed: no input can ever come
+    }
+    event = event_of_key(key);
+
+    const bool append = flag(tb, kAppend);
+    if (append && (event == kEvDown || event == kEvPgDn || event == kEvCtrlPgDn)) {
+      put(tb, "hitBottom", Value::logical(true));
+      result = 2;
+    } else if (append && (event == kEvUp || event == kEvPgUp || event == kEvCtrlPgUp)) {
+      result = 8;
+    } else {
+      result = tb_apply_key(tb, key);
+    }
+
+    if (result == 0) {
+      if (event == kEvIns && append) {
+        eval_with(toggle_insert_block());
+      } else if (event == kEvDel && !append) {
+        if (call("DELETED").as_log()) call("DBRECALL");
+        else call("DBDELETE");
+      } else if (event == kEsc) {
+        break;
+      } else if (event == kEnter) {
+        set_flag(tb, kEdit, true);
+      } else if (event > 31 && event < 256) {
+        call("__KEYBOARD", call("CHR", event));
+        set_flag(tb, kEdit, true);
+      }
+      if (flag(tb, kEdit)) result = edit_cell(tb, result, key_before);
+    }
+
+    int refresh = 0;
+    if (flag(tb, kAppend)) {
+      if (result == 8 || flag(tb, kEdit)) {
+        set_flag(tb, kAppend, false);
+        refresh = 2;
+      }
+    } else if (flag(tb, kEdit)) {
+      const std::string key_expr = call("INDEXKEY", call("INDEXORD")).as_str();
+      const bool changed = !key_before.is_nil() && !key_expr.empty() &&
+                           condition(binary_op(Op::Ne, key_before, macro_eval(key_expr)), "BROWSE");
+      refresh = changed ? 2 : 1;
+    }
+    cargo(tb, kRefresh) = Value::integer(refresh);
+    if (refresh == 2) {
+      const int64_t rec = call("RECNO").as_int();
+      const bool was_eof = call("EOF").as_log();
+      send(tb, "refreshAll");
+      send(tb, "forceStable");
+      if (!key_before.is_nil() && call("RECNO").as_int() != rec && !was_eof) {
+        while (call("RECNO").as_int() != rec && !call("BOF").as_log()) {
+          send(tb, "up");
+          send(tb, "forceStable");
+          if (get(tb, "hitTop").as_log()) break;
+        }
+      }
+      key_before = Value();
+    } else if (refresh == 1) {
+      send(tb, "refreshCurrent");
+    }
+    set_flag(tb, kEdit, false);
+  }
+
+  call("SETCURSOR", old_cursor);
+  call("RESTSCREEN", top, left, bottom, right, saved);
+  return Value::logical(true);
+}
+
+}  // namespace cvn::lib

@@ -1,0 +1,382 @@
+// ReadModal and the key reader: Gets edited one after the other with keys from
+// Inkey, their WHEN and VALID blocks, SET KEY blocks, the read-state accessors
+// and the scoreboard messages.
+#include "library/textmode/read_modal.h"
+
+#include <string>
+#include <vector>
+
+#include "library/frame/module_state.h"
+#include "library/textmode/read_status.h"
+#include "platform/runtime/errors.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/object.h"
+#include "platform/runtime/ops.h"
+#include "platform/runtime/settings.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
+
+namespace cvn::lib {
+
+namespace {
+
+ReadModalState g_state;
+
+Value& rs(std::string_view member) { return read_state(member); }
+Value rs_class() { return read_status_class(); }
+
+Value num(int64_t n) { return Value::integer(n); }
+int64_t exit_state(const Value& g) {
+  Value e = get(g, "exitState");
+  return e.is_num() ? e.as_int() : 0;
+}
+void set_exit(const Value& g, int64_t e) { put(g, "exitState", num(e)); }
+bool flag(const Value& g, std::string_view member) { return get(g, member).as_log(); }
+
+// The text of a national message: the runtime's when it has NationMsg.
+std::string nation_msg(int n) {
+  if (const FunctionEntry* f = find_function("NATIONMSG")) {
+    const Value args[] = {num(n)};
+    Value t = call_entry(*f, args);
+    if (t.is_str()) return t.as_str();
+  }
+  return n >= 7 && n <= 11 ? g_state.messages[static_cast<size_t>(n - 7)] : std::string();
+}
+
+Value make_scoreboard() {
+  return make_block(
+      [](Call& c) {
+        Value row = c.arg(1), col = c.arg(2), msg = c.arg(3);
+        call("SETPOS", 0, 50);
+        call("DISPOUT", msg.is_num() ? Value::str(nation_msg(static_cast<int>(msg.as_int()))) : msg);
+        call("SETPOS", row, col);
+        return Value();
+      },
+      "{|nRow, nCol, xMsg| SetPos(0, 50), DispOut(xMsg), SetPos(nRow, nCol)}");
+}
+
+void scoreboard(const Value& msg) {
+  Value row = call("ROW"), col = call("COL");
+  const Value args[] = {row, col, msg};
+  eval(g_state.scoreboard, args);
+}
+
+// A key from Inkey(0); 0 only when no key can ever come (the wait has raised).
+int wait_key(std::string_view routine) { return screen::read_key(screen::kWaitForever, routine); }
+
+void bell() {
+  if (setting_on(set_id::bell)) call("QQOUT", "\x07");
+}
+
+// Shows `text` in the scoreboard until a key is pressed, then blanks it.
+void show_until_key(const std::string& text, std::string_view routine) {
+  scoreboard(Value::str(text));
+  wait_key(routine);
+  scoreboard(Value::str(std::string(text.size(), ' ')));
+}
+
+void invalid_date() {
+  if (!setting_on(set_id::scoreboard)) return;
+  show_until_key(nation_msg(9), "GETPOSTVALIDATE");
+}
+
+bool pre_validate(const Value& g) {
+  bool ok = true;
+  Value pre = get(g, "preBlock");
+  if (pre.is_block()) {
+    Value was = rs("updated");
+    ok = eval_with(pre, g).as_log();
+    send(g, "display");
+    call("DISPSCOREBOARD");
+    rs("updated") = was;
+  }
+  if (rs("killRead").as_log()) {
+    ok = false;
+    set_exit(g, 7);
+  } else {
+    set_exit(g, ok ? 0 : 8);
+  }
+  return ok;
+}
+
+bool post_validate(const Value& g) {
+  if (exit_state(g) == 7 || !flag(g, "hasFocus")) return true;
+  if (send(g, "badDate").as_log()) {
+    send(g, "home");
+    invalid_date();
+    call("DISPSCOREBOARD");
+    return false;
+  }
+  bool ok = true;
+  if (flag(g, "changed")) {
+    send(g, "_assign");
+    rs("updated") = Value::logical(true);
+  }
+  send(g, "Reset");
+  Value post = get(g, "postBlock");
+  if (post.is_block()) {
+    Value was = rs("updated");
+    Value row = get(g, "row"), col = get(g, "col");
+    int64_t len = static_cast<int64_t>(get(g, "buffer").len());
+    call("SETPOS", row, Value::integer(col.as_int() + len));
+    ok = eval_with(post, g).as_log();
+    call("SETPOS", row, col);
+    call("DISPSCOREBOARD");
+    send(g, "updateBuffer");
+    rs("updated") = was;
+    if (rs("killRead").as_log()) {
+      set_exit(g, 7);
+      ok = true;
+    }
+  }
+  return ok;
+}
+
+Value do_set_key(const Value& block, const Value& g) {
+  if (flag(g, "changed")) {
+    Value pos = get(g, "pos");
+    send(g, "_assign");
+    Value was = rs("updated");
+    if (!post_validate(g)) {
+      send(g, "undo");
+      send(g, "_assign");
+      bell();
+    } else {
+      was = Value::logical(true);
+    }
+    put(g, "pos", pos);
+    rs("updated") = was;
+  }
+  Value was = rs("updated");
+  const Value args[] = {rs("procName"), rs("procLine"), rs("readVar"), g};
+  Value answer = eval(block, args);
+  call("DISPSCOREBOARD");
+  send(g, "updateBuffer");
+  rs("updated") = was;
+  if (rs("killRead").as_log()) set_exit(g, 7);
+  return answer;
+}
+
+void apply_key(const Value& g, int key) {
+  Value block = call("SETKEY", key);
+  if (!block.is_nil()) {
+    do_set_key(block, g);
+    return;
+  }
+  switch (key) {
+    case 5: case 271: set_exit(g, 1); return;
+    case 24: case 9: set_exit(g, 2); return;
+    case 18: case 3: set_exit(g, 6); return;
+    case 13: set_exit(g, 5); return;
+    case 29: set_exit(g, 3); return;
+    case 27:
+      if (setting_on(set_id::escape)) {
+        send(g, "undo");
+        set_exit(g, 7);
+      }
+      return;
+    case 23: set_exit(g, 6); return;
+    case 4: send(g, "right"); return;
+    case 2: send(g, "wordRight"); return;
+    case 19: send(g, "left"); return;
+    case 26: send(g, "wordLeft"); return;
+    case 1: send(g, "home"); return;
+    case 6: send(g, "_end"); return;
+    case 22:
+      set_setting(set_id::insert, Value::logical(!setting_on(set_id::insert)));
+      call("DISPSCOREBOARD");
+      return;
+    case 8: send(g, "backSpace"); return;
+    case 7: send(g, "delete"); return;
+    case 20: send(g, "delWordRight"); return;
+    case 25: send(g, "delEnd"); return;
+    case 127: send(g, "delWordLeft"); return;
+    case 21: send(g, "undo"); return;
+    default: break;
+  }
+  if (key < 32 || key > 255) return;
+  std::string ch(1, static_cast<char>(key));
+  if (get(g, "type").as_str() == "N" && (ch == "." || ch == ",")) {
+    send(g, "condClear");
+    send(g, "toDecPos");
+    return;
+  }
+  if (setting_on(set_id::insert)) {
+    size_t before = get(g, "buffer").len();
+    send(g, "insert", ch);
+    Value buf = get(g, "buffer");
+    if (buf.is_str() && buf.len() > before) put(g, "buffer", Value::str(buf.as_str().substr(0, before)));
+  } else {
+    send(g, "overstrike", ch);
+  }
+  if (flag(g, "typeOut")) {
+    bell();
+    if (!setting_on(set_id::confirm)) set_exit(g, 5);
+  }
+}
+
+bool is_get(const Value& g, const Call& c, std::string_view routine) {
+  if (g.is_object()) return true;
+  raise_args_of(routine, c);
+  return false;
+}
+
+}  // namespace
+
+ReadModalState& read_modal_state() { return g_state; }
+
+int read_modal_module_init(int) {
+  g_state = ReadModalState{};
+  g_state.scoreboard = make_scoreboard();
+  return kModuleInitialised;
+}
+
+Value fn_read_modal(Call& c) {
+  Value list = c.arg(1);
+  screen::TextScreen& ts = screen::text_screen();
+  if (!list.is_array() || list.len() == 0) {
+    if (!list.is_nil() && !list.is_array()) raise_args_of("READMODAL", c);
+    call("SETPOS", ts.max_row() - 1, 0);
+    return Value::logical(false);
+  }
+  Value cls = rs_class();
+  send(cls, "save");
+  rs("getList") = list;
+  rs("procName") = Value::str(proc_name(1));
+  rs("procLine") = num(proc_line(1));
+  send(cls, "settle", c.arg(2));
+  while (rs("thisPos").is_num() && rs("thisPos").as_int() != 0) {
+    send(cls, "postActiveGet");
+    Value g = rs("activeGet");
+    if (!g.is_object()) break;  // not a Get: nothing can read it
+    Value reader = get(g, "reader");
+    if (reader.is_block()) {
+      eval_with(reader, g);
+    } else if (rs("useAppEvent").as_log() && is_function("GETEVENTREADER")) {
+      call("GETEVENTREADER", g);
+    } else {
+      call("GETREADER", g);
+    }
+    send(cls, "settle");
+  }
+  send(cls, "restore");
+  call("SETPOS", ts.max_row() - 1, 0);
+  return Value::logical(rs("updated").as_log());
+}
+
+Value fn_get_reader(Call& c) {
+  Value g = c.arg(1);
+  if (!is_get(g, c, "GETREADER")) return Value();
+  if (!call("GETPREVALIDATE", g).as_log()) return Value();
+  send(g, "setFocus");
+  while (exit_state(g) == 0) {
+    if (flag(g, "typeOut")) set_exit(g, 5);
+    while (exit_state(g) == 0) {
+      int key = wait_key("GETREADER");
+      if (key == 0) {  // no key can come: the read cannot go on
+        set_exit(g, 7);
+        break;
+      }
+      call("GETAPPLYKEY", g, key);
+    }
+    if (!call("GETPOSTVALIDATE", g).as_log()) set_exit(g, 0);
+  }
+  send(g, "killFocus");
+  return Value();
+}
+
+Value fn_get_apply_key(Call& c) {
+  Value g = c.arg(1), k = c.arg(2);
+  if (!is_get(g, c, "GETAPPLYKEY")) return Value();
+  if (!k.is_num()) {
+    raise_args_of("GETAPPLYKEY", c);
+    return Value();
+  }
+  apply_key(g, static_cast<int>(k.as_int()));
+  return Value();
+}
+
+Value fn_get_pre_validate(Call& c) {
+  Value g = c.arg(1);
+  if (!is_get(g, c, "GETPREVALIDATE")) return Value::logical(false);
+  return Value::logical(pre_validate(g));
+}
+
+Value fn_get_post_validate(Call& c) {
+  Value g = c.arg(1);
+  if (!is_get(g, c, "GETPOSTVALIDATE")) return Value::logical(true);
+  return Value::logical(post_validate(g));
+}
+
+Value fn_get_do_set_key(Call& c) {
+  Value b = c.arg(1), g = c.arg(2);
+  if (!b.is_block() || !g.is_object()) {
+    raise_args_of("GETDOSETKEY", c);
+    return Value();
+  }
+  return do_set_key(b, g);
+}
+
+Value fn_get_active(Call& c) {
+  Value answer = rs("activeGet");
+  if (c.count() > 0) {
+    Value g = c.arg(1);
+    if (g.is_nil()) {
+      rs("activeGet") = Value();
+    } else if (g.is_object() && flag(g, "hasFocus")) {
+      rs("activeGet") = g;
+    } else if (!answer.is_nil()) {
+      set_exit(answer, 10);
+      rs("lastActiveGet") = g;
+    }
+  }
+  return answer;
+}
+
+Value fn_updated(Call&) { return Value::logical(rs("updated").as_log()); }
+
+namespace {
+Value logical_setting(Call& c, int n) {
+  Value v = c.arg(1);
+  if (v.is_log()) return set_setting(n, v);
+  return Value::logical(setting_on(n));
+}
+// Answers a read-state variable as it was; replaces it when `fresh` is of its type.
+Value swap_state(std::string_view member, const Value& fresh, bool (Value::*is)() const) {
+  Value old = rs(member);
+  if ((fresh.*is)()) rs(member) = fresh;
+  return old;
+}
+}  // namespace
+
+Value fn_read_exit(Call& c) { return logical_setting(c, set_id::exit); }
+Value fn_read_insert(Call& c) { return logical_setting(c, set_id::insert); }
+Value fn_read_kill(Call& c) { return swap_state("killRead", c.arg(1), &Value::is_log); }
+Value fn_read_updated(Call& c) { return swap_state("updated", c.arg(1), &Value::is_log); }
+Value fn_read_var(Call& c) { return swap_state("readVar", c.arg(1), &Value::is_str); }
+
+Value fn_disp_scoreboard(Call&) {
+  if (setting_on(set_id::scoreboard)) scoreboard(num(setting_on(set_id::insert) ? 7 : 8));
+  return Value();
+}
+
+Value fn_range_check(Call& c) {
+  Value g = c.arg(1), low = c.arg(2), high = c.arg(3);
+  if (!is_get(g, c, "RANGECHECK")) return Value::logical(true);
+  if (!flag(g, "changed")) return Value::logical(true);
+  Value v = send(g, "varGet");
+  bool below = binary_op(Op::Lt, v, low).as_log();
+  bool above = !below && binary_op(Op::Gt, v, high).as_log();
+  if (!below && !above) return Value::logical(true);
+  if (setting_on(set_id::scoreboard)) {
+    auto text = [](const Value& x) {
+      std::string t = transform_text(x, "");
+      size_t b = t.find_first_not_of(' ');
+      return b == std::string::npos ? std::string() : t.substr(b);
+    };
+    show_until_key(nation_msg(10) + text(low) + nation_msg(11) + text(high), "RANGECHECK");
+  }
+  return Value::logical(false);
+}
+
+}  // namespace cvn::lib

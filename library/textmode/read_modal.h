@@ -1,0 +1,38 @@
+// The modal text-mode read: ReadModal over a list of Gets, the key reader and its
+// key table, the WHEN/VALID validation, SET KEY blocks, the accessor functions of
+// the read state and the scoreboard at row 0, column 50.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/runtime/call.h"
+
+namespace cvn::lib {
+
+struct ReadModalState {
+  // Texts of the national messages 7 to 11, used when the runtime has no NationMsg.
+  std::array<std::string, 5> messages{"Ins", "   ", "Invalid date", "Range: ", " - "};
+  Value scoreboard;  // the scoreboard block {|nRow, nCol, xMsg| ...}
+};
+
+ReadModalState& read_modal_state();
+int read_modal_module_init(int ignored);
+
+Value fn_read_modal(Call& c);        // ReadModal(aGetList, nPos)
+Value fn_get_reader(Call& c);        // GetReader(oGet)
+Value fn_get_apply_key(Call& c);     // GetApplyKey(oGet, nKey)
+Value fn_get_pre_validate(Call& c);  // GetPreValidate(oGet)
+Value fn_get_post_validate(Call& c); // GetPostValidate(oGet)
+Value fn_get_do_set_key(Call& c);    // GetDoSetKey(bKey, oGet)
+Value fn_get_active(Call& c);        // GetActive([oGet])
+Value fn_updated(Call& c);           // Updated()
+Value fn_read_exit(Call& c);         // ReadExit([lNew])
+Value fn_read_insert(Call& c);       // ReadInsert([lNew])
+Value fn_read_kill(Call& c);         // ReadKill([lKill])
+Value fn_read_updated(Call& c);      // ReadUpdated([lUpdated])
+Value fn_read_var(Call& c);          // ReadVar([cVarName])
+Value fn_disp_scoreboard(Call& c);   // DispScoreboard()
+Value fn_range_check(Call& c);       // RangeCheck(oGet, nLow, nHigh)
+
+}  // namespace cvn::lib

@@ -1,0 +1,215 @@
+// TBrowse and TBColumn over an array-backed data source: what the screen shows,
+// cursor movement, hitTop/hitBottom, frozen columns and colours.
+#include "platform/screen/tbrowse.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/call.h"
+#include "platform/runtime/object.h"
+#include "platform/screen/text_screen.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace cvn::screen {
+namespace {
+
+using cvn::testing::RuntimeTest;
+
+struct Source {
+  std::vector<std::vector<std::string>> rows;
+  int pos = 0;  // 0-based current row
+  int skips = 0;
+};
+
+class TBrowseTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    reset_screen();
+    register_tbrowse_functions();
+  }
+
+  // A browse over rows top..bottom, left..right with one column per field.
+  Value make(std::shared_ptr<Source> src, int top, int left, int bottom, int right, int fields) {
+    Value b = send(tbrowse_class(), "New", top, left, bottom, right);
+    put(b, "skipBlock", make_block([src](Call& c) {
+          const int want = static_cast<int>(c.arg(1).as_int());
+          ++src->skips;
+          const int size = static_cast<int>(src->rows.size());
+          const int target = std::clamp(src->pos + want, 0, std::max(0, size - 1));
+          const int moved = target - src->pos;
+          src->pos = target;
+          return Value::integer(moved);
+        }));
+    put(b, "goTopBlock", make_block([src](Call&) { src->pos = 0; return Value(); }));
+    put(b, "goBottomBlock", make_block([src](Call&) {
+          src->pos = std::max(0, static_cast<int>(src->rows.size()) - 1);
+          return Value();
+        }));
+    for (int f = 0; f < fields; ++f) {
+      Value col = send(tbcolumn_class(), "New", "F" + std::to_string(f + 1), make_block([src, f](Call&) {
+                         return Value::str(src->rows[src->pos][f]);
+                       }));
+      send(b, "addColumn", col);
+    }
+    return b;
+  }
+
+  static std::shared_ptr<Source> numbered(int n, int fields = 2) {
+    auto s = std::make_shared<Source>();
+    for (int i = 1; i <= n; ++i) {
+      std::vector<std::string> row;
+      for (int f = 0; f < fields; ++f) row.push_back(std::string(1, static_cast<char>('a' + f)) + std::to_string(i));
+      s->rows.push_back(row);
+    }
+    return s;
+  }
+
+  static std::string row(int r) {
+    std::string t = text_screen().row_text(r);
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  }
+  static int num(const Value& b, std::string_view m) { return static_cast<int>(get(b, m).as_int()); }
+};
+
+TEST_F(TBrowseTest, StabilizeDrawsHeadingsSeparatorAndRowsStepByStep) {
+  auto src = numbered(10);
+  Value b = make(src, 2, 0, 7, 20, 2);
+  put(b, "headSep", Value::str("-"));
+  int steps = 0;
+  while (!send(b, "stabilize").as_log()) ++steps;
+  EXPECT_GE(steps, 3);  // one data row per step
+  EXPECT_TRUE(get(b, "stable").as_log());
+  EXPECT_EQ(row(2), "F1 F2");
+  EXPECT_EQ(row(3), "-----");
+  EXPECT_EQ(row(4), "a1 b1");
+  EXPECT_EQ(row(7), "a4 b4");
+  EXPECT_EQ(num(b, "rowCount"), 4);
+  EXPECT_EQ(num(b, "colCount"), 2);
+  EXPECT_EQ(src->pos, 0);  // drawing leaves the source on the cursor row
+  // The current cell in the enhanced colour, the cursor at its start.
+  EXPECT_EQ(text_screen().cell(4, 0).attr, 0x70);
+  EXPECT_EQ(text_screen().cell(4, 3).attr, 0x07);
+  EXPECT_EQ(text_screen().row(), 4);
+  EXPECT_EQ(text_screen().col(), 0);
+}
+
+TEST_F(TBrowseTest, RowMovementScrollsAndSetsHitFlags) {
+  auto src = numbered(6);
+  Value b = make(src, 0, 0, 2, 20, 1);  // heading + 2 data rows
+  send(b, "forceStable");
+  ASSERT_EQ(num(b, "rowCount"), 2);
+  send(b, "up");
+  EXPECT_TRUE(get(b, "hitTop").as_log());
+  send(b, "down");
+  EXPECT_FALSE(get(b, "hitTop").as_log());
+  send(b, "down");
+  send(b, "forceStable");
+  EXPECT_EQ(num(b, "rowPos"), 2);
+  EXPECT_EQ(row(1), "a2");
+  EXPECT_EQ(row(2), "a3");
+  EXPECT_EQ(src->pos, 2);
+  send(b, "pageDown");
+  send(b, "forceStable");
+  EXPECT_EQ(row(2), "a5");
+  send(b, "goBottom");
+  send(b, "forceStable");
+  EXPECT_EQ(row(1), "a5");
+  EXPECT_EQ(row(2), "a6");
+  send(b, "down");
+  EXPECT_TRUE(get(b, "hitBottom").as_log());
+  send(b, "goTop");
+  send(b, "forceStable");
+  EXPECT_EQ(num(b, "rowPos"), 1);
+  EXPECT_EQ(row(1), "a1");
+  EXPECT_EQ(src->pos, 0);
+}
+
+TEST_F(TBrowseTest, FewerRowsThanTheWindowLeaveBlankRowsAndPageDownStopsOnTheLast) {
+  auto src = numbered(3);
+  Value b = make(src, 0, 0, 6, 20, 1);
+  send(b, "forceStable");
+  EXPECT_EQ(row(3), "a3");
+  EXPECT_EQ(row(4), "");
+  send(b, "pageDown");
+  send(b, "forceStable");
+  EXPECT_EQ(num(b, "rowPos"), 3);
+  EXPECT_EQ(src->pos, 2);
+  EXPECT_EQ(row(1), "a1");
+}
+
+TEST_F(TBrowseTest, FrozenColumnStaysWhileOthersPan) {
+  auto src = numbered(2, 5);
+  Value b = make(src, 0, 0, 3, 8, 5);  // room for three two-wide columns with blanks
+  put(b, "freeze", Value::integer(1));
+  send(b, "forceStable");
+  EXPECT_EQ(row(1), "a1 b1 c1");
+  for (int i = 0; i < 4; ++i) send(b, "right");
+  send(b, "forceStable");
+  EXPECT_EQ(num(b, "colPos"), 5);
+  EXPECT_EQ(row(0), "F1 F4 F5");
+  EXPECT_EQ(row(1), "a1 d1 e1");
+  EXPECT_EQ(num(b, "leftVisible"), 4);
+  EXPECT_EQ(num(b, "rightVisible"), 5);
+  send(b, "right");  // already in the last column
+  EXPECT_EQ(num(b, "colPos"), 5);
+  send(b, "panHome");
+  EXPECT_EQ(num(b, "leftVisible"), 2);
+  send(b, "forceStable");
+  EXPECT_EQ(num(b, "leftVisible"), 2);
+  EXPECT_EQ(num(b, "colPos"), 1);
+  EXPECT_EQ(row(1), "a1 b1 c1");
+  Value area = send(b, "viewArea");
+  ASSERT_EQ(area.len(), 5u);
+  EXPECT_EQ(area.as_array()->items[0].as_int(), 1);
+  EXPECT_EQ(area.as_array()->items[2].as_int(), 3);
+  EXPECT_EQ(area.as_array()->items[4].as_int(), 2);
+  EXPECT_EQ(send(b, "firstScrCol").as_int(), 3);
+}
+
+TEST_F(TBrowseTest, ColoursFromColorSpecColorBlockAndColorRect) {
+  auto src = numbered(3);
+  Value b = make(src, 0, 0, 3, 10, 2);
+  put(b, "colorSpec", Value::str("W/B,GR+/R,N/W"));
+  Value col2 = send(b, "getColumn", 2);
+  put(col2, "colorBlock", make_block([](Call& c) {
+        return c.arg(1).as_str() == "b2" ? Value::array({Value::integer(3), Value::integer(2)}) : Value();
+      }));
+  send(b, "forceStable");
+  TextScreen& s = text_screen();
+  EXPECT_EQ(s.cell(1, 0).attr, 0x4E);  // current cell: GR+/R
+  EXPECT_EQ(s.cell(2, 0).attr, 0x17);  // W/B
+  EXPECT_EQ(s.cell(2, 3).attr, 0x70);  // colour block: N/W
+  EXPECT_EQ(s.cell(3, 3).attr, 0x17);
+  send(b, "colorRect", Value::array({Value::integer(3), Value::integer(1), Value::integer(3), Value::integer(2)}),
+       Value::array({Value::integer(2), Value::integer(2)}));
+  send(b, "forceStable");
+  EXPECT_EQ(s.cell(3, 0).attr, 0x4E);
+  EXPECT_EQ(s.cell(3, 3).attr, 0x4E);
+  send(b, "deHilite");
+  EXPECT_EQ(s.cell(1, 0).attr, 0x17);
+}
+
+TEST_F(TBrowseTest, PictureAndWidthFormatCellsAndBadArgumentsRaise) {
+  auto src = numbered(2);
+  Value b = make(src, 0, 0, 2, 20, 1);
+  Value col = send(b, "getColumn", 1);
+  put(col, "picture", Value::str("@!"));
+  put(col, "width", Value::integer(5));
+  send(b, "forceStable");
+  EXPECT_EQ(send(b, "colWidth", 1).as_int(), 5);
+  EXPECT_EQ(row(1), "A1");
+  EXPECT_EQ(errors().count(), 0u);
+  send(b, "addColumn", Value::integer(3));
+  EXPECT_EQ(errors().count(), 1u);
+  EXPECT_TRUE(send(b, "getColumn", 9).is_nil());
+  EXPECT_EQ(errors().count(), 2u);
+  EXPECT_EQ(num(b, "colCount"), 1);
+}
+
+}  // namespace
+}  // namespace cvn::screen
