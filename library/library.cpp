@@ -22,6 +22,7 @@
 #include "library/textmode/browse.h"
 #include "library/textmode/browse_helpers.h"
 #include "library/textmode/db_edit.h"
+#include "library/textmode/event_reader.h"
 #include "library/textmode/read_modal.h"
 #include "library/textmode/read_status.h"
 #include "library/textmode/text_redirection.h"
@@ -30,7 +31,6 @@
 #include "platform/gui/gui.h"
 #include "platform/runtime/runtime.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/tbrowse.h"
 #include "platform/tables/tables.h"
 #include "platform/windows/dll.h"
 
@@ -107,6 +107,15 @@ constexpr FunctionRecord kTable[] = {
     {"READVAR", fn_read_var, 1, plain},
     {"DISPSCOREBOARD", fn_disp_scoreboard, 0, plain},
     {"RANGECHECK", fn_range_check, 3, plain},
+    {"GETEVENTREADER", fn_get_event_reader, 1, plain},
+    {"GETHANDLEEVENT", fn_get_handle_event, 5, plain},
+    {"GETDOSETEVENT", fn_get_do_set_event, 5, plain},
+    {"GETLASTACTIVE", fn_get_last_active, 0, plain},
+    {"GETKILLACTIVE", fn_get_kill_active, 0, plain},
+    {"GETLIST", fn_get_list, 0, plain},
+    {"GETLISTPOS", fn_get_list_pos, 0, plain},
+    {"GETENABLEEVENTS", fn_get_enable_events, 1, plain},
+    {"GETTOMOUSEPOS", fn_get_to_mouse_pos, 2, plain},
     {"TBROWSENEW", fn_tbrowse_new, 4, plain},
     {"TBCOLUMNNEW", fn_tbcolumn_new, 2, plain},
     {"TBROWSEDB", fn_tbrowse_db, 4, plain},
@@ -140,6 +149,7 @@ constexpr ModuleRecord kModules[] = {
     {"text_redirection", text_redirection_module_init},
     {"read_status", read_status_module_init},
     {"read_modal", read_modal_module_init},
+    {"event_reader", event_reader_module_init},
     {"browse_helpers", browse_helpers_module_init},
     {"db_edit", db_edit_module_init},
     {"browse", browse_module_init},
@@ -163,7 +173,6 @@ void unregister() {
 void register_all() {
   install_runtime();
   screen::install_screen();
-  screen::register_tbrowse_functions();
   tables::install_tables();
   gui::install_gui();
   windows::install_windows();

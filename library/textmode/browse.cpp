@@ -25,6 +25,7 @@ constexpr int64_t kEvDown = 65576, kEvPgDn = 65570, kEvCtrlPgDn = 589858;
 constexpr int64_t kEvUp = 65574, kEvPgUp = 65569, kEvCtrlPgUp = 589857;
 constexpr int64_t kEvIns = 65581, kEvDel = 65582;
 constexpr int kEsc = 27, kEnter = 13;
+constexpr int64_t kMouseButton = 1048583, kPassedBy = 1048598;
 
 // The event form of a text-mode key, for the keys the loop tells apart.
 int64_t event_of_key(int key) {
@@ -49,14 +50,19 @@ std::string nation(int n, const std::string& fallback) {
   return fallback;
 }
 
-Value& cargo(const Value& tb, size_t i) {
-  static Value scratch;
+// The cargo element i; nullptr when a program replaced the cargo by something else.
+Value* cargo(const Value& tb, size_t i) {
   ArrayData* a = get(tb, "cargo").as_array();
-  if (!a || i >= a->items.size()) return scratch = Value();
-  return a->items[i];
+  return a && i < a->items.size() ? &a->items[i] : nullptr;
 }
-bool flag(const Value& tb, size_t i) { return cargo(tb, i).as_log(); }
-void set_flag(const Value& tb, size_t i, bool v) { cargo(tb, i) = Value::logical(v); }
+bool flag(const Value& tb, size_t i) {
+  const Value* v = cargo(tb, i);
+  return v && v->as_log();
+}
+void set_cargo(const Value& tb, size_t i, Value v) {
+  if (Value* at = cargo(tb, i)) *at = std::move(v);
+}
+void set_flag(const Value& tb, size_t i, bool v) { set_cargo(tb, i, Value::logical(v)); }
 
 int member(const Value& o, std::string_view name) { return static_cast<int>(get(o, name).as_int()); }
 
@@ -195,16 +201,33 @@ Value fn_browse(Call& c) {
   send(tb, "forceStable");
   put(tb, "hitBottom", Value::logical(call("LASTREC").as_int() == 0));
 
+  const bool events = find_function("SETMOUSE") && find_function("APPEVENT") && find_function("NEXTAPPEVENT") &&
+                      call("SETMOUSE").as_log();
+  const auto mp1 = make<Cell>(), mp2 = make<Cell>(), source = make<Cell>();
+  // Through the public functions, so SET KEY blocks see this routine's caller.
+  auto handle = [&] {
+    return static_cast<int>(call("TBHANDLEEVENT", tb, event, mp1->value, mp2->value, source->value).as_int());
+  };
+
   for (;;) {
-    bool have_key = false;
+    bool have_input = false;
     while (!send(tb, "stabilize").as_log()) {
-      key = static_cast<int>(call("INKEY").as_int());
-      if (key != 0) {
-        have_key = true;
-        break;
+      if (events) {
+        const int64_t next = call("NEXTAPPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
+        if (next > 0 && next != kPassedBy) {
+          event = call("APPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
+          have_input = true;
+          break;
+        }
+      } else {
+        key = static_cast<int>(call("INKEY").as_int());
+        if (key != 0) {
+          have_input = true;
+          break;
+        }
       }
     }
-    if (get(tb, "stable").as_log() && !have_key) {
+    if (get(tb, "stable").as_log() && !have_input) {
       if (get(tb, "hitBottom").as_log() && !flag(tb, kAppend)) {
         set_flag(tb, kAppend, true);
         send(tb, "down");
@@ -227,19 +250,34 @@ Value fn_browse(Call& c) {
         call("SETCURSOR", 0);
       }
       browse_status(tb);
-      key = static_cast<int>(call("INKEY", 0).as_int());
-      if (key == 0) break;  // the wait failed: no input can ever come
+      // A wait that answers 0 failed: no input can ever come.
+      if (events) {
+        event = call("APPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source), 0).as_int();
+        if (event == 0) break;
+      } else {
+        key = static_cast<int>(call("INKEY", 0).as_int());
+        if (key == 0) break;
+      }
     }
-    event = event_of_key(key);
+    if (!events) {
+      event = find_function("LASTAPPEVENT")
+                  ? call("LASTAPPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int()
+                  : 0;
+      if (event == 0) event = event_of_key(key);
+    }
 
     const bool append = flag(tb, kAppend);
-    if (append && (event == kEvDown || event == kEvPgDn || event == kEvCtrlPgDn)) {
+    if (event == kMouseButton) {
+      // The result stays what the previous dispatch left.
+      if (!append) handle();
+      else call("TONE", 1000);
+    } else if (append && (event == kEvDown || event == kEvPgDn || event == kEvCtrlPgDn)) {
       put(tb, "hitBottom", Value::logical(true));
       result = 2;
     } else if (append && (event == kEvUp || event == kEvPgUp || event == kEvCtrlPgUp)) {
       result = 8;
     } else {
-      result = tb_apply_key(tb, key);
+      result = events ? handle() : static_cast<int>(call("TBAPPLYKEY", tb, key).as_int());
     }
 
     if (result == 0) {
@@ -271,7 +309,7 @@ Value fn_browse(Call& c) {
                            condition(binary_op(Op::Ne, key_before, macro_eval(key_expr)), "BROWSE");
       refresh = changed ? 2 : 1;
     }
-    cargo(tb, kRefresh) = Value::integer(refresh);
+    set_cargo(tb, kRefresh, Value::integer(refresh));
     if (refresh == 2) {
       const int64_t rec = call("RECNO").as_int();
       const bool was_eof = call("EOF").as_log();

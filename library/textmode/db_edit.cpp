@@ -27,6 +27,9 @@ inline constexpr int not_handled = 4;
 
 constexpr int kEnter = 13;
 constexpr int kEsc = 27;
+constexpr int64_t kEventBase = 1048576;
+constexpr int64_t kMouseButton = 1048583;
+constexpr int64_t kPassedBy = 1048598;
 
 // Element i (1-based) of an option; a value that is not an array of that size
 // raises the runtime's bound error, as indexing it would.
@@ -102,12 +105,31 @@ Value fn_db_edit(Call& c) {
 
   int md = mode::idle;
   int answer = 1;
-  // Input as application events is not available to this loop yet: keys only.
+  const bool events = find_function("SETMOUSE") && find_function("APPEVENT") && find_function("NEXTAPPEVENT") &&
+                      call("SETMOUSE").as_log();
+  const auto mp1 = make<Cell>(), mp2 = make<Cell>(), source = make<Cell>();
+  auto take_event = [&](bool wait) {
+    return wait ? call("APPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source), 0).as_int()
+                : call("APPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
+  };
+  // Through the public function, so a SET KEY block sees this routine's caller.
+  auto handle = [&](int64_t event) {
+    return call("TBHANDLEEVENT", tb, event, mp1->value, mp2->value, source->value).as_int();
+  };
   while (answer != 0) {
     int key = 0;
+    int64_t event = 0;
     while (!send(tb, "stabilize").as_log()) {
-      key = static_cast<int>(call("INKEY").as_int());
-      if (key != 0) break;
+      if (events) {
+        const int64_t next = call("NEXTAPPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
+        if (next > 0 && next != kPassedBy) {
+          event = take_event(false);
+          break;
+        }
+      } else {
+        key = static_cast<int>(call("INKEY").as_int());
+        if (key != 0) break;
+      }
     }
     if (get(tb, "stable").as_log()) {
       if (user.is_block()) {
@@ -131,14 +153,41 @@ Value fn_db_edit(Call& c) {
       }
       md = mode::idle;
       answer = 1;
-      key = static_cast<int>(call("INKEY", 0).as_int());
-      if (key == 0) break;  // the wait failed: no input can come, so nothing can end the loop
+      // A wait that answers 0 failed: no input can come, so nothing could end the loop.
+      if (events) {
+        do {
+          event = take_event(true);
+          if (event == kPassedBy && get_setting(set_id::events_to_source).as_log() && source->value.is_object())
+            send(source->value, "handleEvent", event, mp1->value, mp2->value);
+        } while (event == kPassedBy);
+        if (event == 0) break;
+      } else {
+        key = static_cast<int>(call("INKEY", 0).as_int());
+        if (key == 0) break;
+      }
+    }
+    if (events) {
+      if (event == 0) continue;
+      if (event == kMouseButton) {
+        if (handle(event) != 0) md = mode::idle;
+      } else if (event < kEventBase) {
+        if (event == kEnter || event == kEsc) {
+          if (user.is_block()) md = mode::not_handled;
+          else answer = 0;
+        } else if (handle(event) <= 0) {
+          md = mode::not_handled;
+        }
+      } else {
+        handle(event);
+        md = mode::not_handled;
+      }
+      continue;
     }
     if (key == 0) continue;
     if (key == kEnter || key == kEsc) {
       if (user.is_block()) md = mode::not_handled;
       else answer = 0;
-    } else if (tb_apply_key(tb, key) <= 0) {
+    } else if (static_cast<int>(call("TBAPPLYKEY", tb, key).as_int()) <= 0) {
       md = mode::not_handled;
     }
   }

@@ -53,6 +53,7 @@ struct Queue {
   std::deque<int> keys;    // scripted
   bool scripted = false;
   int last = 0;
+  uint64_t taken = 0;  // keys taken so far
   std::shared_ptr<KeySource> source;
   std::shared_ptr<KeySource> stdin_source;  // made on first use
   bool terminal = false;
@@ -91,6 +92,7 @@ int remember(int k) {
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
   q.last = k;
+  ++q.taken;
   return k;
 }
 
@@ -378,6 +380,7 @@ int read_key(double seconds, std::string_view routine) {
     std::lock_guard lock(q.mutex);
     if (std::optional<int> k = take_ready_locked(q)) {
       q.last = *k;
+      ++q.taken;
       return *k;
     }
   }
@@ -404,6 +407,7 @@ int read_key(double seconds, std::string_view routine) {
       std::lock_guard lock(q.mutex);
       if (std::optional<int> k = take_ready_locked(q)) {
         q.last = *k;
+        ++q.taken;
         return *k;
       }
     }
@@ -437,6 +441,14 @@ int last_key() {
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
   return q.last;
+}
+
+void note_key_taken(int key) { remember(key); }
+
+uint64_t keys_taken() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.taken;
 }
 
 void stuff_keys(std::span<const int> keys) {

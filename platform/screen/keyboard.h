@@ -3,6 +3,7 @@
 // the key-name notation parsed here), and a live key source (a terminal).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -99,6 +100,10 @@ int read_key(double seconds, std::string_view routine);
 // NextKey(): the key read_key would take next, left in the queue; 0 when none is ready.
 int next_key();
 int last_key();
+// For the application-event queue: a key that arrived as an event becomes
+// LastKey() as if read_key had taken it. Every key taken counts in keys_taken().
+void note_key_taken(int key);
+uint64_t keys_taken();
 // __Keyboard: empties the type-ahead buffer, then puts `keys` in it.
 void stuff_keys(std::span<const int> keys);
 void clear_typeahead();

@@ -68,7 +68,7 @@ BrowseState& state(const Value& self) {
 Value& m(const Value& self, std::string_view name) { return slot(self, name); }
 int num(const Value& self, std::string_view name, int def = 0) {
   const Value v = slot(self, name);
-  return v.is_num() ? static_cast<int>(v.as_int()) : def;
+  return v.is_num() ? static_cast<int>(std::clamp<int64_t>(v.as_int(), -1000000, 1000000)) : def;
 }
 void set_num(const Value& self, std::string_view name, int n) { slot(self, name) = Value::integer(n); }
 std::string text_of(const Value& v) { return v.is_str() ? v.as_str() : std::string(); }
@@ -131,16 +131,17 @@ Value skip(const Value& self, int n) {
 }
 int skip_n(const Value& self, int n) {
   const Value r = skip(self, n);
-  return r.is_num() ? static_cast<int>(r.as_int()) : 0;
+  return r.is_num() ? static_cast<int>(std::clamp<int64_t>(r.as_int(), -1000000, 1000000)) : 0;
 }
 
 Layout layout(const Value& self, BrowseState& st) {
   Layout L;
   TextScreen& scr = text_screen();
-  L.top = num(self, "nTop", 0);
-  L.left = num(self, "nLeft", 0);
-  L.bottom = num(self, "nBottom", scr.max_row());
-  L.right = num(self, "nRight", scr.max_col());
+  // Corners far off the screen are cut to it plus one, so sizes stay small.
+  L.top = std::clamp(num(self, "nTop", 0), -1, kMaxRows);
+  L.left = std::clamp(num(self, "nLeft", 0), -1, kMaxCols);
+  L.bottom = std::clamp(num(self, "nBottom", scr.max_row()), -1, kMaxRows);
+  L.right = std::clamp(num(self, "nRight", scr.max_col()), -1, kMaxCols);
   const int count = static_cast<int>(st.columns.size());
   bool any_head = false, any_foot = false;
   L.head_sep = !text_of(m(self, "headSep")).empty();
@@ -245,7 +246,7 @@ void configure(const Value&, BrowseState& st) {
       const Value b = slot(c, "block");
       if (b.is_block()) width = std::max<int>(width, cell_text(c, eval_with(b)).size());
     }
-    st.widths.push_back(width);
+    st.widths.push_back(std::min(width, kMaxCols));
   }
   st.configured = true;
   st.frame_dirty = true;

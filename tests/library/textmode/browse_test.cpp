@@ -8,6 +8,7 @@
 #include "platform/runtime/macro.h"
 #include "platform/runtime/object.h"
 #include "platform/screen/app_window.h"
+#include "platform/screen/channels.h"
 #include "platform/screen/console.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
@@ -318,8 +319,14 @@ TEST_F(BrowseTest, BrowseShowsFrameStatusAndRowsAndRestoresTheScreenOnEsc) {
 
 TEST_F(BrowseTest, BrowseEditsTheCellUnderTheCursor) {
   people(2);
+  set_setting(set_id::exit, L(false));
+  set_setting(set_id::scoreboard, L(true));
+  call("SETCURSOR", 0);
   auto keys = type({4, 13, '7', 13, 27});  // to QTY, edit, type 7, Enter, Esc
   EXPECT_TRUE(call("BROWSE", 0, 0, 8, 30).as_log());
+  EXPECT_FALSE(get_setting(set_id::exit).as_log());
+  EXPECT_TRUE(get_setting(set_id::scoreboard).as_log());
+  EXPECT_EQ(call("SETCURSOR").as_int(), 0);
   EXPECT_EQ(keys->left(), 0u);
   call("DBGOTO", 1);
   EXPECT_EQ(call("FIELDGET", 2).as_int(), 7);
@@ -334,6 +341,130 @@ TEST_F(BrowseTest, BrowseOnAnEmptyTableAppendsWhatIsTyped) {
   ASSERT_EQ(call("LASTREC").as_int(), 1);
   call("DBGOTO", 1);
   EXPECT_EQ(call("FIELDGET", 1).as_str(), "q   ");
+}
+
+TEST_F(BrowseTest, BrowseEditEndedWithDownMovesOneRow) {
+  people(3);
+  auto keys = type({13, 'x', 24, 27});
+  EXPECT_TRUE(call("BROWSE", 0, 0, 8, 30).as_log());
+  EXPECT_EQ(keys->left(), 0u);
+  EXPECT_EQ(recno(), 2);
+  call("DBGOTO", 1);
+  EXPECT_EQ(call("FIELDGET", 1).as_str(), "x1  ");
+}
+
+TEST_F(BrowseTest, BrowseEscInTheEditorOfAnAppendedRecordKeepsItAndStaysInAppendMode) {
+  make_table("empty", structure({field("NAME", "C", 4)}), {});
+  std::string status;
+  call("SETKEY", 28, make_block([&](Call&) {
+         status = row(1);
+         return Value();
+       }));
+  auto keys = type({13, 27, 28, 27});
+  EXPECT_TRUE(call("BROWSE", 0, 0, 8, 30).as_log());
+  EXPECT_EQ(keys->left(), 0u);
+  EXPECT_EQ(call("LASTREC").as_int(), 1);
+  EXPECT_NE(status.find("<new>"), std::string::npos) << status;
+  call("SETKEY", 28, NIL());
+}
+
+TEST_F(BrowseTest, BrowseEditOfTheIndexKeyRedrawsAllRowsAroundTheEditedRecord) {
+  people(3);
+  call("DBCREATEINDEX", "people", "NAME", make_block([](Call&) { return call("FIELDGET", 1); }));
+  call("DBGOTOP");
+  std::vector<std::string> rows;
+  call("SETKEY", 28, make_block([&](Call&) {
+         for (int r = 1; r <= 7; ++r) rows.push_back(row(r));
+         return Value();
+       }));
+  auto keys = type({24, 13, 'z', 13, 28, 27});  // record 2 becomes "z2", last in key order
+  EXPECT_TRUE(call("BROWSE", 0, 0, 8, 30).as_log());
+  EXPECT_EQ(keys->left(), 0u);
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0].substr(0, 14), "\xB3 Record 2 / 3");
+  // The edited record is current and shown on its row; the rows were read afresh in key order.
+  std::string all;
+  for (const auto& r : rows) all += r + "\n";
+  EXPECT_NE(all.find("z2"), std::string::npos) << all;
+  EXPECT_LT(all.find("a3"), all.find("z2")) << all;
+  EXPECT_EQ(recno(), 2);
+  call("SETKEY", 28, NIL());
+}
+
+TEST_F(BrowseTest, DbEditRunsSetKeyBlocksWithTheCallerAndThenAsksTheUserFunction) {
+  people(2);
+  std::vector<int64_t> modes;
+  std::string caller;
+  call("SETKEY", 28, make_block([&](Call& c) {
+         caller = c.arg(1).as_str();
+         return Value();
+       }));
+  Value uf = make_block([&](Call& c) {
+    modes.push_back(c.arg(1).as_int());
+    return Value::integer(modes.size() >= 2 ? 0 : 1);
+  });
+  type({28});
+  {
+    Frame program("MYPROG");
+    call("DBEDIT", 0, 0, 5, 30, NIL(), uf);
+  }
+  EXPECT_EQ(caller, "MYPROG");
+  EXPECT_EQ(modes, (std::vector<int64_t>{0, 4}));
+  call("SETKEY", 28, NIL());
+}
+
+int g_sink_calls = 0;
+Value sink_handle_event(Call& c) {
+  if (c.arg(1).as_int() == 1048598) ++g_sink_calls;
+  return Value();
+}
+void define_sink(ClassBuilder& b) { b.method("handleEvent", sink_handle_event); }
+
+TEST_F(BrowseTest, DbEditTakesApplicationEventsWhenTheMouseIsOn) {
+  if (!find_function("POSTAPPEVENT")) GTEST_SKIP() << "no application events";
+  people(4);
+  g_sink_calls = 0;
+  const Value sink = send(class_function("BrowseTestSink", define_sink), "New");
+  const Value old_window = screen::set_app_window(sink);
+  const Value old_mouse = call("SETMOUSE", true);
+  set_setting(set_id::events_to_source, L(true));
+  call("POSTAPPEVENT", 1048583, Value::array({N(4), N(0)}), NIL(), sink);  // the third data row
+  call("POSTAPPEVENT", 1048598, NIL(), NIL(), sink);
+  call("POSTAPPEVENT", 65576);  // Down
+  call("POSTAPPEVENT", 27);
+  EXPECT_TRUE(call("DBEDIT", 0, 0, 5, 30).is_nil());
+  EXPECT_EQ(recno(), 4);
+  EXPECT_EQ(g_sink_calls, 1);
+  set_setting(set_id::events_to_source, L(false));
+  call("SETMOUSE", old_mouse);
+  screen::set_app_window(old_window);
+  forget_class("BrowseTestSink");
+}
+
+TEST_F(BrowseTest, BrowseMovesToAClickedCellAndBeepsAtAClickInAppendMode) {
+  if (!find_function("POSTAPPEVENT")) GTEST_SKIP() << "no application events";
+  people(3);
+  const Value window = send(class_function("BrowseTestSink", define_sink), "New");
+  const Value old_window = screen::set_app_window(window);
+  const Value old_mouse = call("SETMOUSE", true);
+  screen::clear_sounds();
+  // Data rows start on screen row 4; the second column starts at column 6.
+  call("POSTAPPEVENT", 1048583, Value::array({N(5), N(6)}), NIL(), window);
+  call("POSTAPPEVENT", 27);
+  EXPECT_TRUE(call("BROWSE", 0, 0, 8, 30).as_log());
+  EXPECT_EQ(recno(), 2);
+  EXPECT_TRUE(screen::sounds().empty());
+  call("DBCLOSEAREA");
+  make_table("empty", structure({field("NAME", "C", 4)}), {});
+  call("POSTAPPEVENT", 1048583, Value::array({N(4), N(1)}), NIL(), window);
+  call("POSTAPPEVENT", 27);
+  EXPECT_TRUE(call("BROWSE", 0, 0, 8, 30).as_log());
+  ASSERT_EQ(screen::sounds().size(), 1u);
+  EXPECT_EQ(screen::sounds()[0].frequency, 1000);
+  EXPECT_EQ(call("LASTREC").as_int(), 0);
+  call("SETMOUSE", old_mouse);
+  screen::set_app_window(old_window);
+  forget_class("BrowseTestSink");
 }
 
 }  // namespace

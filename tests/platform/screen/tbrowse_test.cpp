@@ -211,5 +211,58 @@ TEST_F(TBrowseTest, PictureAndWidthFormatCellsAndBadArgumentsRaise) {
   EXPECT_EQ(num(b, "colCount"), 1);
 }
 
+TEST_F(TBrowseTest, MultiLineHeadingsFootingsSeparatorsAndColumnEdits) {
+  auto src = numbered(5, 3);
+  Value b = make(src, 0, 0, 7, 20, 2);
+  put(send(b, "getColumn", 1), "heading", Value::str("Top;F1"));
+  put(send(b, "getColumn", 2), "footing", Value::str("sum"));
+  put(send(b, "getColumn", 2), "colSep", Value::str("|"));
+  put(b, "footSep", Value::str("="));
+  send(b, "configure");
+  send(b, "forceStable");
+  EXPECT_EQ(row(0), "Top");
+  EXPECT_EQ(row(1), "F1  F2");  // headings keep blanks between columns
+  EXPECT_EQ(row(2), "a1 |b1");
+  EXPECT_EQ(row(5), "a4 |b4");
+  EXPECT_EQ(row(6), "=======");
+  EXPECT_EQ(row(7), "    sum");
+  EXPECT_EQ(num(b, "rowCount"), 4);
+  Value third = send(tbcolumn_class(), "New", "F3", make_block([src](Call&) { return Value::str(src->rows[src->pos][2]); }));
+  send(b, "insColumn", 1, third);
+  send(b, "configure");
+  send(b, "forceStable");
+  EXPECT_EQ(row(2), "c1 a1 |b1");
+  Value old = send(b, "delColumn", 2);
+  EXPECT_EQ(get(old, "heading").as_str(), "Top;F1");
+  send(b, "configure");
+  send(b, "forceStable");
+  EXPECT_EQ(row(0), "F3 F2");  // one heading line now
+  EXPECT_EQ(row(1), "c1|b1");
+  EXPECT_EQ(num(b, "colCount"), 2);
+  // New data: refreshAll reads every row again.
+  src->rows[1][2] = "zz";
+  send(b, "refreshAll");
+  send(b, "forceStable");
+  EXPECT_EQ(row(2), "zz|b2");
+}
+
+TEST_F(TBrowseTest, OddSourcesAndCornersDrawWithoutFault) {
+  // No columns, no blocks, a skip block that answers text, corners far outside.
+  Value bare = send(tbrowse_class(), "New");
+  EXPECT_EQ(get(bare, "nBottom").as_int(), text_screen().max_row());
+  send(bare, "forceStable");
+  send(bare, "down");
+  send(bare, "panEnd");
+  EXPECT_TRUE(send(bare, "stabilize").as_log());
+  Value odd = send(tbrowse_class(), "New", -5, -9, 99999999, 77777777);
+  put(odd, "skipBlock", make_block([](Call&) { return Value::str("x"); }));
+  send(odd, "addColumn", send(tbcolumn_class(), "New", "H", make_block([](Call&) { return Value::integer(42); })));
+  send(odd, "forceStable");
+  send(odd, "pageDown");
+  EXPECT_TRUE(get(odd, "hitBottom").as_log());
+  send(odd, "forceStable");
+  EXPECT_EQ(errors().count(), 0u);
+}
+
 }  // namespace
 }  // namespace cvn::screen

@@ -1,0 +1,315 @@
+// The application-event queue over the keyboard queue, the event blocks and the
+// mouse switch, and their built-in functions.
+#include "platform/screen/events.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/runtime/call.h"
+#include "platform/runtime/errors.h"
+#include "platform/screen/keyboard.h"
+
+namespace cvn::screen {
+
+namespace {
+
+struct KeyPair {
+  int key;        // text-mode code
+  int64_t event;  // event code
+};
+
+// Text-mode codes of the cursor keys share their values with Ctrl letters; the
+// text-mode meaning wins, as the key reader reads them so.
+constexpr KeyPair kKeyPairs[] = {
+    {key::up, event_key::up},          {key::down, event_key::down},        {key::left, event_key::left},
+    {key::right, event_key::right},    {key::home, event_key::home},        {key::end, event_key::end},
+    {key::pg_up, event_key::pg_up},    {key::pg_dn, event_key::pg_dn},      {key::ins, event_key::ins},
+    {key::del, event_key::del},        {key::sh_tab, event_key::sh_tab},    {29, event_key::ctrl_home},
+    {23, event_key::ctrl_end},         {26, event_key::ctrl_left},          {2, event_key::ctrl_right},
+    {31, event_key::ctrl_pg_up},       {30, event_key::ctrl_pg_dn},         {127, event_key::ctrl_bs},
+};
+
+constexpr int64_t kShift = 131072, kCtrl = 524288;
+
+// F1 28, F2..F10 -1..-9, F11 -40, F12 -41; Shift -10..-19, Ctrl -20..-29 for F1..F10.
+int64_t function_key_event(int key) {
+  if (key == 28) return event_key::f1;
+  if (key >= -9 && key <= -1) return event_key::f1 - key;
+  if (key == -40 || key == -41) return event_key::f1 + 10 + (-40 - key);
+  if (key >= -19 && key <= -10) return kShift + event_key::f1 + (-10 - key);
+  if (key >= -29 && key <= -20) return kCtrl + event_key::f1 + (-20 - key);
+  return 0;
+}
+
+struct EventQueue {
+  std::mutex mutex;
+  std::condition_variable posted;
+  std::deque<AppEventRecord> events;
+  AppEventRecord last;
+  uint64_t keys_at_last = 0;  // keys_taken() when `last` was taken
+  bool mouse = false;
+  std::map<int64_t, Value> blocks;
+};
+
+EventQueue& queue() {
+  static auto* q = new EventQueue;  // never destroyed: posting threads may outlive statics
+  return *q;
+}
+
+AppEventRecord key_record(int key) {
+  int64_t code = event_code_of_key(key);
+  return {code, Value::integer(code), Value(), Value()};
+}
+
+// Makes `e` the last event; a key event also becomes LastKey().
+AppEventRecord remember(AppEventRecord e, bool posted) {
+  if (posted) {
+    if (e.code > 0 && e.code < event::base) note_key_taken(key_of_event_code(e.code));
+    else if (e.code == event::keyboard && e.mp1.is_num()) note_key_taken(key_of_event_code(e.mp1.as_int()));
+  }
+  uint64_t keys = keys_taken();
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  q.last = e;
+  q.keys_at_last = keys;
+  return e;
+}
+
+std::optional<AppEventRecord> pop_posted() {
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  if (q.events.empty()) return std::nullopt;
+  AppEventRecord e = std::move(q.events.front());
+  q.events.pop_front();
+  return e;
+}
+
+constexpr int kSliceMs = 50;  // posted events are seen this often while a key source waits
+
+void write_back(const Call& c, const AppEventRecord& e) {
+  c.set(1, e.mp1);
+  c.set(2, e.mp2);
+  c.set(3, e.source);
+}
+
+// AppEvent(@mp1, @mp2, @oSource[, nTimeout]): nTimeout in hundredths of a second,
+// 0 or none waits without end.
+Value fn_app_event(Call& c) {
+  Value t = c.arg(4);
+  if (!(t.is_nil() || t.is_num())) {
+    raise_args_of("APPEVENT", c);
+    return Value::integer(0);
+  }
+  double hundredths = t.is_num() ? t.as_num() : 0;
+  if (!std::isfinite(hundredths) || hundredths < 0) {
+    raise_args_of("APPEVENT", c, gen::arg_value);
+    return Value::integer(0);
+  }
+  AppEventRecord e = take_app_event(hundredths == 0 ? kWaitForever : hundredths / 100.0, "APPEVENT");
+  write_back(c, e);
+  return Value::integer(e.code);
+}
+
+Value fn_next_app_event(Call& c) {
+  AppEventRecord e = peek_app_event();
+  write_back(c, e);
+  return Value::integer(e.code);
+}
+
+Value fn_last_app_event(Call& c) {
+  AppEventRecord e = last_app_event();
+  write_back(c, e);
+  return Value::integer(e.code);
+}
+
+// PostAppEvent(nEvent, mp1, mp2, oSource): true when queued.
+Value fn_post_app_event(Call& c) {
+  Value n = c.arg(1), src = c.arg(4);
+  if (!n.is_num() || !(src.is_nil() || src.is_object())) {
+    raise_args_of("POSTAPPEVENT", c);
+    return Value::logical(false);
+  }
+  post_app_event(n.as_int(), c.arg(2), c.arg(3), src);
+  return Value::logical(true);
+}
+
+// SetAppEvent(nEvent[, bBlock]): answers the block bound before; a second argument
+// (a block or NIL) replaces the binding.
+Value fn_set_app_event(Call& c) {
+  Value n = c.arg(1), b = c.arg(2);
+  if (!n.is_num() || !(b.is_nil() || b.is_block())) {
+    raise_args_of("SETAPPEVENT", c);
+    return Value();
+  }
+  if (c.count() < 2) return app_event_block(n.as_int());
+  return set_app_event_block(n.as_int(), b);
+}
+
+// SetMouse([lOn]): answers the state before.
+Value fn_set_mouse(Call& c) {
+  Value on = c.arg(1);
+  if (!(on.is_nil() || on.is_log())) {
+    raise_args_of("SETMOUSE", c);
+    return Value::logical(mouse_enabled());
+  }
+  if (on.is_nil()) return Value::logical(mouse_enabled());
+  return Value::logical(set_mouse_enabled(on.as_log()));
+}
+
+}  // namespace
+
+int64_t event_code_of_key(int key) {
+  for (const KeyPair& p : kKeyPairs)
+    if (p.key == key) return p.event;
+  if (int64_t f = function_key_event(key)) return f;
+  return key;
+}
+
+int key_of_event_code(int64_t code) {
+  for (const KeyPair& p : kKeyPairs)
+    if (p.event == code) return p.key;
+  for (int k : {28, -1, -2, -3, -4, -5, -6, -7, -8, -9, -40, -41, -10, -11, -12, -13, -14, -15, -16, -17, -18, -19,
+                -20, -21, -22, -23, -24, -25, -26, -27, -28, -29})
+    if (function_key_event(k) == code) return k;
+  return static_cast<int>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX));
+}
+
+void post_app_event(int64_t code, Value mp1, Value mp2, Value source) {
+  EventQueue& q = queue();
+  {
+    std::lock_guard lock(q.mutex);
+    q.events.push_back({code, std::move(mp1), std::move(mp2), std::move(source)});
+  }
+  q.posted.notify_all();
+}
+
+void post_key_event(int key) {
+  int64_t code = event_code_of_key(key);
+  post_app_event(code, Value::integer(code));
+}
+
+size_t app_events_pending() {
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.events.size();
+}
+
+AppEventRecord take_app_event(double seconds, std::string_view routine) {
+  using Clock = std::chrono::steady_clock;
+  const bool forever = seconds < 0 || std::isnan(seconds);
+  const double limit = forever ? 0 : std::min(seconds, 1e7);
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  EventQueue& q = queue();
+  for (;;) {
+    if (std::optional<AppEventRecord> e = pop_posted()) return remember(std::move(*e), true);
+    auto left_ms = [&] {
+      if (forever) return int64_t{kSliceMs};
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      return std::clamp<int64_t>(left, 0, kSliceMs);
+    };
+    if (input_possible()) {
+      // Buffered and scripted keys come at once; a key source is asked for one slice.
+      int k = read_key(static_cast<double>(left_ms()) / 1000.0, routine);
+      if (k != 0) return remember(key_record(k), false);
+    } else if (forever) {
+      raise_no_input(routine);
+      return {};
+    } else if (left_ms() > 0) {
+      std::unique_lock lock(q.mutex);
+      q.posted.wait_for(lock, std::chrono::milliseconds(left_ms()), [&] { return !q.events.empty(); });
+    }
+    if (!forever && Clock::now() >= deadline) {
+      if (std::optional<AppEventRecord> e = pop_posted()) return remember(std::move(*e), true);
+      return {};
+    }
+  }
+}
+
+AppEventRecord peek_app_event() {
+  {
+    EventQueue& q = queue();
+    std::lock_guard lock(q.mutex);
+    if (!q.events.empty()) return q.events.front();
+  }
+  int k = next_key();
+  return k == 0 ? AppEventRecord{} : key_record(k);
+}
+
+AppEventRecord last_app_event() {
+  uint64_t keys = keys_taken();
+  int last = last_key();
+  EventQueue& q = queue();
+  {
+    std::lock_guard lock(q.mutex);
+    if (keys == q.keys_at_last) return q.last;
+  }
+  return key_record(last);
+}
+
+Value app_event_block(int64_t code) {
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  auto it = q.blocks.find(code);
+  return it == q.blocks.end() ? Value() : it->second;
+}
+
+Value set_app_event_block(int64_t code, Value block) {
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  Value old;
+  auto it = q.blocks.find(code);
+  if (it != q.blocks.end()) {
+    old = it->second;
+    if (block.is_nil()) q.blocks.erase(it);
+    else it->second = std::move(block);
+  } else if (!block.is_nil()) {
+    q.blocks.emplace(code, std::move(block));
+  }
+  return old;
+}
+
+bool mouse_enabled() {
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return q.mouse;
+}
+
+bool set_mouse_enabled(bool on) {
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  bool was = q.mouse;
+  q.mouse = on;
+  return was;
+}
+
+void reset_app_events() {
+  // Released outside the lock: dropping a value may run code that posts.
+  std::deque<AppEventRecord> events;
+  std::map<int64_t, Value> blocks;
+  AppEventRecord last;
+  uint64_t keys = keys_taken();
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  events.swap(q.events);
+  blocks.swap(q.blocks);
+  std::swap(last, q.last);
+  q.keys_at_last = keys;
+  q.mouse = false;
+}
+
+void register_event_functions() {
+  define_builtin("POSTAPPEVENT", fn_post_app_event, 4);
+  define_builtin("APPEVENT", fn_app_event, 4);
+  define_builtin("NEXTAPPEVENT", fn_next_app_event, 3);
+  define_builtin("LASTAPPEVENT", fn_last_app_event, 3);
+  define_builtin("SETAPPEVENT", fn_set_app_event, 2);
+  define_builtin("SETMOUSE", fn_set_mouse, 1);
+}
+
+}  // namespace cvn::screen

@@ -1,0 +1,81 @@
+// Application events: one thread-safe queue per process of events {code, mp1, mp2,
+// source}, read together with the keyboard queue (AppEvent, NextAppEvent,
+// LastAppEvent), the event blocks of SetAppEvent and the mouse switch SetMouse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/runtime/value.h"
+
+namespace cvn::screen {
+
+// Event numbers. Keys are their event key codes, all below `base`: a character is
+// its own code, another key 65536 plus its virtual-key code, plus 131072 for Shift
+// and 524288 for Ctrl.
+namespace event {
+inline constexpr int64_t base = 1048576;
+inline constexpr int64_t keyboard = 1048580;      // mp1 the key code
+inline constexpr int64_t mouse_button = 1048583;  // mp1 {row, column}
+inline constexpr int64_t left_click = 1048589;    // mp1 {row, column}
+inline constexpr int64_t passed_by = 1048598;     // for its source object
+inline constexpr int64_t close = 1048632;
+}  // namespace event
+
+// Event key codes of the named keys.
+namespace event_key {
+inline constexpr int64_t up = 65574, down = 65576, left = 65573, right = 65575;
+inline constexpr int64_t home = 65572, end = 65571, pg_up = 65569, pg_dn = 65570;
+inline constexpr int64_t ins = 65581, del = 65582, f1 = 65648;
+inline constexpr int64_t sh_tab = 131081, ctrl_home = 589860, ctrl_end = 589859;
+inline constexpr int64_t ctrl_left = 589861, ctrl_right = 589863, ctrl_pg_up = 589857, ctrl_pg_dn = 589858;
+inline constexpr int64_t ctrl_bs = 524415;
+}  // namespace event_key
+
+// A text-mode key code (keyboard.h) in event form and back. Codes without a
+// named counterpart stay as they are.
+int64_t event_code_of_key(int key);
+int key_of_event_code(int64_t code);
+
+struct AppEventRecord {
+  int64_t code = 0;  // 0: no event
+  Value mp1, mp2, source;
+};
+
+// Queues an event from any thread. A code below event::base is a key: taking it
+// makes its text-mode form LastKey(), as does taking a keyboard event whose mp1
+// is a number.
+void post_app_event(int64_t code, Value mp1 = Value(), Value mp2 = Value(), Value source = Value());
+// A text-mode key posted in order with the other events (tests): its event code
+// with the same code in mp1.
+void post_key_event(int key);
+size_t app_events_pending();
+
+// Takes the next input: a posted event, else a key of the keyboard queue (the
+// type-ahead, the scripted keys, the key source) in event form with its code in
+// mp1. `seconds` as for read_key: 0 only looks, kWaitForever waits without end.
+// A wait without end that no input can end raises the no-input error naming
+// `routine` and answers code 0. The answer becomes the last event.
+AppEventRecord take_app_event(double seconds, std::string_view routine);
+// The input take_app_event would answer next, left where it is; code 0 when none.
+AppEventRecord peek_app_event();
+// The last input taken: the last event, or a key taken after it (by Inkey too)
+// in event form.
+AppEventRecord last_app_event();
+
+// SetAppEvent: the block bound to an event code (NIL when none); binding NIL unbinds.
+Value app_event_block(int64_t code);
+Value set_app_event_block(int64_t code, Value block);  // answers the previous binding
+
+bool mouse_enabled();  // off at start
+bool set_mouse_enabled(bool on);  // answers the previous state
+
+// Back to the start: no queued event, no last event, no event block, mouse off.
+void reset_app_events();
+
+// POSTAPPEVENT, APPEVENT, NEXTAPPEVENT, LASTAPPEVENT, SETAPPEVENT, SETMOUSE (idempotent)
+void register_event_functions();
+
+}  // namespace cvn::screen
