@@ -67,6 +67,12 @@ Value do_set_event(const Value& block, const Value& mp1, const Value& mp2, const
   return answer;
 }
 
+// Clicks on the text screen come from the application window (NIL while there is none).
+bool from_app_window(const Value& source) {
+  Value w = screen::app_window();
+  return w.is_nil() ? source.is_nil() : source.identical(w);
+}
+
 void pass_to_source(const Value& source, int64_t code, const Value& mp1, const Value& mp2) {
   if (setting_on(set_id::events_to_source) && source.is_object()) send(source, "handleEvent", num(code), mp1, mp2);
 }
@@ -108,7 +114,7 @@ void handle_event(const Value& g, int64_t code, const Value& mp1, const Value& m
   } else if (code == 0) {
   } else if (code == ev::passed_by) {
     pass_to_source(source, code, mp1, mp2);
-  } else if (code == ev::left_click && !source.is_nil() && source.identical(screen::app_window())) {
+  } else if (code == ev::left_click && from_app_window(source)) {
     send(read_status_class(), "LbClick", element(mp1, 1), element(mp1, 2));
   } else if (code > ev::base && !source.is_nil()) {
     pass_to_source(source, code, mp1, mp2);
@@ -187,10 +193,6 @@ Value fn_get_event_reader(Call& c) {
   Value g = c.arg(1);
   if (!is_get(g, c, "GETEVENTREADER")) return Value();
   if (!call("GETPREVALIDATE", g).as_log()) return Value();
-  ++g_state.readers_running;
-  struct Leave {
-    ~Leave() { --g_state.readers_running; }
-  } leave;
   send(g, "setFocus");
   screen::AppEventRecord last = screen::last_app_event();
   if (last.code == ev::left_click) {

@@ -7,10 +7,9 @@
 
 namespace cvn::lib {
 
-// The reader keeps no state between calls; the struct only marks the module's reset.
-struct EventReaderState {
-  int readers_running = 0;  // nested GetEventReader calls now running
-};
+// The reader keeps nothing between calls: events are local to one reader call and
+// everything else is the read state of ReadStatus.
+struct EventReaderState {};
 
 EventReaderState& event_reader_state();
 int event_reader_module_init(int ignored);

@@ -59,7 +59,7 @@ void forget_no_input();
 // ---- the queue ----------------------------------------------------------------
 // A key is taken from, in this order: the type-ahead buffer (keys __Keyboard put
 // there and keys a source delivered ahead of time), the scripted keys, and the key
-// source. Application events are a later kind of entry of the same queue.
+// source. AppEvent (events.h) reads this queue too, after the posted events.
 
 // A live source of keys: a terminal backend, or the plain reader of standard input.
 // Calls come from one thread at a time.

@@ -276,11 +276,16 @@ TEST_F(EventReaderTest, GetToMousePosPutsTheCursorUnderAColumn) {
   EXPECT_EQ(errors().count(), 1u);
 }
 
-}  // namespace
-}  // namespace cvn
-
-namespace cvn {
-namespace {
+TEST_F(EventReaderTest, WithoutAnApplicationWindowClicksWithoutASourceAreTheScreens) {
+  Value g = focused("abcdef");
+  slot(call("READSTATUS"), "activeGet") = g;
+  Value at = Value::array({Value::integer(5), Value::integer(13)});
+  handle(g, evt::left_click, at);
+  EXPECT_EQ(get(g, "pos").as_int(), 1) << "a window exists: a click without a source is no screen click";
+  screen::set_app_window(Value());
+  handle(g, evt::left_click, at);
+  EXPECT_EQ(get(g, "pos").as_int(), 4);
+}
 
 TEST_F(EventReaderTest, TheMouseSettingAtTheStartChoosesTheEventReader) {
   call("SETMOUSE", true);  // before the read state exists
