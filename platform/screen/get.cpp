@@ -351,11 +351,11 @@ Value m_display(Call& c) {
     text = display_form(layout_of(self, v), v);
   }
   ColorSet base = current_colors();
-  std::string spec = S(self, "colorSpec").as_str();
+  std::string colors = S(self, "colorSpec").as_str();
   // The Get's two pairs: without and with the focus.
-  std::string unsel = spec.substr(0, spec.find(',')), sel;
-  size_t comma = spec.find(',');
-  if (comma != std::string::npos) sel = spec.substr(comma + 1, spec.find(',', comma + 1) - comma - 1);
+  std::string unsel = colors.substr(0, colors.find(',')), sel;
+  size_t comma = colors.find(',');
+  if (comma != std::string::npos) sel = colors.substr(comma + 1, colors.find(',', comma + 1) - comma - 1);
   auto pair_attr = [](const std::string& p, uint8_t fallback) {
     auto a = parse_color_pair(p);
     return a ? *a : fallback;

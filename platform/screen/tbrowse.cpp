@@ -97,15 +97,15 @@ std::string cell_text(const Value& column, const Value& v) {
   return transform_text(v, text_of(slot(column, "picture")));
 }
 
-// Colour attribute of index i (1-based) of the browse's colour spec.
+// Colour attribute of index i (1-based) of the browse's colour string.
 uint8_t color_at(const Value& self, int index) {
-  std::string spec = text_of(m(self, "colorSpec"));
-  if (spec.empty()) spec = current_colors().text();
+  std::string colors = text_of(m(self, "colorSpec"));
+  if (colors.empty()) colors = current_colors().text();
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
-    size_t p = spec.find(',', start);
-    parts.push_back(spec.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    size_t p = colors.find(',', start);
+    parts.push_back(colors.substr(start, p == std::string::npos ? std::string::npos : p - start));
     if (p == std::string::npos) break;
     start = p + 1;
   }
