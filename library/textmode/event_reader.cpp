@@ -3,6 +3,8 @@
 // the read state.
 #include "library/textmode/event_reader.h"
 
+#include "library/textmode/read_modal.h"
+
 #include <algorithm>
 #include <string>
 
@@ -44,27 +46,8 @@ Value element(const Value& a, size_t i) {
 }
 
 Value do_set_event(const Value& block, const Value& mp1, const Value& mp2, const Value& source, const Value& g) {
-  if (flag(g, "changed")) {
-    Value pos = get(g, "pos");
-    send(g, "_assign");
-    Value was = rs("updated");
-    if (!post_validate(g)) {
-      send(g, "undo");
-      send(g, "_assign");
-      bell();
-    } else {
-      was = Value::logical(true);
-    }
-    put(g, "pos", pos);
-    rs("updated") = was;
-  }
-  Value was = rs("updated");
-  Value answer = eval_with(block, mp1, mp2, source, g);
-  call("DISPSCOREBOARD");
-  send(g, "updateBuffer");
-  rs("updated") = was;
-  if (rs("killRead").as_log()) set_exit(g, 7);
-  return answer;
+  const Value args[] = {mp1, mp2, source, g};
+  return run_read_handler(block, args, g);
 }
 
 // Clicks on the text screen come from the application window (NIL while there is none).

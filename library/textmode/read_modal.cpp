@@ -132,7 +132,11 @@ bool post_validate(const Value& g) {
   return ok;
 }
 
-Value do_set_key(const Value& block, const Value& g) {
+}  // namespace
+
+// A SET KEY or event block while a Get is active: a pending edit is assigned (and
+// validated) first; the read's updated flag and the Get's buffer are settled after.
+Value run_read_handler(const Value& block, std::span<const Value> args, const Value& g) {
   if (flag(g, "changed")) {
     Value pos = get(g, "pos");
     send(g, "_assign");
@@ -148,13 +152,19 @@ Value do_set_key(const Value& block, const Value& g) {
     rs("updated") = was;
   }
   Value was = rs("updated");
-  const Value args[] = {rs("procName"), rs("procLine"), rs("readVar"), g};
   Value answer = eval(block, args);
   call("DISPSCOREBOARD");
   send(g, "updateBuffer");
   rs("updated") = was;
   if (rs("killRead").as_log()) set_exit(g, 7);
   return answer;
+}
+
+namespace {
+
+Value do_set_key(const Value& block, const Value& g) {
+  const Value args[] = {rs("procName"), rs("procLine"), rs("readVar"), g};
+  return run_read_handler(block, args, g);
 }
 
 void apply_key(const Value& g, int key) {

@@ -3,6 +3,8 @@
 // the read state and the scoreboard at row 0, column 50.
 #pragma once
 
+#include <span>
+
 #include <array>
 #include <string>
 
@@ -18,6 +20,10 @@ struct ReadModalState {
 
 ReadModalState& read_modal_state();
 int read_modal_module_init(int ignored);
+
+// Runs a SET KEY or event block over the active Get: the pending edit is assigned
+// and validated first, the read's state settled after. Answers the block's result.
+Value run_read_handler(const Value& block, std::span<const Value> args, const Value& g);
 
 Value fn_read_modal(Call& c);        // ReadModal(aGetList, nPos)
 Value fn_get_reader(Call& c);        // GetReader(oGet)

@@ -12,6 +12,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/screen/block_table.h"
 #include "platform/screen/keyboard.h"
 
 namespace cvn::screen {
@@ -255,23 +256,13 @@ AppEventRecord last_app_event() {
 Value app_event_block(int64_t code) {
   EventQueue& q = queue();
   std::lock_guard lock(q.mutex);
-  auto it = q.blocks.find(code);
-  return it == q.blocks.end() ? Value() : it->second;
+  return bound_block(q.blocks, code);
 }
 
 Value set_app_event_block(int64_t code, Value block) {
   EventQueue& q = queue();
   std::lock_guard lock(q.mutex);
-  Value old;
-  auto it = q.blocks.find(code);
-  if (it != q.blocks.end()) {
-    old = it->second;
-    if (block.is_nil()) q.blocks.erase(it);
-    else it->second = std::move(block);
-  } else if (!block.is_nil()) {
-    q.blocks.emplace(code, std::move(block));
-  }
-  return old;
+  return rebind_block(q.blocks, code, std::move(block));
 }
 
 bool mouse_enabled() {

@@ -17,6 +17,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/symbols.h"
+#include "platform/screen/block_table.h"
 
 namespace cvn::screen {
 
@@ -495,23 +496,13 @@ Value fn_setkey(Call& c) {
 Value key_block(int key) {
   KeyBlocks& k = key_blocks();
   std::lock_guard lock(k.mutex);
-  auto it = k.blocks.find(key);
-  return it == k.blocks.end() ? Value() : it->second;
+  return bound_block(k.blocks, key);
 }
 
 Value set_key_block(int key, Value block) {
   KeyBlocks& k = key_blocks();
   std::lock_guard lock(k.mutex);
-  Value old;
-  auto it = k.blocks.find(key);
-  if (it != k.blocks.end()) {
-    old = it->second;
-    if (block.is_nil()) k.blocks.erase(it);
-    else it->second = std::move(block);
-  } else if (!block.is_nil()) {
-    k.blocks.emplace(key, std::move(block));
-  }
-  return old;
+  return rebind_block(k.blocks, key, std::move(block));
 }
 
 void clear_key_blocks() {

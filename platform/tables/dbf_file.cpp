@@ -185,13 +185,6 @@ class DbfTable final : public Table {
   Status write_memo(const FieldDef& f, char* rec, const std::string& text) override;
   Status commit(bool sync) override;
   Status close() override;
-  bool lock_record(uint32_t recno) override { return !shared_ || locks_.lock_record(recno); }
-  void unlock_record(uint32_t recno) override { locks_.unlock_record(recno); }
-  bool lock_file() override { return !shared_ || locks_.lock_file(); }
-  void unlock_all() override { locks_.unlock_all(); }
-  bool record_locked(uint32_t recno) const override {
-    return !shared_ || locks_.file_locked() || locks_.has_record(recno);
-  }
 
  private:
   off_t offset_of(uint32_t recno) const {
@@ -216,7 +209,6 @@ class DbfTable final : public Table {
   uint32_t cache_first_ = 0, cache_n_ = 0;
   bool header_dirty_ = false;
   std::unique_ptr<MemoFile> memo_;
-  LockSet locks_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   bool noted_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/tables/fields.h"
+#include "platform/tables/locks.h"
 
 namespace cvn::tables {
 
@@ -37,11 +38,12 @@ class Table {
   virtual Status commit(bool sync) = 0;  // everything buffered to the file
   virtual Status close() = 0;            // commit, release the locks, close; idempotent
 
-  virtual bool lock_record(uint32_t recno) = 0;
-  virtual void unlock_record(uint32_t recno) = 0;
-  virtual bool lock_file() = 0;
-  virtual void unlock_all() = 0;
-  virtual bool record_locked(uint32_t recno) const = 0;
+  // Record and file locks; an exclusive table needs none.
+  bool lock_record(uint32_t recno) { return !shared_ || locks_.lock_record(recno); }
+  void unlock_record(uint32_t recno) { locks_.unlock_record(recno); }
+  bool lock_file() { return !shared_ || locks_.lock_file(); }
+  void unlock_all() { locks_.unlock_all(); }
+  bool record_locked(uint32_t recno) const { return !shared_ || locks_.file_locked() || locks_.has_record(recno); }
 
  protected:
   Table() = default;
@@ -50,6 +52,7 @@ class Table {
   std::string path_;
   bool shared_ = false;
   bool read_only_ = false;
+  LockSet locks_;
 };
 
 // How a file is opened.

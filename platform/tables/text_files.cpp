@@ -349,13 +349,6 @@ class TextTable final : public Table {
   Status write_memo(const FieldDef&, char*, const std::string&) override { return {}; }
   Status commit(bool sync) override;
   Status close() override;
-  bool lock_record(uint32_t recno) override { return !shared_ || locks_.lock_record(recno); }
-  void unlock_record(uint32_t recno) override { locks_.unlock_record(recno); }
-  bool lock_file() override { return !shared_ || locks_.lock_file(); }
-  void unlock_all() override { locks_.unlock_all(); }
-  bool record_locked(uint32_t recno) const override {
-    return !shared_ || locks_.file_locked() || locks_.has_record(recno);
-  }
 
  private:
   size_t rs() const { return static_cast<size_t>(record_size_); }
@@ -371,7 +364,6 @@ class TextTable final : public Table {
   Records data_;
   uint32_t count_ = 0;
   bool dirty_ = false;
-  LockSet locks_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   bool noted_ = false;

@@ -8,28 +8,17 @@
 
 #include "tests/library/data/data_fixture.h"
 
+#include "tests/support/shell.h"
+
 namespace cvn {
 namespace {
 
 using namespace cvn::testing;
 
-std::string run(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  *status = ::pclose(p);
-  return out;
-}
 
 bool have_dbfread() {
   int status = 0;
-  run("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1", &status);
+  run_shell("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -118,7 +107,7 @@ TEST_F(StructTablesTest, CreateMakesTheFourFieldTableInTheCurrentArea) {
             "for r in t: print(repr(r['FIELD_NAME']), r['FIELD_TYPE'], r['FIELD_LEN'], r['FIELD_DEC'])\n"
             "for r in t.deleted: print('deleted', r['FIELD_NAME'], r['FIELD_LEN'])\n");
   int status = 0;
-  const std::string out = run("/usr/bin/python3 " + (dir / "check.py") + " 2>&1", &status);
+  const std::string out = run_shell("/usr/bin/python3 " + (dir / "check.py") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out,
             "3 161 21\n"

@@ -10,6 +10,8 @@
 #include "platform/runtime/macro.h"
 #include "tests/library/data/data_fixture.h"
 
+#include "tests/support/shell.h"
+
 namespace cvn {
 namespace {
 
@@ -92,12 +94,9 @@ TEST_F(TotalTest, AnIndependentReaderSeesTheStructureAndTheTotals) {
             "t = dbfread.DBF('" + (dir / "tot.dbf") + "')\n"
             "for f in t.fields: print(f.name, f.type, f.length, f.decimal_count)\n"
             "for r in t: print(r['KEY'], r['NOTE'] or '-', r['AMT'], r['QTY'])\n");
-  std::string out;
-  FILE* p = ::popen(("/usr/bin/python3 " + (dir / "check.py") + " 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char buf[512];
-  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  ASSERT_EQ(::pclose(p), 0) << out;
+  int python_status = 0;
+  const std::string out = run_shell("/usr/bin/python3 " + (dir / "check.py") + " 2>&1", &python_status);
+  ASSERT_EQ(python_status, 0) << out;
   // QTY is not summed: each record keeps its run's first value.
   EXPECT_EQ(out,
             "KEY C 4 0\nNOTE M 10 0\nAMT N 8 2\nQTY N 4 0\nDAY D 8 0\n"

@@ -4,29 +4,17 @@
 
 #include "tests/platform/tables/tables_fixture.h"
 
+#include "tests/support/shell.h"
+
 namespace cvn {
 namespace {
 
 using namespace cvn::testing;
 
-// Runs a shell command; answers its standard output, and its status in `status`.
-std::string run(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) {
-    *status = -1;
-    return out;
-  }
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  *status = ::pclose(p);
-  return out;
-}
 
 bool have(const std::string& probe) {
   int status = 0;
-  run(probe + " >/dev/null 2>&1", &status);
+  run_shell(probe + " >/dev/null 2>&1", &status);
   return status == 0;
 }
 
@@ -72,7 +60,7 @@ TEST_F(IndependentTest, DbfreadReadsHeaderFieldsValuesDeletedMarksAndMemos) {
       "for r in t.deleted: print('deleted', repr(r['NAME']), r['AMT'], r['OK'], len(r['NOTES']), r['QTY'])\n";
   dir.write("check.py", script);
   int status = 0;
-  std::string out = run("/usr/bin/python3 " + path("check.py") + " 2>&1", &status);
+  std::string out = run_shell("/usr/bin/python3 " + path("check.py") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out,
             "0x83 2 3 225 43\n"
@@ -91,14 +79,14 @@ TEST_F(IndependentTest, DbfDumpReadsTheSameRecords) {
   if (!have("command -v dbf_dump")) GTEST_SKIP() << "dbf_dump (libdbd-xbase-perl) is not installed";
   write_ours();
   int status = 0;
-  std::string out = run("dbf_dump --fs '|' --fields NAME,AMT,BORN,OK,QTY " + path("ours.dbf") + " 2>&1", &status);
+  std::string out = run_shell("dbf_dump --fs '|' --fields NAME,AMT,BORN,OK,QTY " + path("ours.dbf") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   // dbf_dump skips deleted records.
   EXPECT_EQ(out, "Ann|1234.5|19900228|1|42\nCy||||\n");
-  out = run("dbf_dump --fs '|' --fields NOTES " + path("ours.dbf") + " 2>&1", &status);
+  out = run_shell("dbf_dump --fs '|' --fields NOTES " + path("ours.dbf") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "first memo\n\n");
-  out = run("dbf_dump --info " + path("ours.dbf") + " 2>&1", &status);
+  out = run_shell("dbf_dump --info " + path("ours.dbf") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   for (const char* line : {"Version:\t0x83", "Num of records:\t3", "Header length:\t225", "Record length:\t43",
                            "NOTES           M       10      0"})
@@ -118,7 +106,7 @@ TEST_F(IndependentTest, TablesWrittenByPythonDbfReadThroughOurEngine) {
       "t.close()\n";
   dir.write("make.py", script);
   int status = 0;
-  std::string out = run("/usr/bin/python3 " + path("make.py") + " 2>&1", &status);
+  std::string out = run_shell("/usr/bin/python3 " + path("make.py") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   call("DBUSEAREA", true, Value(), "pyfix");
   ASSERT_TRUE(log(call("USED")));
@@ -154,7 +142,7 @@ TEST_F(IndependentTest, TablesWrittenByPythonDbfReadThroughOurEngine) {
             "t.open()\n"
             "print(len(t), t[3].name.strip(), t[3].notes.strip(), t[1].notes[-3:], dbf.is_deleted(t[1]))\n"
             "t.close()\n");
-  out = run("/usr/bin/python3 " + path("read.py") + " 2>&1", &status);
+  out = run_shell("/usr/bin/python3 " + path("read.py") + " 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "4 Dee added here end True\n");
 }
