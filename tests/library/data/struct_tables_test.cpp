@@ -15,7 +15,6 @@ namespace {
 
 using namespace cvn::testing;
 
-
 bool have_dbfread() {
   int status = 0;
   run_shell("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1", &status);

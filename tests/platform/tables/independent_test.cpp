@@ -11,7 +11,6 @@ namespace {
 
 using namespace cvn::testing;
 
-
 bool have(const std::string& probe) {
   int status = 0;
   run_shell(probe + " >/dev/null 2>&1", &status);
