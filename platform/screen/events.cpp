@@ -19,34 +19,6 @@ namespace cvn::screen {
 
 namespace {
 
-struct KeyPair {
-  int key;        // text-mode code
-  int64_t event;  // event code
-};
-
-// Text-mode codes of the cursor keys share their values with Ctrl letters; the
-// text-mode meaning wins, as the key reader reads them so.
-constexpr KeyPair kKeyPairs[] = {
-    {key::up, event_key::up},          {key::down, event_key::down},        {key::left, event_key::left},
-    {key::right, event_key::right},    {key::home, event_key::home},        {key::end, event_key::end},
-    {key::pg_up, event_key::pg_up},    {key::pg_dn, event_key::pg_dn},      {key::ins, event_key::ins},
-    {key::del, event_key::del},        {key::sh_tab, event_key::sh_tab},    {29, event_key::ctrl_home},
-    {23, event_key::ctrl_end},         {26, event_key::ctrl_left},          {2, event_key::ctrl_right},
-    {31, event_key::ctrl_pg_up},       {30, event_key::ctrl_pg_dn},         {127, event_key::ctrl_bs},
-};
-
-constexpr int64_t kShift = 131072, kCtrl = 524288;
-
-// F1 28, F2..F10 -1..-9, F11 -40, F12 -41; Shift -10..-19, Ctrl -20..-29 for F1..F10.
-int64_t function_key_event(int key) {
-  if (key == 28) return event_key::f1;
-  if (key >= -9 && key <= -1) return event_key::f1 - key;
-  if (key == -40 || key == -41) return event_key::f1 + 10 + (-40 - key);
-  if (key >= -19 && key <= -10) return kShift + event_key::f1 + (-10 - key);
-  if (key >= -29 && key <= -20) return kCtrl + event_key::f1 + (-20 - key);
-  return 0;
-}
-
 struct EventQueue {
   std::mutex mutex;
   std::condition_variable posted;
@@ -62,16 +34,15 @@ EventQueue& queue() {
   return *q;
 }
 
-AppEventRecord key_record(int key) {
-  int64_t code = event_code_of_key(key);
-  return {code, Value::integer(code), Value(), Value()};
-}
+AppEventRecord key_record(const Key& key) { return {key.event, Value::integer(key.event), Value(), Value()}; }
+
+Key key_of_event(int64_t code) { return Key(key_of_event_code(code), code); }
 
 // Makes `e` the last event; a key event also becomes LastKey().
 AppEventRecord remember(AppEventRecord e, bool posted) {
   if (posted) {
-    if (e.code > 0 && e.code < event::base) note_key_taken(key_of_event_code(e.code));
-    else if (e.code == event::keyboard && e.mp1.is_num()) note_key_taken(key_of_event_code(e.mp1.as_int()));
+    if (e.code > 0 && e.code < event::base) note_key_taken(key_of_event(e.code));
+    else if (e.code == event::keyboard && e.mp1.is_num()) note_key_taken(key_of_event(e.mp1.as_int()));
   }
   uint64_t keys = keys_taken();
   EventQueue& q = queue();
@@ -164,22 +135,6 @@ Value fn_set_mouse(Call& c) {
 
 }  // namespace
 
-int64_t event_code_of_key(int key) {
-  for (const KeyPair& p : kKeyPairs)
-    if (p.key == key) return p.event;
-  if (int64_t f = function_key_event(key)) return f;
-  return key;
-}
-
-int key_of_event_code(int64_t code) {
-  for (const KeyPair& p : kKeyPairs)
-    if (p.event == code) return p.key;
-  for (int k : {28, -1, -2, -3, -4, -5, -6, -7, -8, -9, -40, -41, -10, -11, -12, -13, -14, -15, -16, -17, -18, -19,
-                -20, -21, -22, -23, -24, -25, -26, -27, -28, -29})
-    if (function_key_event(k) == code) return k;
-  return static_cast<int>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX));
-}
-
 void post_app_event(int64_t code, Value mp1, Value mp2, Value source) {
   EventQueue& q = queue();
   {
@@ -189,10 +144,7 @@ void post_app_event(int64_t code, Value mp1, Value mp2, Value source) {
   q.posted.notify_all();
 }
 
-void post_key_event(int key) {
-  int64_t code = event_code_of_key(key);
-  post_app_event(code, Value::integer(code));
-}
+void post_key_event(Key key) { post_app_event(key.event, Value::integer(key.event)); }
 
 size_t app_events_pending() {
   EventQueue& q = queue();
@@ -216,8 +168,8 @@ AppEventRecord take_app_event(double seconds, std::string_view routine) {
     };
     if (input_possible()) {
       // Buffered and scripted keys come at once; a key source is asked for one slice.
-      int k = read_key(static_cast<double>(left_ms()) / 1000.0, routine);
-      if (k != 0) return remember(key_record(k), false);
+      Key k = take_key(static_cast<double>(left_ms()) / 1000.0, routine);
+      if (k.code != 0 || k.event != 0) return remember(key_record(k), false);
     } else if (forever) {
       raise_no_input(routine);
       return {};
@@ -238,13 +190,13 @@ AppEventRecord peek_app_event() {
     std::lock_guard lock(q.mutex);
     if (!q.events.empty()) return q.events.front();
   }
-  int k = next_key();
-  return k == 0 ? AppEventRecord{} : key_record(k);
+  Key k = peek_key();
+  return k.code == 0 && k.event == 0 ? AppEventRecord{} : key_record(k);
 }
 
 AppEventRecord last_app_event() {
   uint64_t keys = keys_taken();
-  int last = last_key();
+  Key last = last_taken_key();
   EventQueue& q = queue();
   {
     std::lock_guard lock(q.mutex);

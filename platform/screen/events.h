@@ -9,12 +9,11 @@
 #include <string_view>
 
 #include "platform/runtime/value.h"
+#include "platform/screen/keyboard.h"
 
 namespace cvn::screen {
 
-// Event numbers. Keys are their event key codes, all below `base`: a character is
-// its own code, another key 65536 plus its virtual-key code, plus 131072 for Shift
-// and 524288 for Ctrl.
+// Event numbers. Keys are their event key codes (keyboard.h), all below `base`.
 namespace event {
 inline constexpr int64_t base = 1048576;
 inline constexpr int64_t keyboard = 1048580;      // mp1 the key code
@@ -23,21 +22,6 @@ inline constexpr int64_t left_click = 1048589;    // mp1 {row, column}
 inline constexpr int64_t passed_by = 1048598;     // for its source object
 inline constexpr int64_t close = 1048632;
 }  // namespace event
-
-// Event key codes of the named keys.
-namespace event_key {
-inline constexpr int64_t up = 65574, down = 65576, left = 65573, right = 65575;
-inline constexpr int64_t home = 65572, end = 65571, pg_up = 65569, pg_dn = 65570;
-inline constexpr int64_t ins = 65581, del = 65582, f1 = 65648;
-inline constexpr int64_t sh_tab = 131081, ctrl_home = 589860, ctrl_end = 589859;
-inline constexpr int64_t ctrl_left = 589861, ctrl_right = 589863, ctrl_pg_up = 589857, ctrl_pg_dn = 589858;
-inline constexpr int64_t ctrl_bs = 524415;
-}  // namespace event_key
-
-// A text-mode key code (keyboard.h) in event form and back. Codes without a
-// named counterpart stay as they are.
-int64_t event_code_of_key(int key);
-int key_of_event_code(int64_t code);
 
 struct AppEventRecord {
   int64_t code = 0;  // 0: no event
@@ -50,7 +34,7 @@ struct AppEventRecord {
 void post_app_event(int64_t code, Value mp1 = Value(), Value mp2 = Value(), Value source = Value());
 // A text-mode key posted in order with the other events (tests): its event code
 // with the same code in mp1.
-void post_key_event(int key);
+void post_key_event(Key key);
 size_t app_events_pending();
 
 // Takes the next input: a posted event, else a key of the keyboard queue (the

@@ -24,36 +24,129 @@ namespace cvn::screen {
 namespace {
 
 struct NamedKey {
-  const char* name;  // upper case
-  int code;
+  const char* name;  // upper case, without "-" or "+"
+  Key key;
 };
+
+constexpr int64_t kVk = 65536;  // event codes of keys that are no character: 65536 + virtual-key code
+
+// Text-mode codes of the function keys F1..F12: plain, Shift, Ctrl, Alt.
+constexpr int kFunctionKeys[4][12] = {
+    {28, -1, -2, -3, -4, -5, -6, -7, -8, -9, -40, -41},
+    {-10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -42, -43},
+    {-20, -21, -22, -23, -24, -25, -26, -27, -28, -29, -44, -45},
+    {-30, -31, -32, -33, -34, -35, -36, -37, -38, -39, -46, -47},
+};
+constexpr int64_t kFunctionShifts[4] = {0, event_key::shift, event_key::ctrl, event_key::alt};
+constexpr const char* kFunctionPrefixes[4] = {"", "SH", "CTRL", "ALT"};
+
+// Text-mode codes of Alt with a letter (A..Z) or a digit (0..9): the keyboard's
+// scan code plus 256.
+constexpr int kAltLetters[26] = {286, 304, 302, 288, 274, 289, 290, 291, 279, 292, 293, 294, 306,
+                                 305, 280, 281, 272, 275, 287, 276, 278, 303, 273, 301, 277, 300};
+constexpr int kAltDigits[10] = {385, 376, 377, 378, 379, 380, 381, 382, 383, 384};
 
 const NamedKey kNamedKeys[] = {
-    {"UP", key::up},       {"DOWN", key::down},   {"LEFT", key::left},   {"RIGHT", key::right},
-    {"HOME", key::home},   {"END", key::end},     {"PGUP", key::pg_up},  {"PGDN", key::pg_dn},
-    {"ENTER", key::enter}, {"ESC", key::esc},     {"TAB", key::tab},     {"SHTAB", key::sh_tab},
-    {"INS", key::ins},     {"DEL", key::del},     {"BS", key::bs},       {"{", '{'},
+    {"UP", key::up},
+    {"DOWN", key::down},
+    {"LEFT", key::left},
+    {"RIGHT", key::right},
+    {"HOME", key::home},
+    {"END", key::end},
+    {"PGUP", key::pg_up},
+    {"PGDN", key::pg_dn},
+    {"ENTER", key::enter},
+    {"ESC", key::esc},
+    {"TAB", key::tab},
+    {"SHTAB", key::sh_tab},
+    {"INS", key::ins},
+    {"DEL", key::del},
+    {"BS", key::bs},
+    {"CTRLLEFT", {26, event_key::ctrl_left}},
+    {"CTRLRIGHT", {2, event_key::ctrl_right}},
+    {"CTRLHOME", {29, event_key::ctrl_home}},
+    {"CTRLEND", {23, event_key::ctrl_end}},
+    {"CTRLPGUP", {31, event_key::ctrl_pg_up}},
+    {"CTRLPGDN", {30, event_key::ctrl_pg_dn}},
+    {"CTRLBS", {127, event_key::ctrl_bs}},
+    // Lock keys have no text-mode code of their own: both forms are the event code.
+    {"CAPSLOCK", {static_cast<int>(event_key::caps_lock), event_key::caps_lock}},
+    {"NUMLOCK", {static_cast<int>(event_key::num_lock), event_key::num_lock}},
+    {"SCROLLLOCK", {static_cast<int>(event_key::scroll_lock), event_key::scroll_lock}},
+    {"{", '{'},
 };
 
-std::optional<int> key_of_name(std::string_view name) {
-  std::string n = upper(name);
+// Text-mode codes of the cursor keys share their values with Ctrl letters; the
+// cursor key is the usual event form of the shared code.
+struct KeyPair {
+  int key;
+  int64_t event;
+};
+constexpr KeyPair kKeyPairs[] = {
+    {key::up, event_key::up},       {key::down, event_key::down},     {key::left, event_key::left},
+    {key::right, event_key::right}, {key::home, event_key::home},     {key::end, event_key::end},
+    {key::pg_up, event_key::pg_up}, {key::pg_dn, event_key::pg_dn},   {key::ins, event_key::ins},
+    {key::del, event_key::del},     {key::sh_tab, event_key::sh_tab}, {29, event_key::ctrl_home},
+    {23, event_key::ctrl_end},      {26, event_key::ctrl_left},       {2, event_key::ctrl_right},
+    {31, event_key::ctrl_pg_up},    {30, event_key::ctrl_pg_dn},      {127, event_key::ctrl_bs},
+};
+
+// The event code of a function key or an Alt key given by its text-mode code; 0 when it is none.
+int64_t special_key_event(int key) {
+  for (int s = 0; s < 4; ++s)
+    for (int f = 0; f < 12; ++f)
+      if (kFunctionKeys[s][f] == key) return kFunctionShifts[s] + event_key::f1 + f;
+  for (int i = 0; i < 26; ++i)
+    if (kAltLetters[i] == key) return event_key::alt + kVk + 'A' + i;
+  for (int i = 0; i < 10; ++i)
+    if (kAltDigits[i] == key) return event_key::alt + kVk + '0' + i;
+  return 0;
+}
+
+int to_number(std::string_view n, bool& ok) {
+  int code = 0;
+  auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), code);
+  ok = !n.empty() && ec == std::errc() && end == n.data() + n.size();
+  return code;
+}
+
+// A braced name: a key, or a pause ({Idle}, {Idle N}).
+std::optional<ScriptedKey> key_of_name(std::string_view given) {
+  bool ok = false;
+  const int code = to_number(given, ok);
+  if (ok) return ScriptedKey(code);
+  std::string n;
+  for (char ch : upper(given))
+    if (ch != '-' && ch != '+') n += ch;
   for (const NamedKey& k : kNamedKeys)
-    if (n == k.name) return k.code;
-  if (n.size() == 6 && n.compare(0, 5, "CTRL-") == 0 && n[5] >= 'A' && n[5] <= 'Z') return n[5] - 'A' + 1;
-  if (!n.empty()) {
-    int code = 0;
-    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), code);
-    if (ec == std::errc() && end == n.data() + n.size()) return code;
+    if (n == k.name) return ScriptedKey(k.key);
+  if (n == "IDLE") return ScriptedKey::pause(1);
+  if (n.size() > 5 && n.compare(0, 4, "IDLE") == 0 && n[4] == ' ') {
+    const int looks = to_number(std::string_view(n).substr(5), ok);
+    if (ok && looks > 0) return ScriptedKey::pause(looks);
+    return std::nullopt;
+  }
+  if (n.size() == 5 && n.compare(0, 4, "CTRL") == 0 && n[4] >= 'A' && n[4] <= 'Z')
+    return ScriptedKey(Key(n[4] - 'A' + 1, n[4] - 'A' + 1));  // Ctrl with a letter is a character
+  if (n.size() == 4 && n.compare(0, 3, "ALT") == 0) {
+    if (n[3] >= 'A' && n[3] <= 'Z') return ScriptedKey(kAltLetters[n[3] - 'A']);
+    if (n[3] >= '0' && n[3] <= '9') return ScriptedKey(kAltDigits[n[3] - '0']);
+  }
+  for (int s = 0; s < 4; ++s) {
+    const std::string_view prefix = kFunctionPrefixes[s];
+    if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size() + 2 || n[prefix.size()] != 'F') continue;
+    const int f = to_number(std::string_view(n).substr(prefix.size() + 1), ok);
+    if (ok && f >= 1 && f <= 12) return ScriptedKey(kFunctionKeys[s][f - 1]);
   }
   return std::nullopt;
 }
 
 struct Queue {
   std::mutex mutex;
-  std::deque<int> buffer;  // type-ahead
-  std::deque<int> keys;    // scripted
+  std::deque<Key> buffer;          // type-ahead
+  std::deque<ScriptedKey> keys;    // scripted
   bool scripted = false;
-  int last = 0;
+  Key last;
   uint64_t taken = 0;  // keys taken so far
   std::shared_ptr<KeySource> source;
   std::shared_ptr<KeySource> stdin_source;  // made on first use
@@ -67,12 +160,31 @@ Queue& queue() {
   return *q;
 }
 
-std::optional<int> take_ready_locked(Queue& q) {
-  std::deque<int>& from = !q.buffer.empty() ? q.buffer : q.keys;
-  if (from.empty()) return std::nullopt;
-  int k = from.front();
-  from.pop_front();
-  return k;
+enum class Ready { key, none, paused };
+
+// The next buffered or scripted key. A look stops at a scripted pause and uses
+// one of its looks up; a wait drops pauses and goes on to the key behind them.
+Ready ready_locked(Queue& q, bool look, bool take, Key& out) {
+  if (!q.buffer.empty()) {
+    out = q.buffer.front();
+    if (take) q.buffer.pop_front();
+    return Ready::key;
+  }
+  while (!q.keys.empty() && q.keys.front().idle > 0) {
+    if (look) {
+      if (--q.keys.front().idle == 0) q.keys.pop_front();
+      return Ready::paused;
+    }
+    q.keys.pop_front();
+  }
+  if (q.keys.empty()) return Ready::none;
+  out = q.keys.front().key;
+  if (take) q.keys.pop_front();
+  return Ready::key;
+}
+
+bool key_scripted_locked(const Queue& q) {
+  return std::any_of(q.keys.begin(), q.keys.end(), [](const ScriptedKey& k) { return k.idle == 0; });
 }
 
 std::shared_ptr<KeySource> live_source_locked(Queue& q) {
@@ -89,18 +201,22 @@ std::shared_ptr<KeySource> live_source() {
   return live_source_locked(q);
 }
 
-int remember(int k) {
-  Queue& q = queue();
-  std::lock_guard lock(q.mutex);
+Key remember_locked(Queue& q, Key k) {
   q.last = k;
   ++q.taken;
   return k;
 }
 
-// One look at the source; marks the queue closed when the source ends.
-std::optional<int> read_source(const std::shared_ptr<KeySource>& src, int timeout_ms, bool& closed) {
+Key remember(Key k) {
   Queue& q = queue();
-  std::optional<int> k;
+  std::lock_guard lock(q.mutex);
+  return remember_locked(q, k);
+}
+
+// One look at the source; marks the queue closed when the source ends.
+std::optional<Key> read_source(const std::shared_ptr<KeySource>& src, int timeout_ms, bool& closed) {
+  Queue& q = queue();
+  std::optional<Key> k;
   {
     std::lock_guard lock(q.reader);
     k = src->read_key(timeout_ms, closed);
@@ -117,10 +233,10 @@ constexpr int kSliceMs = 50;
 
 class StdinKeySource final : public KeySource {
  public:
-  std::optional<int> read_key(int timeout_ms, bool& closed) override {
+  std::optional<Key> read_key(int timeout_ms, bool& closed) override {
     if (pending_.empty() && !eof_) fill(timeout_ms);
     if (!pending_.empty()) {
-      int k = pending_.front();
+      Key k = pending_.front();
       pending_.pop_front();
       return k;
     }
@@ -141,7 +257,7 @@ class StdinKeySource final : public KeySource {
     if (n < 0) return;
     for (int k : decode_terminal_keys(std::string_view(buf, static_cast<size_t>(n)))) pending_.push_back(k);
   }
-  std::deque<int> pending_;
+  std::deque<Key> pending_;
   bool eof_ = false;
 };
 
@@ -191,8 +307,8 @@ Value fn_keyboard(Call& c) {
 
 }  // namespace
 
-std::optional<std::vector<int>> parse_key_notation(std::string_view text, std::string& error) {
-  std::vector<int> keys;
+std::optional<std::vector<ScriptedKey>> parse_key_notation(std::string_view text, std::string& error) {
+  std::vector<ScriptedKey> keys;
   keys.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char ch = static_cast<unsigned char>(text[i]);
@@ -208,7 +324,7 @@ std::optional<std::vector<int>> parse_key_notation(std::string_view text, std::s
       return std::nullopt;
     }
     std::string_view name = text.substr(i + 1, close - i - 1);
-    std::optional<int> code = key_of_name(name);
+    std::optional<ScriptedKey> code = key_of_name(name);
     if (!code) {
       error = "unknown key name {" + std::string(name) + "}";
       return std::nullopt;
@@ -219,26 +335,18 @@ std::optional<std::vector<int>> parse_key_notation(std::string_view text, std::s
   return keys;
 }
 
-void set_scripted_keys(std::vector<int> keys) {
+void set_scripted_keys(std::vector<ScriptedKey> keys) {
   Queue& s = queue();
   std::lock_guard lock(s.mutex);
   s.keys.assign(keys.begin(), keys.end());
   s.scripted = true;
 }
 
-std::optional<int> next_scripted_key() {
-  Queue& s = queue();
-  std::lock_guard lock(s.mutex);
-  if (s.keys.empty()) return std::nullopt;
-  int k = s.keys.front();
-  s.keys.pop_front();
-  return k;
-}
-
 size_t scripted_keys_left() {
   Queue& s = queue();
   std::lock_guard lock(s.mutex);
-  return s.keys.size();
+  return static_cast<size_t>(
+      std::count_if(s.keys.begin(), s.keys.end(), [](const ScriptedKey& k) { return k.idle == 0; }));
 }
 
 bool keys_scripted() {
@@ -372,24 +480,48 @@ std::vector<int> decode_terminal_keys(std::string_view b) {
 bool input_possible() {
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
-  return !q.buffer.empty() || !q.keys.empty() || live_source_locked(q) != nullptr;
+  return !q.buffer.empty() || key_scripted_locked(q) || live_source_locked(q) != nullptr;
 }
 
-int read_key(double seconds, std::string_view routine) {
+int64_t event_code_of_key(int key) {
+  for (const KeyPair& p : kKeyPairs)
+    if (p.key == key) return p.event;
+  if (int64_t e = special_key_event(key)) return e;
+  return key;
+}
+
+int key_of_event_code(int64_t code) {
+  for (const KeyPair& p : kKeyPairs)
+    if (p.event == code) return p.key;
+  for (const auto& row : kFunctionKeys)
+    for (int k : row)
+      if (special_key_event(k) == code) return k;
+  for (int k : kAltLetters)
+    if (special_key_event(k) == code) return k;
+  for (int k : kAltDigits)
+    if (special_key_event(k) == code) return k;
+  return static_cast<int>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX));
+}
+
+int read_key(double seconds, std::string_view routine) { return take_key(seconds, routine).code; }
+
+Key take_key(double seconds, std::string_view routine) {
   Queue& q = queue();
+  const bool look = seconds == 0;
   {
     std::lock_guard lock(q.mutex);
-    if (std::optional<int> k = take_ready_locked(q)) {
-      q.last = *k;
-      ++q.taken;
-      return *k;
+    Key k;
+    switch (ready_locked(q, look, true, k)) {
+      case Ready::key: return remember_locked(q, k);
+      case Ready::paused: return Key{};
+      case Ready::none: break;
     }
   }
   const bool forever = seconds < 0 || std::isnan(seconds);
   std::shared_ptr<KeySource> src = live_source();
   if (!src) {
     if (forever) raise_no_input(routine);
-    return 0;
+    return Key{};
   }
   using Clock = std::chrono::steady_clock;
   // Far waits count as waits without end as far as the clock goes.
@@ -403,48 +535,53 @@ int read_key(double seconds, std::string_view routine) {
       slice = static_cast<int>(std::clamp<int64_t>(left, 0, kSliceMs));
     }
     bool closed = false;
-    if (std::optional<int> k = read_source(src, slice, closed)) return remember(*k);
+    if (std::optional<Key> k = read_source(src, slice, closed)) return remember(*k);
     {
       std::lock_guard lock(q.mutex);
-      if (std::optional<int> k = take_ready_locked(q)) {
-        q.last = *k;
-        ++q.taken;
-        return *k;
-      }
+      Key k;
+      if (ready_locked(q, false, true, k) == Ready::key) return remember_locked(q, k);
     }
     if (closed) {
       if (forever) raise_no_input(routine);
-      return 0;
+      return Key{};
     }
-    if (!forever && Clock::now() >= deadline) return 0;
+    if (!forever && Clock::now() >= deadline) return Key{};
   }
 }
 
-int next_key() {
+int next_key() { return peek_key().code; }
+
+Key peek_key() {
   Queue& q = queue();
   std::shared_ptr<KeySource> src;
   {
     std::lock_guard lock(q.mutex);
-    if (!q.buffer.empty()) return q.buffer.front();
-    if (!q.keys.empty()) return q.keys.front();
+    Key k;
+    switch (ready_locked(q, true, false, k)) {
+      case Ready::key: return k;
+      case Ready::paused: return Key{};
+      case Ready::none: break;
+    }
     src = live_source_locked(q);
   }
-  if (!src) return 0;
+  if (!src) return Key{};
   bool closed = false;
-  std::optional<int> k = read_source(src, 0, closed);
-  if (!k) return 0;
+  std::optional<Key> k = read_source(src, 0, closed);
+  if (!k) return Key{};
   std::lock_guard lock(q.mutex);
   q.buffer.push_back(*k);  // typed ahead: the next read takes it
   return q.buffer.front();
 }
 
-int last_key() {
+int last_key() { return last_taken_key().code; }
+
+Key last_taken_key() {
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
   return q.last;
 }
 
-void note_key_taken(int key) { remember(key); }
+void note_key_taken(Key key) { remember(key); }
 
 uint64_t keys_taken() {
   Queue& q = queue();
@@ -455,7 +592,8 @@ uint64_t keys_taken() {
 void stuff_keys(std::span<const int> keys) {
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
-  q.buffer.assign(keys.begin(), keys.end());
+  q.buffer.clear();
+  for (int k : keys) q.buffer.emplace_back(k);
 }
 
 void clear_typeahead() {
@@ -519,7 +657,7 @@ void reset_keyboard() {
   q.buffer.clear();
   q.keys.clear();
   q.scripted = false;
-  q.last = 0;
+  q.last = Key{};
   q.source = nullptr;
   q.stdin_source = nullptr;
   q.terminal = false;

@@ -15,7 +15,7 @@
 
 namespace cvn::screen {
 
-// Key codes of the named keys (text-mode codes).
+// Text-mode key codes of the named keys (what Inkey answers).
 namespace key {
 inline constexpr int home = 1;
 inline constexpr int pg_dn = 3;
@@ -34,17 +34,69 @@ inline constexpr int esc = 27;
 inline constexpr int sh_tab = 271;
 }  // namespace key
 
+// Event key codes of the named keys (what AppEvent answers), all below the first
+// event number 1048576: a character is its own code, another key 65536 plus its
+// virtual-key code, plus 131072 for Shift, 262144 for Alt and 524288 for Ctrl.
+namespace event_key {
+inline constexpr int64_t up = 65574, down = 65576, left = 65573, right = 65575;
+inline constexpr int64_t home = 65572, end = 65571, pg_up = 65569, pg_dn = 65570;
+inline constexpr int64_t ins = 65581, del = 65582, f1 = 65648;
+inline constexpr int64_t sh_tab = 131081, ctrl_home = 589860, ctrl_end = 589859;
+inline constexpr int64_t ctrl_left = 589861, ctrl_right = 589863, ctrl_pg_up = 589857, ctrl_pg_dn = 589858;
+inline constexpr int64_t ctrl_bs = 524415;
+inline constexpr int64_t caps_lock = 65556, num_lock = 65680, scroll_lock = 65681;
+inline constexpr int64_t shift = 131072, alt = 262144, ctrl = 524288;
+}  // namespace event_key
+
+// A text-mode key code in its usual event form and back. Text-mode codes are
+// shared by keys that differ on a keyboard (23 is Ctrl+W and Ctrl+End); the
+// usual form of a shared code is the cursor key's, as the browse reads it so.
+// Codes without a named counterpart stay as they are.
+int64_t event_code_of_key(int key);
+int key_of_event_code(int64_t code);
+
+// One key as it was pressed: its text-mode code and its event code, which tells
+// apart the keys that share a text-mode code.
+struct Key {
+  int code = 0;       // text-mode code: Inkey, LastKey
+  int64_t event = 0;  // event code: AppEvent, LastAppEvent
+  Key() = default;
+  Key(int text_code) : code(text_code), event(event_code_of_key(text_code)) {}  // NOLINT: the usual form
+  Key(int text_code, int64_t event_code) : code(text_code), event(event_code) {}
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+// One scripted input: a key, or a pause ({Idle N}) in which the next N looks for
+// a waiting key find none, as if the person had not typed on yet. A wait for a
+// key does not stop at a pause: it takes the key after it.
+struct ScriptedKey {
+  Key key;
+  int idle = 0;  // > 0: a pause of that many looks
+  ScriptedKey(int text_code) : key(text_code) {}  // NOLINT
+  ScriptedKey(Key k) : key(k) {}                  // NOLINT
+  static ScriptedKey pause(int looks) {
+    ScriptedKey s(Key{});
+    s.idle = looks;
+    return s;
+  }
+  friend bool operator==(const ScriptedKey&, const ScriptedKey&) = default;
+};
+
 // Parses key notation: plain characters stand for their byte code; braces name a
-// key: {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Enter} {Esc} {Tab}
-// {ShTab} {Ins} {Del} {Bs}, {Ctrl-A} .. {Ctrl-Z} (1 .. 26), a code in decimal
-// such as {28} or {-1}, and {{} for a brace itself. Names ignore case.
+// key (names ignore case, and "-" or "+" inside a name may be left out):
+//   {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Enter} {Esc} {Tab}
+//   {ShTab} {Ins} {Del} {Bs}; {Ctrl-A} .. {Ctrl-Z} (1 .. 26);
+//   {Ctrl-Left} {Ctrl-Right} {Ctrl-Home} {Ctrl-End} {Ctrl-PgUp} {Ctrl-PgDn} {Ctrl-Bs};
+//   {F1} .. {F12} and {Sh-F1}, {Ctrl-F1}, {Alt-F1} ..; {Alt-A} .. {Alt-Z}, {Alt-0} .. {Alt-9};
+//   {CapsLock} {NumLock} {ScrollLock};
+//   {Idle} and {Idle N}: a pause of one or N looks (see ScriptedKey);
+//   a code in decimal such as {28} or {-1}, and {{} for a brace itself.
 // On bad notation answers nullopt and says why in `error`.
-std::optional<std::vector<int>> parse_key_notation(std::string_view text, std::string& error);
+std::optional<std::vector<ScriptedKey>> parse_key_notation(std::string_view text, std::string& error);
 
 // The scripted keys, consumed in order by the keyboard queue.
-void set_scripted_keys(std::vector<int> keys);
-std::optional<int> next_scripted_key();  // nullopt when none is left
-size_t scripted_keys_left();
+void set_scripted_keys(std::vector<ScriptedKey> keys);
+size_t scripted_keys_left();  // keys not taken yet; pauses do not count
 bool keys_scripted();  // whether --keys (or a test) supplied input at all
 
 // The error a routine raises when it would wait for input that cannot come: no
@@ -60,6 +112,8 @@ void forget_no_input();
 // A key is taken from, in this order: the type-ahead buffer (keys __Keyboard put
 // there and keys a source delivered ahead of time), the scripted keys, and the key
 // source. AppEvent (events.h) reads this queue too, after the posted events.
+// A look (Inkey(), NextKey(), NextAppEvent()) stops at a scripted pause; a wait
+// passes it.
 
 // A live source of keys: a terminal backend, or the plain reader of standard input.
 // Calls come from one thread at a time.
@@ -68,7 +122,7 @@ class KeySource {
   virtual ~KeySource() = default;
   // Waits up to `timeout_ms` (0: only looks) for the next key. nullopt when none
   // came in time; sets `closed` when no key can ever come again (end of input).
-  virtual std::optional<int> read_key(int timeout_ms, bool& closed) = 0;
+  virtual std::optional<Key> read_key(int timeout_ms, bool& closed) = 0;
 };
 
 // Installs a source (nullptr: none) and answers the previous one.
@@ -97,12 +151,17 @@ inline constexpr double kWaitForever = -1;
 // answers 0 at once (no key could come while it slept), and a wait without end
 // raises the no-input error naming `routine` and answers 0.
 int read_key(double seconds, std::string_view routine);
-// NextKey(): the key read_key would take next, left in the queue; 0 when none is ready.
+// The same, answering the key in both forms (code 0: none came).
+Key take_key(double seconds, std::string_view routine);
+// NextKey(): the key read_key would take next, left in the queue; 0 when none is
+// ready (or a scripted pause holds it back).
 int next_key();
+Key peek_key();
 int last_key();
+Key last_taken_key();
 // For the application-event queue: a key that arrived as an event becomes
 // LastKey() as if read_key had taken it. Every key taken counts in keys_taken().
-void note_key_taken(int key);
+void note_key_taken(Key key);
 uint64_t keys_taken();
 // __Keyboard: empties the type-ahead buffer, then puts `keys` in it.
 void stuff_keys(std::span<const int> keys);

@@ -108,7 +108,7 @@ TEST(Options, ParsesEveryForm) {
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->exprs, (std::vector<std::string>{"? 1", "?? 2"}));
   ASSERT_TRUE(o->keys);
-  EXPECT_EQ(*o->keys, (std::vector<int>{'a', 13}));
+  EXPECT_TRUE(*o->keys == (std::vector<screen::ScriptedKey>{'a', 13}));
   EXPECT_EQ(o->screen_file, "out.txt");
   EXPECT_TRUE(o->has_script);
   EXPECT_EQ(o->script, "s.cvn");

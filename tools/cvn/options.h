@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/keyboard.h"
+
 namespace cvn::runner {
 
 struct Options {
@@ -12,7 +14,7 @@ struct Options {
   std::string script;              // "" when none; "-" reads standard input
   bool has_script = false;
   bool gui = false;
-  std::optional<std::vector<int>> keys;  // --keys, parsed
+  std::optional<std::vector<screen::ScriptedKey>> keys;  // --keys, parsed
   std::string screen_file;               // --screen
   bool help = false;
   bool version = false;

@@ -21,7 +21,7 @@ using namespace cvn::testing;
 class CountingKeys final : public screen::KeySource {
  public:
   explicit CountingKeys(const std::string* out) : out_(out) {}
-  std::optional<int> read_key(int, bool&) override {
+  std::optional<screen::Key> read_key(int, bool&) override {
     lines_at_key.push_back(count_lines());
     return 'k';
   }
@@ -178,7 +178,7 @@ TEST_F(ListTest, TheListingPausesAfterExactlyAPageOfRecords) {
     SCOPED_TRACE(c.lines.as_num());
     out_.clear();
     call("DBSETLISTLINES", c.lines);
-    screen::set_scripted_keys(std::vector<int>(10, 'x'));
+    screen::set_scripted_keys(std::vector<screen::ScriptedKey>(10, 'x'));
     list({NIL(), L(true)});
     EXPECT_EQ(10 - screen::scripted_keys_left(), c.pauses);
     EXPECT_EQ(out_, "\n 1 \n 2 \n 3 \n 4 \n 5 \n 6 \n 7 ");

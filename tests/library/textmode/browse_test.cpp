@@ -22,7 +22,7 @@ namespace {
 class TypedKeys final : public screen::KeySource {
  public:
   explicit TypedKeys(std::vector<int> keys) : keys_(std::move(keys)) {}
-  std::optional<int> read_key(int timeout_ms, bool& closed) override {
+  std::optional<screen::Key> read_key(int timeout_ms, bool& closed) override {
     if (next_ >= keys_.size()) {
       closed = true;
       return std::nullopt;

@@ -23,7 +23,7 @@ namespace {
 struct WatchingSource : screen::KeySource {
   std::deque<int> keys;
   std::function<void()> before_each;
-  std::optional<int> read_key(int, bool& closed) override {
+  std::optional<screen::Key> read_key(int, bool& closed) override {
     if (before_each) before_each();
     if (keys.empty()) {
       closed = true;

@@ -16,18 +16,18 @@ namespace {
 
 using cvn::testing::ev;
 
-std::vector<int> keys(const char* notation) {
+std::vector<ScriptedKey> keys(const char* notation) {
   std::string error;
   auto k = parse_key_notation(notation, error);
   EXPECT_TRUE(k) << error;
-  return k ? *k : std::vector<int>{};
+  return k ? *k : std::vector<ScriptedKey>{};
 }
 
 // Hands out keys and lets the test look at the screen before each one.
 struct WatchingSource : KeySource {
   std::deque<int> keys;
   std::function<void()> before_each;
-  std::optional<int> read_key(int, bool& closed) override {
+  std::optional<Key> read_key(int, bool& closed) override {
     if (before_each) before_each();
     if (keys.empty()) {
       closed = true;

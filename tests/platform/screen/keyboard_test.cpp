@@ -22,16 +22,28 @@ namespace {
 TEST(KeyNotation, ParsesCharactersAndNamedKeys) {
   struct Case {
     const char* text;
-    std::vector<int> keys;
+    std::vector<ScriptedKey> keys;
   };
+  const Key ctrl_w{23, 23}, ctrl_end{23, 589859};
   const Case cases[] = {
       {"", {}},
       {"aZ 1", {'a', 'Z', ' ', '1'}},
       {"\xE9", {0xE9}},  // bytes above 127 keep their code
       {"{Up}{Down}{Left}{Right}{Home}{End}{PgUp}{PgDn}", {5, 24, 19, 4, 1, 6, 18, 3}},
       {"{Enter}{Esc}{Tab}{ShTab}{Ins}{Del}{Bs}", {13, 27, 9, 271, 22, 7, 8}},
-      {"{up}{ENTER}{pgdn}", {5, 13, 3}},
-      {"{Ctrl-A}{ctrl-z}{CTRL-M}", {1, 26, 13}},
+      {"{up}{ENTER}{pgdn}{Sh-Tab}", {5, 13, 3, 271}},
+      // Ctrl with a letter is a character in both forms, so it is told from the
+      // cursor key that shares its text-mode code.
+      {"{Ctrl-A}{ctrl-z}{CTRL-M}", {Key{1, 1}, Key{26, 26}, Key{13, 13}}},
+      {"{Ctrl-W}{Ctrl-End}{CtrlEnd}{ctrl+end}", {ctrl_w, ctrl_end, ctrl_end, ctrl_end}},
+      {"{Ctrl-Left}{Ctrl-Right}{Ctrl-Home}{Ctrl-PgUp}{Ctrl-PgDn}{Ctrl-Bs}",
+       {Key{26, 589861}, Key{2, 589863}, Key{29, 589860}, Key{31, 589857}, Key{30, 589858}, Key{127, 524415}}},
+      {"{F1}{F2}{F10}{F11}{F12}", {Key{28, 65648}, Key{-1, 65649}, Key{-9, 65657}, Key{-40, 65658}, Key{-41, 65659}}},
+      {"{Sh-F1}{Ctrl-F2}{Alt-F10}{Alt-F12}",
+       {Key{-10, 196720}, Key{-21, 589937}, Key{-39, 327801}, Key{-47, 327803}}},
+      {"{Alt-X}{alt-a}{Alt-0}{Alt-9}", {Key{301, 327768}, Key{286, 327745}, Key{385, 327728}, Key{384, 327737}}},
+      {"{CapsLock}{NumLock}{ScrollLock}", {Key{65556, 65556}, Key{65680, 65680}, Key{65681, 65681}}},
+      {"a{Idle}b{Idle 3}{idle 1}", {'a', ScriptedKey::pause(1), 'b', ScriptedKey::pause(3), ScriptedKey::pause(1)}},
       {"{28}{-1}{0}", {28, -1, 0}},
       {"{{}x}", {'{', 'x', '}'}},
       {"ab{Enter}c", {'a', 'b', 13, 'c'}},
@@ -40,7 +52,7 @@ TEST(KeyNotation, ParsesCharactersAndNamedKeys) {
     std::string error;
     auto keys = parse_key_notation(c.text, error);
     ASSERT_TRUE(keys) << c.text << ": " << error;
-    EXPECT_EQ(*keys, c.keys) << c.text;
+    EXPECT_TRUE(*keys == c.keys) << c.text;
   }
 }
 
@@ -54,6 +66,11 @@ TEST(KeyNotation, RefusesWhatItDoesNotKnow) {
       {"{}", "unknown key name {}"},
       {"{Ctrl-1}", "unknown key name {Ctrl-1}"},
       {"{Ctrl-AB}", "unknown key name {Ctrl-AB}"},
+      {"{F13}", "unknown key name {F13}"},
+      {"{F0}", "unknown key name {F0}"},
+      {"{Alt-}", "unknown key name {Alt-}"},
+      {"{Idle 0}", "unknown key name {Idle 0}"},
+      {"{Idle x}", "unknown key name {Idle x}"},
       {"{12x}", "unknown key name {12x}"},
       {"ab{Up", "unclosed '{' at offset 2 (write {{} for a brace)"},
       {"{", "unclosed '{' at offset 0 (write {{} for a brace)"},
@@ -65,18 +82,17 @@ TEST(KeyNotation, RefusesWhatItDoesNotKnow) {
   }
 }
 
-TEST(ScriptedKeys, AreTakenInOrderUntilNoneIsLeft) {
-  reset_keyboard();
-  set_scripted_keys({'a', 13, 271});
-  EXPECT_TRUE(keys_scripted());
-  EXPECT_EQ(scripted_keys_left(), 3u);
-  EXPECT_EQ(next_scripted_key(), 'a');
-  EXPECT_EQ(next_scripted_key(), 13);
-  EXPECT_EQ(next_scripted_key(), 271);
-  EXPECT_EQ(next_scripted_key(), std::nullopt);
-  EXPECT_EQ(scripted_keys_left(), 0u);
-  set_scripted_keys({7});  // a new script replaces what was left
-  EXPECT_EQ(next_scripted_key(), 7);
+TEST(KeyCodes, EventFormsOfTextModeCodesRoundTrip) {
+  for (int key : {key::up, key::down, key::left, key::right, key::home, key::end, key::pg_up, key::pg_dn, key::ins,
+                  key::del, key::sh_tab, 29, 23, 26, 2, 30, 31, 127, 28, -1, -9, -40, -41, -15, -25, -33, -47, 301,
+                  385, 13, 120, 255}) {
+    EXPECT_EQ(key_of_event_code(event_code_of_key(key)), key) << key;
+  }
+  EXPECT_EQ(event_code_of_key(-9), 65657);    // F10
+  EXPECT_EQ(event_code_of_key(-19), 196729);  // Shift+F10
+  EXPECT_EQ(event_code_of_key(23), 589859);   // the usual form of 23: Ctrl+End
+  EXPECT_EQ(event_code_of_key(127), 524415);  // Ctrl+Backspace
+  EXPECT_EQ(key_of_event_code(23), 23);       // Ctrl+W
 }
 
 class NoInputTest : public cvn::testing::RuntimeTest {};
@@ -112,7 +128,7 @@ struct FakeSource : KeySource {
   bool close_when_empty = true;
   std::vector<int> timeouts;
   std::function<void()> on_read;
-  std::optional<int> read_key(int timeout_ms, bool& closed) override {
+  std::optional<Key> read_key(int timeout_ms, bool& closed) override {
     timeouts.push_back(timeout_ms);
     if (on_read) on_read();
     if (answers.empty()) {
@@ -152,6 +168,33 @@ TEST_F(KeyboardQueueTest, InkeyTakesScriptedKeysAndLastKeyKeepsTheLastOne) {
   EXPECT_EQ(inkey("LastKey()"), key::up);  // an answer of 0 is no key
   EXPECT_EQ(errors().count(), 0u);
   EXPECT_FALSE(input_possible());
+}
+
+TEST_F(KeyboardQueueTest, APauseHoldsTheNextKeyBackFromLooksButNotFromWaits) {
+  std::string error;
+  set_scripted_keys(*parse_key_notation("a{Idle}b{Idle 2}c{Idle}d{Idle}", error));
+  EXPECT_EQ(scripted_keys_left(), 4u);
+  EXPECT_EQ(inkey("Inkey()"), 'a');
+  EXPECT_EQ(inkey("Inkey()"), 0);  // the pause: one look finds nothing
+  EXPECT_EQ(inkey("LastKey()"), 'a');
+  EXPECT_EQ(inkey("Inkey()"), 'b');
+  EXPECT_EQ(inkey("NextKey()"), 0);  // NextKey is a look too
+  EXPECT_EQ(inkey("Inkey()"), 0);
+  EXPECT_EQ(inkey("NextKey()"), 'c');
+  EXPECT_EQ(inkey("Inkey(0)"), 'c');
+  EXPECT_EQ(inkey("Inkey(0)"), 'd');  // a wait passes the pause
+  EXPECT_FALSE(input_possible());     // only a pause is left
+  EXPECT_EQ(inkey("Inkey(0)"), 0);
+  EXPECT_EQ(errors().last_gen(), gen::no_input);
+}
+
+TEST_F(KeyboardQueueTest, StuffedKeysComeBeforeAPause) {
+  std::string error;
+  set_scripted_keys(*parse_key_notation("{Idle}s", error));
+  cvn::testing::ev("__Keyboard('x')");
+  EXPECT_EQ(inkey("Inkey()"), 'x');
+  EXPECT_EQ(inkey("Inkey()"), 0);
+  EXPECT_EQ(inkey("Inkey()"), 's');
 }
 
 TEST_F(KeyboardQueueTest, AWaitWithoutEndFailsAtOnceNamingTheRoutine) {
