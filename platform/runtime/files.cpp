@@ -115,6 +115,15 @@ bool handle_arg(const Call& c, std::shared_ptr<OpenFile>& f) {
   return true;
 }
 
+// A name no file can have: raises, sets FError 123 and answers true, so the
+// function answers its failure value without touching any file.
+bool refused(std::string_view operation, const Value& name) {
+  if (valid_file_name(name.as_str())) return false;
+  raise_invalid_file_name(operation, name.as_str());
+  fail_code(kInvalidName);
+  return true;
+}
+
 // An optional number argument: NIL gives def.
 bool opt_int(const Call& c, int i, int64_t def, int64_t& out) {
   Value v = c.arg(i);
@@ -150,6 +159,7 @@ Value fn_fopen(Call& c) {
   Value name = c.arg(1);
   int64_t mode = 0;
   if (!name.is_str() || !opt_int(c, 2, 0, mode)) return raise_args_of("FOPEN", c);
+  if (refused("FOPEN", name)) return Value::integer(-1);
   int flags;
   switch (mode & 3) {
     case 0: flags = O_RDONLY; break;
@@ -172,6 +182,7 @@ Value fn_fcreate(Call& c) {
   Value name = c.arg(1);
   int64_t attr = 0;
   if (!name.is_str() || !opt_int(c, 2, 0, attr)) return raise_args_of("FCREATE", c);
+  if (refused("FCREATE", name)) return Value::integer(-1);
   mode_t mode = (attr & 1) ? 0444 : 0666;
   std::string path = resolve_path(name.as_str(), "", true);
   int fd = open_descriptor(path, O_RDWR | O_CREAT | O_TRUNC, mode);
@@ -323,6 +334,7 @@ Value fn_fclose(Call& c) {
 Value fn_ferase(Call& c) {
   Value name = c.arg(1);
   if (!name.is_str()) return raise_args_of("FERASE", c);
+  if (refused("FERASE", name)) return Value::integer(-1);
   std::string path = resolve_path(name.as_str());
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -342,6 +354,7 @@ Value fn_ferase(Call& c) {
 Value fn_frename(Call& c) {
   Value from = c.arg(1), to = c.arg(2);
   if (!from.is_str() || !to.is_str()) return raise_args_of("FRENAME", c);
+  if (refused("FRENAME", from) || refused("FRENAME", to)) return Value::integer(-1);
   std::string src = resolve_path(from.as_str());
   std::string dst = resolve_path(to.as_str(), "", true);
   struct stat s1, s2;
@@ -439,6 +452,7 @@ std::vector<Found> scan(const std::string& mask_in, Selection sel, bool first_on
 Value fn_file(Call& c) {
   Value mask = c.arg(1), attr = c.arg(2);
   if (!mask.is_str() || !(attr.is_nil() || attr.is_str())) return raise_args_of("FILE", c);
+  if (refused("FILE", mask)) return Value::logical(false);
   Selection sel = parse_selection(attr.as_str());
   std::string m = with_slashes(mask.as_str());
   if (m.empty()) return Value::logical(false);
@@ -461,6 +475,7 @@ std::string attr_text(const Found& f) {
 Value fn_directory(Call& c) {
   Value mask = c.arg(1), attr = c.arg(2);
   if (!(mask.is_nil() || mask.is_str()) || !(attr.is_nil() || attr.is_str())) return raise_args_of("DIRECTORY", c);
+  if (refused("DIRECTORY", mask)) return Value::array();
   std::vector<Found> found = scan(mask.as_str(), parse_selection(attr.as_str()), false);
   std::vector<std::pair<std::string, size_t>> order;  // (upper-case name, index)
   order.reserve(found.size());

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "platform/runtime/errors.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/symbols.h"
 
@@ -115,7 +116,31 @@ std::string default_directory() {
   return d.empty() ? cwd : match_components(join(cwd, d));
 }
 
+bool valid_file_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+Value raise_invalid_file_name(std::string_view operation, std::string_view name) {
+  constexpr int kInvalidName = 123;
+  set_dos_error(kInvalidName);
+  std::string shown;
+  for (char ch : name) {
+    if (ch == '\0') shown += "\\0";
+    else shown += ch;
+  }
+  ErrorSpec e;
+  e.gen_code = gen::arg_value;
+  e.os_code = kInvalidName;
+  e.operation = upper(operation);
+  e.description = "invalid file name: it holds a zero byte";
+  e.filename = shown;
+  e.can_default = true;
+  return raise(e);
+}
+
 std::string resolve_path(std::string_view name_in, std::string_view default_ext, bool for_create) {
+  if (!valid_file_name(name_in)) {
+    set_dos_error(123);
+    return std::string();
+  }
   std::string name = with_slashes(name_in);
   if (name.empty()) return name;
   if (!default_ext.empty() && default_ext[0] == '.') default_ext.remove_prefix(1);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/value.h"
+
 namespace cvn {
 
 // Resolves a file name as a program writes it to the name of a real file:
@@ -24,8 +26,17 @@ namespace cvn {
 //    that exists nowhere under the default directory, the directories of the
 //    search path (setting 6, separated by ";" or ",") are tried in order, and the
 //    first existing match answers. A name to create is never searched for.
-// An empty name answers "".
+// An empty name answers "", and so does a name that is not valid_file_name
+// (DosError() then 123): no file is ever reached through such a name.
 std::string resolve_path(std::string_view name, std::string_view default_ext = "", bool for_create = false);
+
+// Whether `name` can name a file at all: a zero byte cannot be part of a file
+// name (the operating system would end the name there and reach another file).
+bool valid_file_name(std::string_view name);
+// The error of a file function given a name that is not valid: genCode 1
+// (parameter value), osCode 123 (invalid name), the name (its zero bytes shown
+// as "\0") as filename, DosError() 123. Answers the error block's result.
+Value raise_invalid_file_name(std::string_view operation, std::string_view name);
 
 // Whether a file (not a directory) exists under the resolved name.
 bool file_exists(std::string_view name, std::string_view default_ext = "");

@@ -91,6 +91,10 @@ Value db_use_area(Call& c) {
     raise_op(gen::arg_type, "DBUSEAREA", c);
     return Value::logical(false);
   }
+  if (!valid_file_name(file.as_str())) {
+    raise_invalid_file_name("DBUSEAREA", file.as_str());
+    return Value::logical(false);
+  }
   EngineUse engine;
   TableError err;
   if (!engine_for_use(dbe.as_str(), &engine, &err)) {
@@ -231,6 +235,10 @@ Value db_create(Call& c) {
   Value file = c.arg(1), structure = c.arg(2), dbe = c.arg(3);
   if (!file.is_str() || trim(file.as_str()).empty() || !structure.is_array() || !nil_or(dbe, Type::Char)) {
     raise_op(structure.is_array() || !file.is_str() ? gen::arg_type : gen::arg_value, "DBCREATE", c);
+    return Value::logical(false);
+  }
+  if (!valid_file_name(file.as_str())) {
+    raise_invalid_file_name("DBCREATE", file.as_str());
     return Value::logical(false);
   }
   std::vector<FieldDef> fields;
