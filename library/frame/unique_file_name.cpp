@@ -10,6 +10,7 @@
 #include "library/frame/module_state.h"
 #include "library/frame/windows_call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/paths.h"
 
 namespace cvn::lib {
 
@@ -88,7 +89,9 @@ Value fn_get_unique_file_name(Call& c) {
   } else {
     dir = path.as_str();
     if (!is_separator(dir.back())) dir += g_state.separator.as_str();
-    if (!call("FILE", dir, g_state.directory_attr).as_log()) raise_base("raiseParameterValue", Value::integer(1));
+    // A name no file can have names no directory either, without asking File.
+    if (!valid_file_name(dir) || !call("FILE", dir, g_state.directory_attr).as_log())
+      raise_base("raiseParameterValue", Value::integer(1));
   }
 
   std::string name(kMaxPath, ' ');

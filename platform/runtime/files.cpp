@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -538,6 +539,44 @@ int create_new_file(std::string_view name) {
   ::close(fd);
   succeed();
   return 0;
+}
+
+long create_first_new_file(std::string_view dir_in, const std::function<std::string(size_t)>& candidate,
+                           size_t count) {
+  constexpr int kFileExists = 80;
+  std::string dir = dir_in.empty() ? default_directory() : resolve_path(dir_in);
+  if (dir.empty()) {
+    fail_code(kInvalidName);
+    return -1;
+  }
+  if (dir.back() != '/') dir += '/';
+  std::unordered_set<std::string> taken;
+  {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) {
+      fail_name(errno, dir);
+      return -1;
+    }
+    while (const dirent* e = ::readdir(d)) taken.insert(upper(e->d_name));
+    ::closedir(d);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const std::string name = candidate(i);
+    if (!valid_file_name(name) || name.find('/') != std::string::npos || taken.count(upper(name))) continue;
+    int fd = open_descriptor(dir + name, O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      succeed();
+      return static_cast<long>(i);
+    }
+    if (errno != EEXIST) {
+      fail_name(errno, dir + name);
+      return -1;
+    }
+    // Made by another process since the directory was read: the next name.
+  }
+  fail_code(kFileExists);
+  return -1;
 }
 
 }  // namespace cvn

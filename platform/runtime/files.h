@@ -2,6 +2,9 @@
 // built-ins themselves are reached by name: FOpen, FCreate, ...).
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace cvn {
@@ -12,5 +15,13 @@ namespace cvn {
 // file was made, else the operating-system error code (80 when the name exists),
 // which also becomes FError() and DosError().
 int create_new_file(std::string_view name);
+
+// Creates a new, empty file in the directory `dir` (resolved like any name; ""
+// is the default directory) under the first of the names candidate(0) ..
+// candidate(count - 1) that no entry of the directory has, matched without
+// regard to case. The directory is read once, however many names are taken.
+// Answers the index of the name used, or -1 with the operating-system error
+// code in FError() and DosError() (80 when every name is taken).
+long create_first_new_file(std::string_view dir, const std::function<std::string(size_t)>& candidate, size_t count);
 
 }  // namespace cvn

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/runtime/environment.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
 
 #include "platform/windows/code_pages.h"
@@ -209,18 +210,15 @@ uint32_t get_temp_file_name(ApiArgs& a) {
     write_buffer(buffer, temp_name(path, prefix, unique));
     return unique & kUniqueNumbers;
   }
-  uint32_t n = first_unique();
-  for (uint32_t tries = 0; tries < kUniqueNumbers; ++tries) {
-    const std::string name = temp_name(path, prefix, n);
-    const int code = create_new_file(name);
-    if (code == 0) {
-      write_buffer(buffer, name);
-      return n;
-    }
-    if (code != win_error::file_exists) return fail(static_cast<uint32_t>(code));
-    n = n == kUniqueNumbers ? 1 : n + 1;
-  }
-  return fail(win_error::file_exists);
+  // The directory is read once; names are tried from the clock's number on.
+  const uint32_t first = first_unique();
+  auto number = [first](size_t i) { return static_cast<uint32_t>((first - 1 + i) % kUniqueNumbers) + 1; };
+  const long used = create_first_new_file(
+      path, [&](size_t i) { return temp_name("", prefix, number(i)); }, kUniqueNumbers);
+  if (used < 0) return fail(static_cast<uint32_t>(dos_error()));
+  const uint32_t n = number(static_cast<size_t>(used));
+  write_buffer(buffer, temp_name(path, prefix, n));
+  return n;
 }
 
 }  // namespace
