@@ -96,7 +96,7 @@ Value cvp_init(Call& c) {
   return c.self();
 }
 
-constexpr uint32_t kProtectedClassMethod = attr::class_bit | 0x2;
+constexpr uint32_t kProtectedClassMethod = attr::class_bit | attr::protected_method;
 
 void define_exception(ClassBuilder& b) {
   b.option(0);

@@ -41,6 +41,11 @@ Frame::~Frame() {
 
 Frame* current_frame() { return thread_state().top; }
 
+const ClassInfo* current_scope() {
+  const Frame* f = thread_state().top;
+  return f ? f->scope : nullptr;
+}
+
 void set_current_line(int line) {
   if (Frame* f = thread_state().top) f->line = line;
 }
@@ -69,14 +74,6 @@ struct NativeBlock final : BlockData {
   BlockFn fn;
 };
 
-// Counts nesting so that runaway recursion becomes a runtime error, not a crash.
-struct DepthGuard {
-  explicit DepthGuard(ThreadState& ts) : ts_(ts) { ++ts_.eval_depth; }
-  ~DepthGuard() { --ts_.eval_depth; }
-  bool too_deep() const { return ts_.eval_depth > kMaxEvalDepth; }
-  ThreadState& ts_;
-};
-
 }  // namespace
 
 Value make_block(BlockFn fn, std::string text) {
@@ -84,6 +81,7 @@ Value make_block(BlockFn fn, std::string text) {
   b->text = std::move(text);
   std::string maker = proc_name(0);
   b->frame_name = "(b)" + (maker.empty() ? std::string("MAIN") : maker);
+  b->scope = current_scope();
   return Value::block(Rc<BlockData>(b));
 }
 
@@ -96,18 +94,9 @@ Value eval(const Value& block, std::span<const Value> args) {
     const Value a[] = {block.deref()};
     return raise_arg("EVAL", a, gen::arg_type);
   }
-  ThreadState& ts = thread_state();
-  DepthGuard depth(ts);
-  if (depth.too_deep()) {
-    ErrorSpec e;
-    e.gen_code = gen::complexity;
-    e.operation = "EVAL";
-    e.description = "recursion too deep";
-    return raise(e);
-  }
   Call c(args);
-  Frame f(ts, b->frame_name, &c);
-  return b->invoke(c);
+  return enter_routine(thread_state(), {.name = b->frame_name, .scope = b->scope}, c,
+                       [b](Call& call) { return b->invoke(call); });
 }
 
 namespace {
@@ -196,19 +185,8 @@ Value call_entry(const FunctionEntry& f, std::span<const Value> args) {
     e.can_substitute = true;
     return raise(e);
   }
-  ThreadState& ts = thread_state();
-  DepthGuard depth(ts);
-  if (depth.too_deep()) {
-    ErrorSpec e;
-    e.gen_code = gen::complexity;
-    e.operation = f.name;
-    e.description = "recursion too deep";
-    return raise(e);
-  }
   Call c(args);
-  if (!f.pushes_frame) return f.fn(c);
-  Frame frame(ts, f.name, &c);
-  return f.fn(c);
+  return enter_routine(thread_state(), {.name = f.name, .pushes_frame = f.pushes_frame}, c, f.fn);
 }
 
 Value call_function(std::string_view name, std::span<const Value> args) {

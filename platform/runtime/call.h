@@ -36,6 +36,7 @@ using Native = Value (*)(Call&);
 // One entry of the call stack. Pushed by every function, method and block entry
 // (RAII); message dispatch itself pushes none.
 struct ThreadState;
+struct ClassInfo;
 
 struct Frame {
   explicit Frame(std::string_view name, const Call* call = nullptr, int line = 0);
@@ -49,12 +50,14 @@ struct Frame {
   const Call* call;
   Frame* prev;
   size_t private_mark;                    // memory variables made PRIVATE by this frame are above it
+  const ClassInfo* scope = nullptr;        // the class whose protected and hidden names it reaches
   const HeapObj* accessor_self = nullptr;  // set while an ACCESS/ASSIGN method runs:
   Symbol accessor_member = 0;              // inside it the member name means the stored slot
   ThreadState* ts;
 };
 
 Frame* current_frame();
+const ClassInfo* current_scope();  // the running routine's class context (nullptr: none)
 void set_current_line(int line);  // the running routine's source line
 std::string proc_name(int level);  // level 0 is the running routine
 int proc_line(int level);
@@ -65,6 +68,7 @@ struct BlockData : HeapObj {
   virtual Value invoke(Call& call) = 0;
   std::string text;        // the source text when compiled from text
   std::string frame_name;  // (b) and the name of the routine that made it
+  const ClassInfo* scope = nullptr;  // the class context of the routine that made it
 };
 
 using BlockFn = std::function<Value(Call&)>;

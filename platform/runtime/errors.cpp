@@ -34,6 +34,7 @@ const GenText kGenTexts[] = {
     {gen::no_alias, "Alias does not exist"},
     {gen::no_member, "Object has no such member"},
     {gen::member_access, "Member variable cannot be accessed"},
+    {gen::not_exported, "Scope violation: not exported"},
     {gen::idsc, "Invalid data structure component"},
     {gen::create, "File cannot be created"},
     {gen::open, "File cannot be opened"},

@@ -30,6 +30,7 @@ inline constexpr int no_var = 18;         // undefined variable
 inline constexpr int no_alias = 19;       // alias does not exist
 inline constexpr int no_member = 20;      // object has no such member
 inline constexpr int member_access = 28;  // member variable access
+inline constexpr int not_exported = 29;   // a protected or hidden member or method reached from outside
 inline constexpr int idsc = 41;           // invalid data structure component
 inline constexpr int create = 70;         // file cannot be created
 inline constexpr int open = 71;           // file cannot be opened (osCode 32: shared)

@@ -158,6 +158,7 @@ Value compile_block(std::string_view text) {
   b->text = std::string(text);
   std::string maker = proc_name(0);
   b->frame_name = "(b)" + (maker.empty() ? std::string("MAIN") : maker);
+  b->scope = current_scope();
   return Value::block(std::move(keep));
 }
 

@@ -699,6 +699,7 @@ struct BlockNode final : Node {
     b->self = *env.self;
     b->text = def->text;
     b->frame_name = env.block_name ? *env.block_name : block_name_here();
+    b->scope = current_scope();
     b->upvals.reserve(def->upvals.size());
     for (const UpvalDesc& d : def->upvals) {
       if (d.from_param) {

@@ -48,39 +48,45 @@ void put_at(std::vector<T*>& table, Symbol s, T* p) {
   table[s] = p;
 }
 
-struct DepthGuard {
-  explicit DepthGuard(ThreadState& ts) : ts_(ts) { ++ts_.eval_depth; }
-  ~DepthGuard() { --ts_.eval_depth; }
-  ThreadState& ts_;
-};
+Value invoke(const MethodInfo& m, const Value& self, std::span<const Value> args,
+             const HeapObj* accessor_self = nullptr, Symbol accessor_member = 0) {
+  Call c(args, &self);
+  return enter_routine(thread_state(),
+                       {.name = m.frame_name, .scope = m.owner, .accessor_self = accessor_self,
+                        .accessor_member = accessor_member},
+                       c, m.fn);
+}
 
-Value too_deep(std::string_view operation) {
+Value with_receiver(const Value& receiver, std::span<const Value> args) {
+  std::vector<Value> all{receiver};
+  all.insert(all.end(), args.begin(), args.end());
+  return Value::array(std::move(all));
+}
+
+// Whether the running routine may reach a name that `owner` declares with `v`.
+bool reachable(Visibility v, const ClassInfo* owner) {
+  if (v == Visibility::exported) return true;
+  const ClassInfo* from = current_scope();
+  if (!from) return false;
+  if (v == Visibility::hidden) return from == owner;
+  return from->derives_from(owner) || owner->derives_from(from);
+}
+
+Value miss_error(const Value& receiver, Symbol name, std::span<const Value> args, int gen_code) {
   ErrorSpec e;
-  e.gen_code = gen::complexity;
-  e.operation = std::string(operation);
-  e.description = "recursion too deep";
+  e.gen_code = gen_code;
+  e.operation = std::string(symbol_name(name));
+  e.args = with_receiver(receiver, args);
+  e.can_substitute = true;
   return raise(e);
 }
 
-Value invoke(const MethodInfo& m, const Value& self, std::span<const Value> args,
-             const HeapObj* accessor_self = nullptr, Symbol accessor_member = 0) {
-  ThreadState& ts = thread_state();
-  DepthGuard depth(ts);
-  if (ts.eval_depth > kMaxEvalDepth) return too_deep(m.frame_name);
-  Call c(args, &self);
-  Frame f(ts, m.frame_name, &c);
-  f.accessor_self = accessor_self;
-  f.accessor_member = accessor_member;
-  return m.fn(c);
-}
-
-Value not_understood(const Value& receiver, Symbol message, std::span<const Value> args, int gen_code) {
+Value not_reachable(const Value& receiver, const ClassInfo& owner, Symbol name, std::span<const Value> args) {
   ErrorSpec e;
-  e.gen_code = gen_code;
-  e.operation = std::string(symbol_name(message));
-  std::vector<Value> all{receiver};
-  all.insert(all.end(), args.begin(), args.end());
-  e.args = Value::array(std::move(all));
+  e.gen_code = gen::not_exported;
+  e.operation = std::string(symbol_name(name));
+  e.description = std::string(gen_text(gen::not_exported)) + ": " + upper(owner.name) + ":" + upper(e.operation);
+  e.args = with_receiver(receiver, args);
   e.can_substitute = true;
   return raise(e);
 }
@@ -185,6 +191,14 @@ Value& scratch() {
 
 }  // namespace
 
+Visibility visibility_of(uint32_t attrs) {
+  switch (attrs & attr::visibility_bits) {
+    case 3: return Visibility::exported;
+    case 2: return Visibility::protected_;
+    default: return Visibility::hidden;
+  }
+}
+
 bool ClassInfo::derives_from(const ClassInfo* other) const {
   if (this == other) return true;
   for (const ClassInfo* s : supers)
@@ -222,7 +236,7 @@ MemberInfo& ClassBuilder::add_member(std::string_view name, bool class_level, ui
   m->sym = intern(name);
   m->attrs = attrs;
   m->class_level = class_level;
-  m->exported = (attrs & attr::exported_bit) != 0;
+  m->visibility = visibility_of(attrs);
   m->owner = &c_;
   c_.own_members.push_back(std::move(m));
   return *c_.own_members.back();
@@ -236,7 +250,7 @@ MethodInfo& ClassBuilder::add_method(std::string_view name, Native fn, uint32_t 
   m->fn = fn;
   m->attrs = attrs;
   m->class_level = class_level;
-  m->exported = (attrs & attr::exported_bit) != 0;
+  m->visibility = visibility_of(attrs);
   m->owner = &c_;
   c_.own_methods.push_back(std::move(m));
   return *c_.own_methods.back();
@@ -284,6 +298,11 @@ ClassBuilder& ClassBuilder::class_assign(std::string_view member, std::string_vi
   return property(member, method_name, fn, attrs, true, false);
 }
 
+ClassBuilder& ClassBuilder::fallback(Fallback fn) {
+  c_.own_fallback = std::make_unique<FallbackInfo>(FallbackInfo{fn, &c_, upper(c_.name) + ":"});
+  return *this;
+}
+
 namespace {
 
 // Lays out slots and fills the flat tables once the definition is complete.
@@ -322,6 +341,9 @@ void finish_class(ClassInfo& c) {
       if (m && !c.find_method(m->sym, true)) put_at(c.class_methods, m->sym, m);
   }
   for (auto& m : c.own_methods) put_at(m->class_level ? c.class_methods : c.methods, m->sym, m.get());
+  c.fallback = c.own_fallback.get();
+  for (const ClassInfo* s : c.supers)
+    if (!c.fallback) c.fallback = s->fallback;
   // Properties: bind ACCESS/ASSIGN methods to their member, making the member when
   // only the property names it (it then keeps its value in the member of its name).
   for (auto& m : c.own_methods) {
@@ -341,7 +363,7 @@ void finish_class(ClassInfo& c) {
       nm->sym = m->property;
       nm->attrs = m->class_level ? (attr::protected_var | attr::class_bit) : attr::protected_var;
       nm->class_level = m->class_level;
-      nm->exported = m->exported;
+      nm->visibility = m->visibility;
       nm->owner = &c;
       nm->slot = m->class_level ? c.class_slots++ : c.instance_slots++;
       mem = nm.get();
@@ -408,42 +430,69 @@ Value instantiate(const Value& class_object) {
   return Value::object(Rc<ObjectData>(new ObjectData(c->cls, false, c->cls->instance_slots)));
 }
 
+Value not_understood(const Value& receiver, Symbol name, Reach how, std::span<const Value> args) {
+  return miss_error(receiver, name, args, how == Reach::send ? gen::no_method : gen::no_member);
+}
+
+namespace {
+
+// The miss point: the class's fall-back when it has one (instances only), else
+// the not-understood error.
+Value miss(const Target& t, Symbol name, Reach how, std::span<const Value> args) {
+  const FallbackInfo* fb = t.class_level ? nullptr : t.cls->fallback;
+  if (!fb) return not_understood(t.self(), name, how, args);
+  const std::string frame = fb->frame_prefix + upper(symbol_name(name));
+  Call c(args, &t.self());
+  return enter_routine(thread_state(), {.name = frame, .scope = fb->owner}, c,
+                       [fb, name, how](Call& call) { return fb->fn(call, name, how); });
+}
+
+Value invoke_reachable(const MethodInfo& m, const Value& self, Symbol name, std::span<const Value> args,
+                       const HeapObj* accessor_self = nullptr, Symbol accessor_member = 0) {
+  if (!reachable(m.visibility, m.owner)) return not_reachable(self, *m.owner, name, args);
+  return invoke(m, self, args, accessor_self, accessor_member);
+}
+
+}  // namespace
+
 Value send(const Value& receiver, Symbol message, std::span<const Value> args) {
   Target t;
   resolve(receiver, t);
-  if (!t.obj) return not_understood(receiver.deref(), message, args, gen::no_method);
-  if (const MethodInfo* m = t.cls->find_method(message, t.class_level)) return invoke(*m, t.self(), args);
+  if (!t.obj) return miss_error(receiver.deref(), message, args, gen::no_method);
+  if (const MethodInfo* m = t.cls->find_method(message, t.class_level))
+    return invoke_reachable(*m, t.self(), message, args);
   // An instance may be sent its class's class methods.
   if (!t.class_level) {
     if (const MethodInfo* m = t.cls->find_method(message, true))
-      return invoke(*m, Value::heap_value(Type::Object, t.obj->cls->class_object), args);
+      return invoke_reachable(*m, Value::heap_value(Type::Object, t.obj->cls->class_object), message, args);
   }
   bool handled = false;
   Value v = builtin_send(t, message, args, handled);
   if (handled) return v;
   // A member sent as a message with no arguments reads it.
   if (args.empty() && find_member_ref(t, message).member) return get(receiver, message);
-  return not_understood(t.self(), message, args, gen::no_method);
+  return miss(t, message, Reach::send, args);
 }
 
 Value send_as(const Value& self, std::string_view ancestor, Symbol message, std::span<const Value> args) {
   Target t;
   resolve(self, t);
   const ClassInfo* a = t.cls ? t.cls->ancestor(ancestor) : nullptr;
-  if (!a) return not_understood(self.deref(), message, args, gen::no_method);
+  if (!a) return miss_error(self.deref(), message, args, gen::no_method);
   return send(Value::heap_value(Type::Object, new SuperData(t.self(), a)), message, args);
 }
 
 Value get(const Value& object, Symbol member) {
   Target t;
   resolve(object, t);
-  if (!t.obj) return not_understood(object.deref(), member, {}, gen::no_method);
+  if (!t.obj) return miss_error(object.deref(), member, {}, gen::no_method);
   MemberRef r = find_member_ref(t, member);
   if (r.member) {
     if (r.member->access && !inside_accessor(r.holder, member)) {
       if (const MethodInfo* m = t.cls->find_method(r.member->access, r.member->class_level))
-        return invoke(*m, r.holder_value, {}, r.holder, member);
+        return invoke_reachable(*m, r.holder_value, member, {}, r.holder, member);
     }
+    if (!reachable(r.member->visibility, r.member->owner)) return not_reachable(t.self(), *r.member->owner, member, {});
     return r.holder->slots[r.member->slot];
   }
   if (t.cls->find_method(member, t.class_level) || (!t.class_level && t.cls->find_method(member, true)))
@@ -453,31 +502,33 @@ Value get(const Value& object, Symbol member) {
   if (handled) return v;
   if (const ClassInfo* a = t.cls->ancestor(symbol_name(member)))
     return Value::heap_value(Type::Object, new SuperData(t.self(), a));
-  return not_understood(t.self(), member, {}, gen::no_member);
+  return miss(t, member, Reach::read, {});
 }
 
 void put(const Value& object, Symbol member, Value v) {
   Target t;
   resolve(object, t);
+  Value written[] = {std::move(v)};
   if (!t.obj) {
-    const Value a[] = {v};
-    not_understood(object.deref(), member, a, gen::no_method);
+    miss_error(object.deref(), member, written, gen::no_method);
     return;
   }
   MemberRef r = find_member_ref(t, member);
   if (!r.member) {
-    const Value a[] = {v};
-    not_understood(t.self(), member, a, gen::no_member);
+    miss(t, member, Reach::write, written);
     return;
   }
   if (r.member->assign && !inside_accessor(r.holder, member)) {
     if (const MethodInfo* m = t.cls->find_method(r.member->assign, r.member->class_level)) {
-      const Value a[] = {std::move(v)};
-      invoke(*m, r.holder_value, a, r.holder, member);
+      invoke_reachable(*m, r.holder_value, member, written, r.holder, member);
       return;
     }
   }
-  r.holder->slots[r.member->slot] = std::move(v);
+  if (!reachable(r.member->visibility, r.member->owner)) {
+    not_reachable(t.self(), *r.member->owner, member, written);
+    return;
+  }
+  r.holder->slots[r.member->slot] = std::move(written[0]);
 }
 
 Value& slot(const Value& object, Symbol member) {
@@ -485,7 +536,7 @@ Value& slot(const Value& object, Symbol member) {
   resolve(object, t);
   MemberRef r = find_member_ref(t, member);
   if (!r.member) {
-    not_understood(object.deref(), member, {}, gen::no_member);
+    miss_error(object.deref(), member, {}, gen::no_member);
     return scratch();
   }
   return r.holder->slots[r.member->slot];

@@ -15,7 +15,8 @@ namespace cvn {
 
 struct ClassInfo;
 
-// Attribute words as the class definitions write them.
+// Attribute words as the class definitions write them. The low two bits are the
+// visibility: 3 exported, 2 protected, 1 or 0 hidden.
 namespace attr {
 inline constexpr uint32_t method = 0x3;         // exported instance method
 inline constexpr uint32_t class_method = 0x23;  // exported class method
@@ -23,9 +24,18 @@ inline constexpr uint32_t access = 0x403;       // ACCESS method
 inline constexpr uint32_t assign = 0x803;       // ASSIGN method
 inline constexpr uint32_t var = 0x133;          // exported instance variable
 inline constexpr uint32_t protected_var = 0x132;
+inline constexpr uint32_t hidden_var = 0x131;
+inline constexpr uint32_t protected_method = 0x2;
+inline constexpr uint32_t hidden_method = 0x1;
 inline constexpr uint32_t class_bit = 0x20;     // class-level member or method
-inline constexpr uint32_t exported_bit = 0x1;
+inline constexpr uint32_t visibility_bits = 0x3;
 }  // namespace attr
+
+// Who reaches a member or method: everyone; the methods of its class, of the
+// classes derived from it and of the classes it derives from (so a base class
+// reaches what a subclass overrides); or its own class's methods only.
+enum class Visibility : uint8_t { exported, protected_, hidden };
+Visibility visibility_of(uint32_t attrs);
 
 struct MethodInfo {
   std::string name;        // as written
@@ -34,7 +44,7 @@ struct MethodInfo {
   Native fn = nullptr;
   uint32_t attrs = 0;
   bool class_level = false;
-  bool exported = true;
+  Visibility visibility = Visibility::exported;
   ClassInfo* owner = nullptr;
   Symbol property = 0;  // the member an ACCESS/ASSIGN method serves
 };
@@ -44,11 +54,27 @@ struct MemberInfo {
   Symbol sym = 0;
   uint32_t attrs = 0;
   bool class_level = false;
-  bool exported = true;
+  Visibility visibility = Visibility::exported;
   int slot = -1;  // index into the instance's (or class object's) slots
   ClassInfo* owner = nullptr;
   Symbol access = 0;  // the ACCESS method's name, looked up late so overrides apply
   Symbol assign = 0;  // the ASSIGN method's name
+};
+
+// What reached a class's fall-back: a send, a member read or a member write.
+enum class Reach : uint8_t { send, read, write };
+
+// A class's miss point: runs for a name an instance's class does not declare,
+// before the not-understood error. `c.self()` is the receiver and `c.args()` the
+// send's arguments (for a write, the one value written; for a read, none). It
+// answers the send's or the read's result; a write ignores it. A name it does
+// not take is declined with `not_understood(c.self(), name, how, c.args())`.
+using Fallback = Value (*)(Call& c, Symbol name, Reach how);
+
+struct FallbackInfo {
+  Fallback fn = nullptr;
+  ClassInfo* owner = nullptr;
+  std::string frame_prefix;  // CLASS: (the frame is named CLASS:NAME for the name missed)
 };
 
 struct ClassInfo {
@@ -65,6 +91,10 @@ struct ClassInfo {
   std::vector<std::unique_ptr<MethodInfo>> own_methods;  // in definition order
   std::vector<std::unique_ptr<MemberInfo>> own_members;  // in definition order
   std::vector<std::unique_ptr<MemberInfo>> copied_members;
+  // The fall-back of instance sends, reads and writes: our own, else the first
+  // superclass's that has one.
+  const FallbackInfo* fallback = nullptr;
+  std::unique_ptr<FallbackInfo> own_fallback;
   ObjectData* class_object = nullptr;  // owned by the class registry
 
   const MethodInfo* find_method(Symbol s, bool class_level) const {
@@ -127,6 +157,8 @@ class ClassBuilder {
                              uint32_t attrs = attr::access | attr::class_bit);
   ClassBuilder& class_assign(std::string_view member, std::string_view method_name, Native fn,
                              uint32_t attrs = attr::assign | attr::class_bit);
+  // The class's fall-back (see Fallback); overrides an inherited one.
+  ClassBuilder& fallback(Fallback fn);
   ClassInfo& info() { return c_; }
  private:
   MemberInfo& add_member(std::string_view name, bool class_level, uint32_t attrs);
@@ -144,7 +176,9 @@ Value class_function(std::string_view name, ClassDefiner define);
 Value find_class(std::string_view name);  // NIL when no class of that name exists
 void forget_class(std::string_view name);  // removes a class from the registry (detach)
 
-// Sends. Message names match without regard to case.
+// Sends. Message names match without regard to case. A send, a read or a write
+// of a name the class declares protected or hidden, made from a routine that may
+// not reach it, raises gen::not_exported.
 Value send(const Value& receiver, Symbol message, std::span<const Value> args);
 template <class... A>
 Value send(const Value& receiver, std::string_view message, A&&... a) {
@@ -159,13 +193,19 @@ Value send_super(const Value& self, std::string_view ancestor, std::string_view 
   return send_as(self, ancestor, intern(message), std::span<const Value>(args + 1, sizeof...(A)));
 }
 
+// The runtime's error for a name no class declares (a fall-back that declines a
+// name raises it too): genCode gen::no_method for a send, gen::no_member for a
+// read or a write. Answers the error block's result.
+Value not_understood(const Value& receiver, Symbol name, Reach how, std::span<const Value> args);
+
 // Property read and write: run ACCESS/ASSIGN where there is one (except inside it).
 Value get(const Value& object, Symbol member);
 inline Value get(const Value& object, std::string_view member) { return get(object, intern(member)); }
 void put(const Value& object, Symbol member, Value v);
 inline void put(const Value& object, std::string_view member, Value v) { put(object, intern(member), std::move(v)); }
-// The stored member itself, never running a property method. Raises and answers a
-// scratch slot when the object has no such member.
+// The stored member itself, never running a property method nor asking the
+// fall-back, whatever its visibility (C++ code of the class and its friends).
+// Raises and answers a scratch slot when the object has no such member.
 Value& slot(const Value& object, Symbol member);
 inline Value& slot(const Value& object, std::string_view member) { return slot(object, intern(member)); }
 

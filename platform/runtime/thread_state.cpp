@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "platform/runtime/errors.h"
+
 namespace cvn {
 
 namespace {
@@ -16,6 +18,14 @@ ThreadState& thread_state() {
     return t;
   }();
   return ts;
+}
+
+Value too_deep(std::string_view routine) {
+  ErrorSpec e;
+  e.gen_code = gen::complexity;
+  e.operation = std::string(routine);
+  e.description = "recursion too deep";
+  return raise(e);
 }
 
 }  // namespace cvn

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/call.h"
@@ -29,5 +30,36 @@ ThreadState& thread_state();
 
 // Recursion limit of evaluation (blocks, sends, calls); deeper is a runtime error.
 inline constexpr int kMaxEvalDepth = 1000;
+
+// How a routine is entered: the frame it pushes and the class whose protected and
+// hidden names it reaches.
+struct RoutineEntry {
+  std::string_view name;               // the frame's name; the operation of the depth error
+  const ClassInfo* scope = nullptr;    // a method's class; a block's maker's; nullptr outside classes
+  bool pushes_frame = true;            // runtime built-ins push none
+  const HeapObj* accessor_self = nullptr;  // an ACCESS/ASSIGN method: the object and member
+  Symbol accessor_member = 0;              // whose stored slot its name means inside it
+};
+
+// The error of runaway recursion, naming the routine that went too deep.
+Value too_deep(std::string_view routine);
+
+// The one way into a routine (a function, a method or a block): the depth guard
+// and its error, then the frame, then the body.
+template <class Body>
+inline Value enter_routine(ThreadState& ts, const RoutineEntry& r, Call& c, Body&& body) {
+  struct Depth {
+    ThreadState& ts;
+    explicit Depth(ThreadState& t) : ts(t) { ++ts.eval_depth; }
+    ~Depth() { --ts.eval_depth; }
+  } depth(ts);
+  if (ts.eval_depth > kMaxEvalDepth) return too_deep(r.name);
+  if (!r.pushes_frame) return body(c);
+  Frame f(ts, r.name, &c);
+  f.scope = r.scope;
+  f.accessor_self = r.accessor_self;
+  f.accessor_member = r.accessor_member;
+  return body(c);
+}
 
 }  // namespace cvn

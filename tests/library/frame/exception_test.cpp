@@ -20,6 +20,7 @@ class ExceptionTest : public testing::RuntimeTest {
   }
   void TearDown() override {
     set_dos_error(0);
+    forget_class("TPrepareForwarder");
     library_entry(kProcessDetach);
     RuntimeTest::TearDown();
   }
@@ -33,6 +34,13 @@ class ExceptionTest : public testing::RuntimeTest {
 };
 
 Value member(const Value& error, const char* name) { return get(error, name); }
+
+// prepareError is protected: a subclass reaches it, a program does not.
+Value forward_prepare(Call& c) { return send(c.self(), intern("prepareError"), c.args()); }
+void define_forwarder(ClassBuilder& b) {
+  b.inherit(cvp_exception_class_object()).class_method("prepare", forward_prepare);
+}
+Value forwarder() { return class_function("TPrepareForwarder", define_forwarder); }
 
 struct RaiseCase {
   bool cvp;
@@ -233,12 +241,12 @@ TEST_F(ExceptionTest, BreakFromTheBlockReachesTheGuardedSequence) {
 }
 
 TEST_F(ExceptionTest, PrepareErrorFollowsItsArguments) {
-  const Value c = cvp();
+  const Value c = forwarder();
   const Value e = send(error_class(), "new");
   set_dos_error(5);
   // A text description with an explicit genCode and osCode, xArgs not passed.
   const Value a1[] = {e, Value::str("own text"), Value::integer(9), Value::integer(4), Value::integer(0)};
-  EXPECT_TRUE(send(c, intern("prepareError"), a1).identical(c));
+  EXPECT_TRUE(send(c, intern("prepare"), a1).identical(c));
   EXPECT_EQ(get(e, "description").as_str(), "own text");
   EXPECT_EQ(get(e, "genCode").as_int(), 9);
   EXPECT_EQ(get(e, "subCode").as_int(), 4);
@@ -251,7 +259,7 @@ TEST_F(ExceptionTest, PrepareErrorFollowsItsArguments) {
   // A numeric description with a genCode of its own keeps the genCode.
   const Value e2 = send(error_class(), "new");
   const Value a2[] = {e2, Value::integer(3), Value::integer(41)};
-  send(c, intern("prepareError"), a2);
+  send(c, intern("prepare"), a2);
   EXPECT_EQ(get(e2, "description").as_str(), std::string(gen_text(3)));
   EXPECT_EQ(get(e2, "genCode").as_int(), 41);
   EXPECT_EQ(get(e2, "osCode").as_int(), 5);
@@ -260,16 +268,16 @@ TEST_F(ExceptionTest, PrepareErrorFollowsItsArguments) {
   // With two arguments only, args stays as the new object has it.
   const Value e3 = send(error_class(), "new");
   const Value a3[] = {e3, Value::integer(2)};
-  send(c, intern("prepareError"), a3);
+  send(c, intern("prepare"), a3);
   EXPECT_EQ(get(e3, "genCode").as_int(), 2);
   EXPECT_TRUE(get(e3, "args").is_nil());
   EXPECT_EQ(errors().count(), 0u);
 }
 
 TEST_F(ExceptionTest, PrepareErrorWithoutAnErrorObjectRaisesOnce) {
-  const Value c = base();
+  const Value c = forwarder();
   const Value a[] = {Value::integer(1), Value::integer(2)};
-  EXPECT_TRUE(send(c, intern("prepareError"), a).identical(c));
+  EXPECT_TRUE(send(c, intern("prepare"), a).identical(c));
   EXPECT_EQ(errors().count(), 1u);
   EXPECT_EQ(errors().last_gen(), gen::arg_type);
 }
@@ -311,6 +319,19 @@ TEST_F(ExceptionTest, ProgramsRaiseByNameInAnyCase) {
   EXPECT_EQ(member(last(), "subSystem").as_str(), "BASE");
   EXPECT_EQ(member(last(), "args").len(), 1u);
   EXPECT_EQ(errors().count(), 2u);
+}
+
+TEST_F(ExceptionTest, ProgramsCannotReachTheProtectedMethods) {
+  errors().answer(Value::str("answered"));
+  for (const char* text : {"Exception():prepareError(Error():new(), 1, NIL, 0, NIL, {})",
+                           "CVPException():RAISE(Error():new())", "Exception():new():prepareError()"}) {
+    SCOPED_TRACE(text);
+    errors().clear();
+    EXPECT_EQ(testing::ev(text).as_str(), "answered");
+    ASSERT_EQ(errors().count(), 1u);
+    EXPECT_EQ(member(last(), "genCode").as_int(), gen::not_exported);
+    EXPECT_EQ(member(last(), "subSystem").as_str(), "BASE");
+  }
 }
 
 TEST_F(ExceptionTest, ThreadIsTheRaisingThreads) {
