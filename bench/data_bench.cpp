@@ -32,21 +32,6 @@ namespace {
 
 using cvn::Value;
 
-// A built-in looked up once and called through its entry, as the commands do.
-class Late {
- public:
-  explicit Late(std::string_view name) : name_(name), entry_(cvn::find_function(name)) {}
-  template <class... A>
-  Value operator()(A&&... a) const {
-    const Value args[] = {Value(), cvn::to_value(std::forward<A>(a))...};
-    const std::span<const Value> s(args + 1, sizeof...(A));
-    return entry_ ? cvn::call_entry(*entry_, s) : cvn::call_function(name_, s);
-  }
- private:
-  std::string_view name_;
-  const cvn::FunctionEntry* entry_;
-};
-
 struct Sizes {
   long records = 1000000;  // the big table
   long moves = 100000;     // the update source
@@ -108,7 +93,7 @@ void generate() {
             Value::array({row("KEY", "C", 8, 0), row("CODE", "C", 8, 0), row("NAME", "C", 20, 0),
                           row("AMT", "N", 12, 2), row("QTY", "N", 8, 0), row("DAY", "D", 8, 0)}));
   cvn::call("DBUSEAREA", true, Value(), "big", "BIG", false, false);
-  const Late append("DBAPPEND"), put("FIELDPUT");
+  const cvn::LateFunction append("DBAPPEND"), put("FIELDPUT");
   char key[32];
   for (long i = 0; i < n; ++i) {
     std::snprintf(key, sizeof key, "K%07ld", i / 10);
@@ -208,7 +193,7 @@ void total_reference(benchmark::State& state) {
         cvn::call("ORDSETFOCUS", 0);
       },
       [] {
-        const Late get("FIELDGET"), put("FIELDPUT"), sel("DBSELECTAREA"), append("DBAPPEND"), skip("DBSKIP"),
+        const cvn::LateFunction get("FIELDGET"), put("FIELDPUT"), sel("DBSELECTAREA"), append("DBAPPEND"), skip("DBSKIP"),
             eof("EOF");
         const int source = static_cast<int>(cvn::call("SELECT").as_int());
         cvn::call("DBCREATE", "rtot", cvn::call("DBSTRUCT"));
@@ -273,7 +258,7 @@ void update_reference(benchmark::State& state) {
         cvn::call("ORDSETFOCUS", "CODE");
       },
       [] {
-        const Late get("FIELDGET"), put("FIELDPUT"), sel("DBSELECTAREA"), seek("DBSEEK"), found("FOUND"),
+        const cvn::LateFunction get("FIELDGET"), put("FIELDPUT"), sel("DBSELECTAREA"), seek("DBSEEK"), found("FOUND"),
             skip("DBSKIP"), eof("EOF");
         const int target = static_cast<int>(cvn::call("SELECT").as_int());
         select("MOVES");
@@ -319,7 +304,7 @@ void list_reference(benchmark::State& state) {
         cvn::call("ORDSETFOCUS", 0);
       },
       [] {
-        const Late get("FIELDGET"), skip("DBSKIP"), eof("EOF"), recno("RECNO"), deleted("DELETED");
+        const cvn::LateFunction get("FIELDGET"), skip("DBSKIP"), eof("EOF"), recno("RECNO"), deleted("DELETED");
         std::FILE* f = std::fopen((g.dir + "/rlist.txt").c_str(), "wb");
         if (!f) return;
         const int fields = static_cast<int>(cvn::call("FCOUNT").as_int());
@@ -361,7 +346,7 @@ void join_reference(benchmark::State& state) {
         select("J1");
       },
       [] {
-        const Late get("FIELDGET"), put("FIELDPUT"), sel("DBSELECTAREA"), append("DBAPPEND"), skip("DBSKIP"),
+        const cvn::LateFunction get("FIELDGET"), put("FIELDPUT"), sel("DBSELECTAREA"), append("DBAPPEND"), skip("DBSKIP"),
             eof("EOF"), top("DBGOTOP");
         const int first = static_cast<int>(cvn::call("SELECT").as_int());
         const int second = static_cast<int>(cvn::call("SELECT", "J2").as_int());

@@ -1,5 +1,6 @@
 // Cost of the core's dynamic dispatch against a plain C++ virtual call measured in
-// the same run: a late-bound send, a C++ block and a macro-compiled block.
+// the same run: a late-bound send (by symbol, and by a name interned on every
+// call), a C++ block and a macro-compiled block.
 #include <benchmark/benchmark.h>
 
 #include "bench/collecting_reporter.h"
@@ -68,6 +69,19 @@ void send_two_args(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The same send with the message named by text, interned on every call.
+void send_by_name(benchmark::State& state) {
+  cvn::Value obj = cvn::send(cvn::class_function("BenchPoint", define_bench_point), "new");
+  const std::string name = "combine";
+  const cvn::Value args[] = {cvn::Value::integer(3), cvn::Value::integer(4)};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(name.data());
+    cvn::Value r = cvn::send(obj, cvn::intern(name), args);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // ---- blocks ------------------------------------------------------------------------
 
 void run_block(benchmark::State& state, const cvn::Value& block) {
@@ -105,6 +119,7 @@ void macro_block_eval(benchmark::State& state) {
 
 BENCHMARK(plain_virtual_call)->Arg(0);
 BENCHMARK(send_two_args);
+BENCHMARK(send_by_name);
 BENCHMARK(cpp_block_eval);
 BENCHMARK(macro_block_eval);
 
@@ -135,6 +150,7 @@ void print_summary(const CollectingReporter& rep) {
   };
   const Ratio ratios[] = {
       {"send/plain", "send_two_args", 30},
+      {"send by name/plain", "send_by_name", 0},
       {"block/plain", "cpp_block_eval", 0},
       {"macro block/plain", "macro_block_eval", 50},
   };

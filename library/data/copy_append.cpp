@@ -34,24 +34,6 @@ constexpr int kInfoDelimiter = 1005;
 constexpr int kInfoLetters = 1008;
 constexpr int kRecordEndCrLf = 3;
 
-// A public function looked up once per command and then called through its entry,
-// so a record step does not search the registry for every call.
-class Late {
- public:
-  explicit Late(std::string_view name) : name_(name), entry_(find_function(name)) {}
-  template <class... A>
-  Value operator()(A&&... a) const {
-    const Value args[] = {Value(), to_value(std::forward<A>(a))...};
-    const std::span<const Value> s(args + 1, sizeof...(A));
-    return entry_ ? call_entry(*entry_, s) : call_function(name_, s);
-  }
-  // Whether the name still means this native (a program may define its own).
-  bool is(Native fn) const { return entry_ && entry_->active && entry_->fn == fn; }
- private:
-  std::string_view name_;
-  const FunctionEntry* entry_;
-};
-
 // The nine arguments of the four public functions.
 struct CopyArgs {
   Value file, names, for_block, while_block, next, record, rest, dbe, last;
@@ -238,7 +220,7 @@ Value eval_scope(const Value& block, const CopyArgs& a) {
 
 // The calls of a record step, each through its public name.
 struct RecordSteps {
-  Late deleted{"DELETED"}, field_get{"FIELDGET"}, select{"DBSELECTAREA"}, append{"DBAPPEND"},
+  LateFunction deleted{"DELETED"}, field_get{"FIELDGET"}, select{"DBSELECTAREA"}, append{"DBAPPEND"},
       field_put{"FIELDPUT"}, remove{"DBDELETE"};
   std::vector<char> record;  // the source record as it stood
   const tables::Table* source_table = nullptr;

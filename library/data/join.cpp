@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "library/data/late_call.h"
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/macro.h"
@@ -124,7 +123,7 @@ Chosen listed_fields(const std::vector<Value>& names, const std::vector<Value>& 
 
 // The pairs of records, with the new area's records appended by the block.
 void scan(int first, int second, int target, const Value& condition_block, const Value& assignment) {
-  const LateCall select("DBSELECTAREA"), go_top("DBGOTOP"), eof("EOF"), used("USED"), skip("DBSKIP"),
+  const LateFunction select("DBSELECTAREA"), go_top("DBGOTOP"), eof("EOF"), used("USED"), skip("DBSKIP"),
       append("DBAPPEND");
   // Used() as well as Eof(): a block that closes an area must not make the scan endless.
   auto at_end = [&] { return !used().as_log() || eof().as_log(); };

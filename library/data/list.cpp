@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "library/data/late_call.h"
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/macro.h"
@@ -25,7 +24,7 @@ struct ListJob {
   bool off = false;           // lOff: no record number in the head
   int64_t line = 1;           // nLine
   Value deleted_mark, live_mark, empty;
-  LateCall qout{"QOUT"}, qqout{"QQOUT"}, recno{"RECNO"}, deleted{"DELETED"}, inkey{"INKEY"};
+  LateFunction qout{"QOUT"}, qqout{"QQOUT"}, recno{"RECNO"}, deleted{"DELETED"}, inkey{"INKEY"};
 };
 
 // DbQout: the line of the current record, then the pause after a page of records.

@@ -5,7 +5,6 @@
 #include <array>
 #include <vector>
 
-#include "library/data/late_call.h"
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
 
@@ -51,7 +50,7 @@ bool read_structure(const Value& ext_file, std::vector<Value>* rows) {
       return false;
     }
   }
-  const LateCall used("USED"), eof("EOF"), deleted("DELETED"), field_get("FIELDGET"), skip("DBSKIP");
+  const LateFunction used("USED"), eof("EOF"), deleted("DELETED"), field_get("FIELDGET"), skip("DBSKIP");
   // From the record the open left the table on (its first) to the end; Used() too,
   // so a table the error handling closed ends the loop.
   while (used().as_log() && !eof().as_log()) {

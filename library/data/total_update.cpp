@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "library/data/late_call.h"
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/macro.h"
@@ -71,7 +70,7 @@ struct TotalJob {
   std::vector<Value> sums;        // aSum
   std::vector<int64_t> copy_pos;  // the fields that are not memo fields
   std::vector<Value> buffer;      // one record's values of those fields
-  LateCall field_get{"FIELDGET"}, field_put{"FIELDPUT"}, append{"DBAPPEND"};
+  LateFunction field_get{"FIELDGET"}, field_put{"FIELDPUT"}, append{"DBAPPEND"};
 };
 
 // The finished group's sums into its record, the current record of the new table.
@@ -103,7 +102,7 @@ void db_sum(TotalJob& j) {
 // ---- UPDATE
 
 struct UpdateJob {
-  LateCall select{"DBSELECTAREA"}, eof{"EOF"}, found{"FOUND"}, seek{"DBSEEK"}, skip{"DBSKIP"};
+  LateFunction select{"DBSELECTAREA"}, eof{"EOF"}, found{"FOUND"}, seek{"DBSEEK"}, skip{"DBSKIP"};
 };
 
 }  // namespace

@@ -189,6 +189,21 @@ Value call_entry(const FunctionEntry& f, std::span<const Value> args) {
   return enter_routine(thread_state(), {.name = f.name, .pushes_frame = f.pushes_frame}, c, f.fn);
 }
 
+Value LateFunction::call(std::span<const Value> args) const {
+  const FunctionEntry* f = entry_.load(std::memory_order_acquire);
+  if (!f) {
+    f = find_function(name_);
+    if (!f) return call_function(name_, args);
+    entry_.store(f, std::memory_order_release);
+  }
+  return call_entry(*f, args);
+}
+
+bool LateFunction::is(Native fn) const {
+  const FunctionEntry* f = entry_.load(std::memory_order_acquire);
+  return f && f->active && f->fn == fn;
+}
+
 Value call_function(std::string_view name, std::span<const Value> args) {
   if (const FunctionEntry* f = find_function(name)) return call_entry(*f, args);
   ErrorSpec e;

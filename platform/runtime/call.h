@@ -2,6 +2,7 @@
 // registry of public functions.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <span>
@@ -114,5 +115,29 @@ Value call(std::string_view name, A&&... a) {
   const Value args[] = {Value(), to_value(std::forward<A>(a))...};
   return call_function(name, std::span<const Value>(args + 1, sizeof...(A)));
 }
+
+// A public function reached late, by name, but looked up once: the registry entry
+// is kept (entries stay in place once made) and called through, so a loop that
+// calls a few functions per record does not search the registry every time. A
+// name unknown at first is looked up again on each call until it is found; while
+// unknown, a call raises as a call by name does. Safe to share between threads.
+class LateFunction {
+ public:
+  explicit LateFunction(std::string_view name) : name_(upper(name)), entry_(find_function(name_)) {}
+  LateFunction(const LateFunction&) = delete;
+  LateFunction& operator=(const LateFunction&) = delete;
+  Value call(std::span<const Value> args) const;
+  template <class... A>
+  Value operator()(A&&... a) const {
+    const Value args[] = {Value(), to_value(std::forward<A>(a))...};
+    return call(std::span<const Value>(args + 1, sizeof...(A)));
+  }
+  // Whether the name means this native now (a program may define its own).
+  bool is(Native fn) const;
+  const std::string& name() const { return name_; }
+ private:
+  std::string name_;  // upper case
+  mutable std::atomic<const FunctionEntry*> entry_;
+};
 
 }  // namespace cvn

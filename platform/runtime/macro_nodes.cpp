@@ -624,23 +624,14 @@ struct SelfNode final : Node {
 // ---- calls ----
 
 struct CallNode final : Node {
-  CallNode(std::string_view n, std::vector<NodePtr> a)
-      : Node(depth_of(a)), name(upper(n)), args(std::move(a)), entry(find_function(name)) {}
+  CallNode(std::string_view n, std::vector<NodePtr> a) : Node(depth_of(a)), fn(n), args(std::move(a)) {}
   Value eval(Env& env) const override {
     ArgBuf buf(args.size());
     eval_args(args, env, buf);
-    const FunctionEntry* f = entry.load(std::memory_order_acquire);
-    if (!f) {
-      // Unknown when compiled: look again, and keep what is found (entries are stable).
-      f = find_function(name);
-      if (!f) return call_function(name, buf.span());
-      entry.store(f, std::memory_order_release);
-    }
-    return call_entry(*f, buf.span());
+    return fn.call(buf.span());
   }
-  std::string name;
+  LateFunction fn;
   std::vector<NodePtr> args;
-  mutable std::atomic<const FunctionEntry*> entry;
 };
 
 // &name(args): the function named by the macro's text.
@@ -654,7 +645,6 @@ struct DynamicCallNode final : Node {
     const std::string& s = n.as_str();
     size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
     std::string_view fn = b == std::string::npos ? std::string_view() : std::string_view(s).substr(b, e - b + 1);
-    if (const FunctionEntry* f = find_function(fn)) return call_entry(*f, buf.span());
     return call_function(fn, buf.span());
   }
   NodePtr name;
