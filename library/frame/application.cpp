@@ -7,6 +7,7 @@
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/event_codes.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/ops.h"
 #include "platform/runtime/settings.h"
@@ -30,7 +31,7 @@ Value installed() {
   return g_state.installed;
 }
 
-bool equals_number(const Value& v, int number) { return v.is_num() && v.as_num() == number; }
+bool equals_number(const Value& v, int64_t number) { return v.is_num() && v.as_num() == static_cast<double>(number); }
 
 // Windows 5.01 or later has visual styles: the number read from the first five
 // characters of the operating-system version text, read with setting 2 off.
@@ -96,7 +97,7 @@ Value cvn_system_power_status(Call&) { return Value::integer(1); }
 Value cvn_handle_event(Call& c) {
   const Value self = c.self();
   Value result = self;
-  if (equals_number(c.arg(1), kEventPowerStatus)) {
+  if (equals_number(c.arg(1), cvn::event::power_status)) {
     const Value block = get(self, g_state.system_power_status);
     const Value args[] = {c.arg(2), c.arg(3)};
     result = send(self, g_state.system_power_status, args);
@@ -150,7 +151,7 @@ Value cvp_system_property_changed(Call& c) { return c.self(); }
 
 Value cvp_handle_event(Call& c) {
   const Value self = c.self();
-  if (equals_number(c.arg(1), kEventSystemProperty)) {
+  if (equals_number(c.arg(1), cvn::event::system_property)) {
     const Value block = get(self, g_state.system_property_changed);
     const Value args[] = {c.arg(2), c.arg(3)};
     Value result = send(self, g_state.system_property_changed, args);

@@ -8,10 +8,6 @@
 
 namespace cvn::lib {
 
-// Application events the class objects handle.
-inline constexpr int kEventPowerStatus = 1048576 + 86;     // CvnApplication
-inline constexpr int kEventSystemProperty = 1048576 + 87;  // CvpApplication
-
 // The module's constants and statics, reset by application_module_init.
 struct ApplicationState {
   Value installed;  // the application object; any value GetApplication was given

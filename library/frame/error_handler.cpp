@@ -15,8 +15,9 @@
 #include "platform/runtime/format.h"
 #include "platform/runtime/macro.h"
 #include "platform/runtime/object.h"
+#include "platform/runtime/no_input.h"
 #include "platform/runtime/settings.h"
-#include "platform/screen/keyboard.h"
+#include "platform/gui/message_box.h"
 #include "platform/screen/keyboard.h"
 
 namespace cvn::lib {
@@ -25,22 +26,8 @@ namespace {
 
 ErrorHandlerState g_state;
 
-// ConfirmBox button sets and answers.
-namespace box {
-inline constexpr int ok = 0;
-inline constexpr int ok_cancel = 1;
-inline constexpr int abort_retry_ignore = 2;
-inline constexpr int yes_no = 4;
-inline constexpr int retry_cancel = 5;
-inline constexpr int answer_cancel = 2;
-inline constexpr int answer_retry = 4;
-inline constexpr int answer_ignore = 5;
-inline constexpr int answer_yes = 6;
-inline constexpr int icon_stop = 16;
-inline constexpr int icon_warning = 48;
-inline constexpr int icon_information = 64;
-inline constexpr int style_bits = 65536 + 65536;
-}  // namespace box
+// The style bits the handler's boxes carry beside their icon.
+constexpr int kBoxStyleBits = 65536 + 65536;
 
 constexpr int kAppTypeGui = 3;
 constexpr int kLineSplitWidth = 50;
@@ -161,7 +148,7 @@ std::optional<Value> ask(const std::function<Value()>& dialog) {
   const Value previous = error_block();
   // A dialog of the handler that cannot be answered is not the program's own
   // wait: the runner's no-input status is kept for those.
-  const bool program_waited = !screen::first_no_input_routine().empty();
+  const bool program_waited = !first_no_input_routine().empty();
   auto exhausted = std::make_shared<bool>(false);
   Value block = make_block(
       [previous, exhausted](Call& c) -> Value {
@@ -176,7 +163,7 @@ std::optional<Value> ask(const std::function<Value()>& dialog) {
   Outcome o = guarded(block, dialog);
   if (o.broke) {
     if (*exhausted) {
-      if (!program_waited) screen::forget_no_input();
+      if (!program_waited) forget_no_input();
       return std::nullopt;
     }
     brk(o.value);
@@ -229,10 +216,10 @@ std::string text_mode_choice(const std::string& message, const Value& choices) {
 Value gui_dialog(const Value& error, std::string message) {
   const bool can_default = member(error, g_state.m_can_default).as_log();
   const bool can_retry = member(error, g_state.m_can_retry).as_log();
-  int buttons = box::ok;
-  if (can_default && can_retry) buttons = box::abort_retry_ignore;
-  else if (can_retry) buttons = box::retry_cancel;
-  else if (can_default) buttons = box::ok_cancel;
+  int buttons = gui::buttons::ok;
+  if (can_default && can_retry) buttons = gui::buttons::abort_retry_ignore;
+  else if (can_retry) buttons = gui::buttons::retry_cancel;
+  else if (can_default) buttons = gui::buttons::ok_cancel;
 
   if (is_method(error, "getCallstack")) {
     Value stack = send(error, "getCallstack", ";");
@@ -248,26 +235,26 @@ Value gui_dialog(const Value& error, std::string message) {
   }
 
   const Value severity = member(error, g_state.m_severity);
-  int icon = box::icon_information;
+  int icon = gui::icon::information;
   if (severity.is_num()) {
     double s = severity.as_num();
-    if (s == 3 || s == 2) icon = box::icon_stop;
-    else if (s == 1) icon = box::icon_warning;
+    if (s == 3 || s == 2) icon = gui::icon::stop;
+    else if (s == 1) icon = gui::icon::warning;
   }
 
   const Value shown = call("STRTRAN", message, ";", call("CHR", 13));
   std::optional<Value> answer =
-      ask([&] { return call("CONFIRMBOX", Value(), shown, g_state.title, buttons, icon + box::style_bits); });
+      ask([&] { return call("CONFIRMBOX", Value(), shown, g_state.title, buttons, icon + kBoxStyleBits); });
   if (answer) {
     const int64_t a = answer->is_num() ? answer->as_int() : 0;
-    if (a == box::answer_retry) return Value::logical(true);
-    if (a == box::answer_ignore) return Value::logical(false);
-    if (a == box::answer_cancel) {
+    if (a == gui::answer::retry) return Value::logical(true);
+    if (a == gui::answer::ignore) return Value::logical(false);
+    if (a == gui::answer::cancel) {
       std::optional<Value> sure = ask([&] {
-        return call("CONFIRMBOX", Value(), g_state.choice_log, g_state.title, box::yes_no,
-                    box::icon_warning + box::style_bits);
+        return call("CONFIRMBOX", Value(), g_state.choice_log, g_state.title, gui::buttons::yes_no,
+                    gui::icon::warning + kBoxStyleBits);
       });
-      if (sure && !(sure->is_num() && sure->as_int() == box::answer_yes)) brk(error);
+      if (sure && !(sure->is_num() && sure->as_int() == gui::answer::yes)) brk(error);
     }
   }
   // OK, Abort, Yes to the question, or no answer possible.

@@ -7,6 +7,8 @@
 #include "library/frame/module_state.h"
 #include "library/textmode/browse_helpers.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/event_codes.h"
+#include "platform/runtime/key_codes.h"
 #include "platform/runtime/macro.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/ops.h"
@@ -21,23 +23,17 @@ BrowseState g_state;
 
 enum Cargo : size_t { kAppend = 0, kAppendLook = 1, kEdit = 2, kRefresh = 3 };
 
-constexpr int64_t kEvDown = 65576, kEvPgDn = 65570, kEvCtrlPgDn = 589858;
-constexpr int64_t kEvUp = 65574, kEvPgUp = 65569, kEvCtrlPgUp = 589857;
-constexpr int64_t kEvIns = 65581, kEvDel = 65582;
-constexpr int kEsc = 27, kEnter = 13;
-constexpr int64_t kMouseButton = 1048583, kPassedBy = 1048598;
-
 // The event form of a text-mode key, for the keys the loop tells apart.
 int64_t event_of_key(int key) {
   switch (key) {
-    case 24: return kEvDown;
-    case 3: return kEvPgDn;
-    case 30: return kEvCtrlPgDn;
-    case 5: return kEvUp;
-    case 18: return kEvPgUp;
-    case 31: return kEvCtrlPgUp;
-    case 22: return kEvIns;
-    case 7: return kEvDel;
+    case key::down: return event_key::down;
+    case key::pg_dn: return event_key::pg_dn;
+    case key::ctrl_pg_dn: return event_key::ctrl_pg_dn;
+    case key::up: return event_key::up;
+    case key::pg_up: return event_key::pg_up;
+    case key::ctrl_pg_up: return event_key::ctrl_pg_up;
+    case key::ins: return event_key::ins;
+    case key::del: return event_key::del;
     default: return key >= 0 && key < 256 ? key : 0;
   }
 }
@@ -104,7 +100,7 @@ int edit_cell(const Value& tb, int result, Value& key_before) {
 
   const bool can_read = find_function("READMODAL") && find_function("GET");
   const bool have_events = find_function("SETAPPEVENT") != nullptr;
-  const Value old_ins = have_events ? call("SETAPPEVENT", kEvIns, toggle_insert_block()) : Value();
+  const Value old_ins = have_events ? call("SETAPPEVENT", event_key::ins, toggle_insert_block()) : Value();
   const Value old_exit = call("SET", set_id::exit, true);
   const Value old_cursor = call("SETCURSOR", get_setting(set_id::insert).as_log() ? 2 : 1);
   const Value old_score = call("SET", set_id::scoreboard, false);
@@ -122,22 +118,22 @@ int edit_cell(const Value& tb, int result, Value& key_before) {
     updated = call("UPDATED").as_log();
   }
 
-  if (have_events) call("SETAPPEVENT", kEvIns, old_ins);
+  if (have_events) call("SETAPPEVENT", event_key::ins, old_ins);
   call("SET", set_id::exit, old_exit);
   call("SETCURSOR", old_cursor);
   call("SET", set_id::scoreboard, old_score);
   set_flag(tb, kEdit, updated);
 
   const int last = static_cast<int>(call("LASTKEY").as_int());
-  if (!append && (last == 5 || last == 18)) {
+  if (!append && (last == key::up || last == key::pg_up)) {
     send(tb, "up");
     return 8;
   }
-  if (!append && (last == 24 || last == 3)) {
+  if (!append && (last == key::down || last == key::pg_dn)) {
     send(tb, "down");
     return 2;
   }
-  if (last == kEnter || (last > 31 && last < 256)) {
+  if (last == key::enter || (last > 31 && last < 256)) {
     send(tb, "right");
     return 6;
   }
@@ -214,7 +210,7 @@ Value fn_browse(Call& c) {
     while (!send(tb, "stabilize").as_log()) {
       if (events) {
         const int64_t next = call("NEXTAPPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
-        if (next > 0 && next != kPassedBy) {
+        if (next > 0 && next != cvn::event::passed_by) {
           event = call("APPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
           have_input = true;
           break;
@@ -267,28 +263,28 @@ Value fn_browse(Call& c) {
     }
 
     const bool append = flag(tb, kAppend);
-    if (event == kMouseButton) {
+    if (event == cvn::event::mouse_button) {
       // The result stays what the previous dispatch left.
       if (!append) handle();
       else call("TONE", 1000);
-    } else if (append && (event == kEvDown || event == kEvPgDn || event == kEvCtrlPgDn)) {
+    } else if (append && (event == event_key::down || event == event_key::pg_dn || event == event_key::ctrl_pg_dn)) {
       put(tb, "hitBottom", Value::logical(true));
       result = 2;
-    } else if (append && (event == kEvUp || event == kEvPgUp || event == kEvCtrlPgUp)) {
+    } else if (append && (event == event_key::up || event == event_key::pg_up || event == event_key::ctrl_pg_up)) {
       result = 8;
     } else {
       result = events ? handle() : static_cast<int>(call("TBAPPLYKEY", tb, key).as_int());
     }
 
     if (result == 0) {
-      if (event == kEvIns && append) {
+      if (event == event_key::ins && append) {
         eval_with(toggle_insert_block());
-      } else if (event == kEvDel && !append) {
+      } else if (event == event_key::del && !append) {
         if (call("DELETED").as_log()) call("DBRECALL");
         else call("DBDELETE");
-      } else if (event == kEsc) {
+      } else if (event == key::esc) {
         break;
-      } else if (event == kEnter) {
+      } else if (event == key::enter) {
         set_flag(tb, kEdit, true);
       } else if (event > 31 && event < 256) {
         call("__KEYBOARD", call("CHR", event));

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "library/frame/module_state.h"
+#include "platform/runtime/event_codes.h"
+#include "platform/runtime/key_codes.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/settings.h"
 
@@ -14,11 +16,6 @@ namespace {
 
 BrowseHelpersState g_state;
 
-constexpr int64_t kEventBase = 1048576;
-constexpr int64_t kKeyboardEvent = 1048580;
-constexpr int64_t kMouseButton = 1048583;
-constexpr int64_t kPassedBy = 1048598;
-
 struct Move {
   int64_t code;
   std::string_view message;
@@ -26,16 +23,21 @@ struct Move {
 };
 
 constexpr Move kKeyMoves[] = {
-    {24, "down", 2},     {3, "pageDown", 2},  {30, "goBottom", 2}, {19, "left", 4},  {26, "panLeft", 4},
-    {1, "home", 4},      {29, "panHome", 4},  {4, "right", 6},     {2, "panRight", 6}, {6, "_end", 6},
-    {23, "panEnd", 6},   {5, "up", 8},        {18, "pageUp", 8},   {31, "goTop", 8},
+    {key::down, "down", 2},           {key::pg_dn, "pageDown", 2},     {key::ctrl_pg_dn, "goBottom", 2},
+    {key::left, "left", 4},           {key::ctrl_left, "panLeft", 4},  {key::home, "home", 4},
+    {key::ctrl_home, "panHome", 4},   {key::right, "right", 6},        {key::ctrl_right, "panRight", 6},
+    {key::end, "_end", 6},            {key::ctrl_end, "panEnd", 6},    {key::up, "up", 8},
+    {key::pg_up, "pageUp", 8},        {key::ctrl_pg_up, "goTop", 8},
 };
 
 constexpr Move kEventMoves[] = {
-    {65576, "down", 2},     {65570, "pageDown", 2}, {589858, "goBottom", 2}, {65573, "left", 4},
-    {589861, "panLeft", 4}, {65572, "home", 4},     {589860, "panHome", 4},  {65575, "right", 6},
-    {589863, "panRight", 6}, {65571, "_end", 6},    {589859, "panEnd", 6},   {65574, "up", 8},
-    {65569, "pageUp", 8},   {589857, "goTop", 8},
+    {event_key::down, "down", 2},           {event_key::pg_dn, "pageDown", 2},
+    {event_key::ctrl_pg_dn, "goBottom", 2}, {event_key::left, "left", 4},
+    {event_key::ctrl_left, "panLeft", 4},   {event_key::home, "home", 4},
+    {event_key::ctrl_home, "panHome", 4},   {event_key::right, "right", 6},
+    {event_key::ctrl_right, "panRight", 6}, {event_key::end, "_end", 6},
+    {event_key::ctrl_end, "panEnd", 6},     {event_key::up, "up", 8},
+    {event_key::pg_up, "pageUp", 8},        {event_key::ctrl_pg_up, "goTop", 8},
 };
 
 // A runtime function that may not be there yet (events, the read system).
@@ -145,12 +147,12 @@ int tb_handle_event(const Value& browse, int64_t event, const Value& mp1, const 
     const Value r = eval_with(event_block, mp1, mp2, source, browse);
     if (!r.is_num()) return direction::taken;
     event = r.as_int();
-    if (event == kKeyboardEvent) event = mp1.is_num() ? mp1.as_int() : 0;
+    if (event == cvn::event::keyboard) event = mp1.is_num() ? mp1.as_int() : 0;
   }
-  if (event < kEventBase && key_block.is_block()) run_key_block(key_block, browse);
-  if (event == 0 || event == kPassedBy) return direction::taken;
+  if (event < cvn::event::base && key_block.is_block()) run_key_block(key_block, browse);
+  if (event == 0 || event == cvn::event::passed_by) return direction::taken;
   const bool to_source = get_setting(set_id::events_to_source).as_log();
-  if (event == kMouseButton) {
+  if (event == cvn::event::mouse_button) {
     const Value app = call_if("SETAPPWINDOW");
     if (source.identical(app) && !source.is_nil()) {
       ArrayData* at = mp1.as_array();
@@ -160,7 +162,7 @@ int tb_handle_event(const Value& browse, int64_t event, const Value& mp1, const 
     if (to_source && source.is_object()) send(source, "handleEvent", event, mp1, mp2);
     return direction::taken;
   }
-  if (event > kEventBase && !call("EMPTY", source).as_log()) {
+  if (event > cvn::event::base && !call("EMPTY", source).as_log()) {
     if (to_source && source.is_object()) send(source, "handleEvent", event, mp1, mp2);
     return direction::none;
   }

@@ -7,6 +7,8 @@
 #include "library/frame/module_state.h"
 #include "library/textmode/browse_helpers.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/event_codes.h"
+#include "platform/runtime/key_codes.h"
 #include "platform/runtime/macro.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/settings.h"
@@ -24,12 +26,6 @@ inline constexpr int hit_bottom = 2;
 inline constexpr int empty = 3;
 inline constexpr int not_handled = 4;
 }  // namespace mode
-
-constexpr int kEnter = 13;
-constexpr int kEsc = 27;
-constexpr int64_t kEventBase = 1048576;
-constexpr int64_t kMouseButton = 1048583;
-constexpr int64_t kPassedBy = 1048598;
 
 // Element i (1-based) of an option; a value that is not an array of that size
 // raises the runtime's bound error, as indexing it would.
@@ -122,7 +118,7 @@ Value fn_db_edit(Call& c) {
     while (!send(tb, "stabilize").as_log()) {
       if (events) {
         const int64_t next = call("NEXTAPPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
-        if (next > 0 && next != kPassedBy) {
+        if (next > 0 && next != cvn::event::passed_by) {
           event = take_event(false);
           break;
         }
@@ -157,9 +153,9 @@ Value fn_db_edit(Call& c) {
       if (events) {
         do {
           event = take_event(true);
-          if (event == kPassedBy && get_setting(set_id::events_to_source).as_log() && source->value.is_object())
+          if (event == cvn::event::passed_by && get_setting(set_id::events_to_source).as_log() && source->value.is_object())
             send(source->value, "handleEvent", event, mp1->value, mp2->value);
-        } while (event == kPassedBy);
+        } while (event == cvn::event::passed_by);
         if (event == 0) break;
       } else {
         key = static_cast<int>(call("INKEY", 0).as_int());
@@ -168,10 +164,10 @@ Value fn_db_edit(Call& c) {
     }
     if (events) {
       if (event == 0) continue;
-      if (event == kMouseButton) {
+      if (event == cvn::event::mouse_button) {
         if (handle(event) != 0) md = mode::idle;
-      } else if (event < kEventBase) {
-        if (event == kEnter || event == kEsc) {
+      } else if (event < cvn::event::base) {
+        if (event == key::enter || event == key::esc) {
           if (user.is_block()) md = mode::not_handled;
           else answer = 0;
         } else if (handle(event) <= 0) {
@@ -184,7 +180,7 @@ Value fn_db_edit(Call& c) {
       continue;
     }
     if (key == 0) continue;
-    if (key == kEnter || key == kEsc) {
+    if (key == key::enter || key == key::esc) {
       if (user.is_block()) md = mode::not_handled;
       else answer = 0;
     } else if (static_cast<int>(call("TBAPPLYKEY", tb, key).as_int()) <= 0) {

@@ -23,7 +23,7 @@ namespace {
 
 EventReaderState g_state;
 
-namespace ev = screen::event;
+namespace ev = cvn::event;
 
 Value& rs(std::string_view member) { return read_state(member); }
 
@@ -90,7 +90,7 @@ void handle_event(const Value& g, int64_t code, const Value& mp1, const Value& m
       return;
     }
   }
-  namespace k = screen::event_key;
+  namespace k = event_key;
   if (code == ev::close) {
     send(g, "undo");
     set_exit(g, 7);
@@ -105,22 +105,22 @@ void handle_event(const Value& g, int64_t code, const Value& mp1, const Value& m
     else if (!flag(g, "hasFocus")) send(g, "setFocus");
   } else if (code == k::up || code == k::sh_tab) {
     set_exit(g, 1);
-  } else if (code == k::down || code == 9) {
+  } else if (code == k::down || code == key::tab) {
     set_exit(g, 2);
   } else if (code == k::pg_up || code == k::pg_dn) {
     set_exit(g, 6);
-  } else if (code == 13) {
+  } else if (code == key::enter) {
     set_exit(g, 5);
   } else if (code == k::ctrl_home) {
     set_exit(g, 3);
-  } else if (code == 27) {
+  } else if (code == key::esc) {
     if (setting_on(set_id::escape)) {
       send(g, "undo");
       set_exit(g, 7);
     }
   } else if (code == k::ctrl_end) {
     set_exit(g, 4);
-  } else if (code == 23) {
+  } else if (code == key::ctrl_end) {  // Ctrl+W
     set_exit(g, 6);
   } else if (code == k::right) {
     send(g, "right");
@@ -137,17 +137,17 @@ void handle_event(const Value& g, int64_t code, const Value& mp1, const Value& m
   } else if (code == k::ins) {
     set_setting(set_id::insert, Value::logical(!setting_on(set_id::insert)));
     call("DISPSCOREBOARD");
-  } else if (code == 8) {
+  } else if (code == key::bs) {
     send(g, "backSpace");
   } else if (code == k::del) {
     send(g, "delete");
-  } else if (code == 20) {
+  } else if (code == key::ctrl_t) {
     send(g, "delWordRight");
-  } else if (code == 25) {
+  } else if (code == key::ctrl_y) {
     send(g, "delEnd");
   } else if (code == k::ctrl_bs) {
     send(g, "delWordLeft");
-  } else if (code == 21) {
+  } else if (code == key::ctrl_u) {
     send(g, "undo");
   } else if (code >= 32 && code <= 255) {
     type_char(g, code);

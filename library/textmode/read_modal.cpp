@@ -174,34 +174,34 @@ void apply_key(const Value& g, int key) {
     return;
   }
   switch (key) {
-    case 5: case 271: set_exit(g, 1); return;
-    case 24: case 9: set_exit(g, 2); return;
-    case 18: case 3: set_exit(g, 6); return;
-    case 13: set_exit(g, 5); return;
-    case 29: set_exit(g, 3); return;
-    case 27:
+    case key::up: case key::sh_tab: set_exit(g, 1); return;
+    case key::down: case key::tab: set_exit(g, 2); return;
+    case key::pg_up: case key::pg_dn: set_exit(g, 6); return;
+    case key::enter: set_exit(g, 5); return;
+    case key::ctrl_home: set_exit(g, 3); return;
+    case key::esc:
       if (setting_on(set_id::escape)) {
         send(g, "undo");
         set_exit(g, 7);
       }
       return;
-    case 23: set_exit(g, 6); return;
-    case 4: send(g, "right"); return;
-    case 2: send(g, "wordRight"); return;
-    case 19: send(g, "left"); return;
-    case 26: send(g, "wordLeft"); return;
-    case 1: send(g, "home"); return;
-    case 6: send(g, "_end"); return;
-    case 22:
+    case key::ctrl_end: set_exit(g, 6); return;  // Ctrl+W
+    case key::right: send(g, "right"); return;
+    case key::ctrl_right: send(g, "wordRight"); return;
+    case key::left: send(g, "left"); return;
+    case key::ctrl_left: send(g, "wordLeft"); return;
+    case key::home: send(g, "home"); return;
+    case key::end: send(g, "_end"); return;
+    case key::ins:
       set_setting(set_id::insert, Value::logical(!setting_on(set_id::insert)));
       call("DISPSCOREBOARD");
       return;
-    case 8: send(g, "backSpace"); return;
-    case 7: send(g, "delete"); return;
-    case 20: send(g, "delWordRight"); return;
-    case 25: send(g, "delEnd"); return;
-    case 127: send(g, "delWordLeft"); return;
-    case 21: send(g, "undo"); return;
+    case key::bs: send(g, "backSpace"); return;
+    case key::del: send(g, "delete"); return;
+    case key::ctrl_t: send(g, "delWordRight"); return;
+    case key::ctrl_y: send(g, "delEnd"); return;
+    case key::ctrl_bs: send(g, "delWordLeft"); return;
+    case key::ctrl_u: send(g, "undo"); return;
     default: break;
   }
   if (key < 32 || key > 255) return;

@@ -11,7 +11,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/object.h"
-#include "platform/screen/keyboard.h"
+#include "platform/runtime/no_input.h"
 
 namespace cvn::gui {
 
@@ -143,7 +143,7 @@ int show_dialog(DialogBox box) {
     box.answer = is_button_of(box.buttons, a) ? a : answer::none;
   } else {
     record(box);  // before the error: a Break out of it must not lose the box
-    screen::raise_no_input(box.routine);
+    raise_no_input(box.routine);
     return answer::none;
   }
   record(box);

@@ -12,6 +12,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/no_input.h"
 #include "platform/screen/block_table.h"
 #include "platform/screen/keyboard.h"
 

@@ -8,20 +8,11 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/runtime/event_codes.h"
 #include "platform/runtime/value.h"
 #include "platform/screen/keyboard.h"
 
 namespace cvn::screen {
-
-// Event numbers. Keys are their event key codes (keyboard.h), all below `base`.
-namespace event {
-inline constexpr int64_t base = 1048576;
-inline constexpr int64_t keyboard = 1048580;      // mp1 the key code
-inline constexpr int64_t mouse_button = 1048583;  // mp1 {row, column}
-inline constexpr int64_t left_click = 1048589;    // mp1 {row, column}
-inline constexpr int64_t passed_by = 1048598;     // for its source object
-inline constexpr int64_t close = 1048632;
-}  // namespace event
 
 struct AppEventRecord {
   int64_t code = 0;  // 0: no event

@@ -16,6 +16,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/no_input.h"
 #include "platform/runtime/symbols.h"
 #include "platform/screen/block_table.h"
 
@@ -28,11 +29,9 @@ struct NamedKey {
   Key key;
 };
 
-constexpr int64_t kVk = 65536;  // event codes of keys that are no character: 65536 + virtual-key code
-
 // Text-mode codes of the function keys F1..F12: plain, Shift, Ctrl, Alt.
 constexpr int kFunctionKeys[4][12] = {
-    {28, -1, -2, -3, -4, -5, -6, -7, -8, -9, -40, -41},
+    {key::f1, -1, -2, -3, -4, -5, -6, -7, -8, -9, -40, -41},
     {-10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -42, -43},
     {-20, -21, -22, -23, -24, -25, -26, -27, -28, -29, -44, -45},
     {-30, -31, -32, -33, -34, -35, -36, -37, -38, -39, -46, -47},
@@ -62,13 +61,13 @@ const NamedKey kNamedKeys[] = {
     {"INS", key::ins},
     {"DEL", key::del},
     {"BS", key::bs},
-    {"CTRLLEFT", {26, event_key::ctrl_left}},
-    {"CTRLRIGHT", {2, event_key::ctrl_right}},
-    {"CTRLHOME", {29, event_key::ctrl_home}},
-    {"CTRLEND", {23, event_key::ctrl_end}},
-    {"CTRLPGUP", {31, event_key::ctrl_pg_up}},
-    {"CTRLPGDN", {30, event_key::ctrl_pg_dn}},
-    {"CTRLBS", {127, event_key::ctrl_bs}},
+    {"CTRLLEFT", {key::ctrl_left, event_key::ctrl_left}},
+    {"CTRLRIGHT", {key::ctrl_right, event_key::ctrl_right}},
+    {"CTRLHOME", {key::ctrl_home, event_key::ctrl_home}},
+    {"CTRLEND", {key::ctrl_end, event_key::ctrl_end}},
+    {"CTRLPGUP", {key::ctrl_pg_up, event_key::ctrl_pg_up}},
+    {"CTRLPGDN", {key::ctrl_pg_dn, event_key::ctrl_pg_dn}},
+    {"CTRLBS", {key::ctrl_bs, event_key::ctrl_bs}},
     // Lock keys have no text-mode code of their own: both forms are the event code.
     {"CAPSLOCK", {static_cast<int>(event_key::caps_lock), event_key::caps_lock}},
     {"NUMLOCK", {static_cast<int>(event_key::num_lock), event_key::num_lock}},
@@ -86,9 +85,9 @@ constexpr KeyPair kKeyPairs[] = {
     {key::up, event_key::up},       {key::down, event_key::down},     {key::left, event_key::left},
     {key::right, event_key::right}, {key::home, event_key::home},     {key::end, event_key::end},
     {key::pg_up, event_key::pg_up}, {key::pg_dn, event_key::pg_dn},   {key::ins, event_key::ins},
-    {key::del, event_key::del},     {key::sh_tab, event_key::sh_tab}, {29, event_key::ctrl_home},
-    {23, event_key::ctrl_end},      {26, event_key::ctrl_left},       {2, event_key::ctrl_right},
-    {31, event_key::ctrl_pg_up},    {30, event_key::ctrl_pg_dn},      {127, event_key::ctrl_bs},
+    {key::del, event_key::del},     {key::sh_tab, event_key::sh_tab}, {key::ctrl_home, event_key::ctrl_home},
+    {key::ctrl_end, event_key::ctrl_end},      {key::ctrl_left, event_key::ctrl_left},       {key::ctrl_right, event_key::ctrl_right},
+    {key::ctrl_pg_up, event_key::ctrl_pg_up},    {key::ctrl_pg_dn, event_key::ctrl_pg_dn},      {key::ctrl_bs, event_key::ctrl_bs},
 };
 
 // The event code of a function key or an Alt key given by its text-mode code; 0 when it is none.
@@ -97,9 +96,9 @@ int64_t special_key_event(int key) {
     for (int f = 0; f < 12; ++f)
       if (kFunctionKeys[s][f] == key) return kFunctionShifts[s] + event_key::f1 + f;
   for (int i = 0; i < 26; ++i)
-    if (kAltLetters[i] == key) return event_key::alt + kVk + 'A' + i;
+    if (kAltLetters[i] == key) return event_key::alt + event_key::virtual_key + 'A' + i;
   for (int i = 0; i < 10; ++i)
-    if (kAltDigits[i] == key) return event_key::alt + kVk + '0' + i;
+    if (kAltDigits[i] == key) return event_key::alt + event_key::virtual_key + '0' + i;
   return 0;
 }
 
@@ -353,46 +352,6 @@ bool keys_scripted() {
   Queue& s = queue();
   std::lock_guard lock(s.mutex);
   return s.scripted;
-}
-
-namespace {
-struct NoInputRecord {
-  std::mutex mutex;
-  std::string routine;
-};
-NoInputRecord& no_input_record() {
-  static auto* r = new NoInputRecord;  // never destroyed
-  return *r;
-}
-}  // namespace
-
-std::string first_no_input_routine() {
-  NoInputRecord& r = no_input_record();
-  std::lock_guard lock(r.mutex);
-  return r.routine;
-}
-
-void forget_no_input() {
-  NoInputRecord& r = no_input_record();
-  std::lock_guard lock(r.mutex);
-  r.routine.clear();
-}
-
-Value raise_no_input(std::string_view routine) {
-  {
-    NoInputRecord& r = no_input_record();
-    std::lock_guard lock(r.mutex);
-    if (r.routine.empty()) r.routine = upper(routine);
-  }
-  ErrorSpec e;
-  e.gen_code = gen::no_input;
-  e.subsystem = "BASE";
-  e.operation = upper(routine);
-  e.description = std::string(gen_text(gen::no_input)) + ": " + upper(routine) +
-                  " waits, but nothing scripted is left and no terminal or display can answer";
-  e.severity = 3;
-  e.can_default = true;
-  return raise(e);
 }
 
 // ---- the queue ----------------------------------------------------------------

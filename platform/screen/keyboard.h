@@ -11,42 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/key_codes.h"
 #include "platform/runtime/value.h"
 
 namespace cvn::screen {
-
-// Text-mode key codes of the named keys (what Inkey answers).
-namespace key {
-inline constexpr int home = 1;
-inline constexpr int pg_dn = 3;
-inline constexpr int right = 4;
-inline constexpr int up = 5;
-inline constexpr int end = 6;
-inline constexpr int del = 7;
-inline constexpr int bs = 8;
-inline constexpr int tab = 9;
-inline constexpr int enter = 13;
-inline constexpr int pg_up = 18;
-inline constexpr int left = 19;
-inline constexpr int ins = 22;
-inline constexpr int down = 24;
-inline constexpr int esc = 27;
-inline constexpr int sh_tab = 271;
-}  // namespace key
-
-// Event key codes of the named keys (what AppEvent answers), all below the first
-// event number 1048576: a character is its own code, another key 65536 plus its
-// virtual-key code, plus 131072 for Shift, 262144 for Alt and 524288 for Ctrl.
-namespace event_key {
-inline constexpr int64_t up = 65574, down = 65576, left = 65573, right = 65575;
-inline constexpr int64_t home = 65572, end = 65571, pg_up = 65569, pg_dn = 65570;
-inline constexpr int64_t ins = 65581, del = 65582, f1 = 65648;
-inline constexpr int64_t sh_tab = 131081, ctrl_home = 589860, ctrl_end = 589859;
-inline constexpr int64_t ctrl_left = 589861, ctrl_right = 589863, ctrl_pg_up = 589857, ctrl_pg_dn = 589858;
-inline constexpr int64_t ctrl_bs = 524415;
-inline constexpr int64_t caps_lock = 65556, num_lock = 65680, scroll_lock = 65681;
-inline constexpr int64_t shift = 131072, alt = 262144, ctrl = 524288;
-}  // namespace event_key
 
 // A text-mode key code in its usual event form and back. Text-mode codes are
 // shared by keys that differ on a keyboard (23 is Ctrl+W and Ctrl+End); the
@@ -98,15 +66,6 @@ std::optional<std::vector<ScriptedKey>> parse_key_notation(std::string_view text
 void set_scripted_keys(std::vector<ScriptedKey> keys);
 size_t scripted_keys_left();  // keys not taken yet; pauses do not count
 bool keys_scripted();  // whether --keys (or a test) supplied input at all
-
-// The error a routine raises when it would wait for input that cannot come: no
-// scripted key is left and standard input is not a terminal. genCode 110
-// (gen::no_input). Answers the error block's result. The first routine that
-// failed so is remembered, so the runner can end with its own exit status even
-// when an error handler turned the failure into an ordinary quit.
-Value raise_no_input(std::string_view routine);
-std::string first_no_input_routine();  // "" while no wait has failed
-void forget_no_input();
 
 // ---- the queue ----------------------------------------------------------------
 // A key is taken from, in this order: the type-ahead buffer (keys __Keyboard put

@@ -187,7 +187,7 @@ int run(const Options& o) {
   int final_status = status < 0 ? error_level() : status;
   // A program that failed because it waited for input that cannot come ends with
   // its own status, also when the error handler made an ordinary quit of it.
-  std::string waiting = screen::first_no_input_routine();
+  std::string waiting = first_no_input_routine();
   if (final_status != 0 && !waiting.empty()) {
     if (final_status != kExitNoInput) g_streams.message(waiting + " waits for input, but none can come");
     final_status = kExitNoInput;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/frame/application.h"
+#include "platform/runtime/event_codes.h"
 #include "library/library.h"
 #include "platform/windows/dll.h"
 #include "tests/support/runtime_fixture.h"
@@ -332,7 +333,7 @@ TEST_F(ApplicationTest, AMemberAndAMethodShareTheirNames) {
 
 TEST_F(ApplicationTest, PowerStatusRunsTheMethodThenTheBlock) {
   const Value own = class_function("OwnApp", define_own_app);
-  EXPECT_EQ(send(own, "HandleEvent", kEventPowerStatus, 1, 2).as_str(), "from method");
+  EXPECT_EQ(send(own, "HandleEvent", cvn::event::power_status, 1, 2).as_str(), "from method");
   Value block_self;
   put(own, "SystemPowerStatus", make_block([&](Call& c) {
         g_log.push_back("block " + joined(c.args().subspan(0, 2)));
@@ -340,7 +341,7 @@ TEST_F(ApplicationTest, PowerStatusRunsTheMethodThenTheBlock) {
         return Value::str("from block");
       }));
   g_log.clear();
-  EXPECT_EQ(send(own, "HandleEvent", kEventPowerStatus, 1, 2).as_str(), "from block");
+  EXPECT_EQ(send(own, "HandleEvent", cvn::event::power_status, 1, 2).as_str(), "from block");
   EXPECT_EQ(g_log, (std::vector<std::string>{"method 1 2", "block 1 2"}));
   EXPECT_TRUE(block_self.identical(own));
   EXPECT_EQ(errors().count(), 0u);
@@ -361,16 +362,16 @@ TEST_F(ApplicationTest, HandleEventAnswersByEvent) {
     const char* answer;    // "self", "1" or "tag"
   };
   const Case cases[] = {
-      {false, kEventPowerStatus, "", "1"},
-      {false, kEventPowerStatus, "SystemPowerStatus", "tag"},
-      {false, kEventSystemProperty, "", "self"},
+      {false, cvn::event::power_status, "", "1"},
+      {false, cvn::event::power_status, "SystemPowerStatus", "tag"},
+      {false, cvn::event::system_property, "", "self"},
       {false, 1048576, "SystemPowerStatus", "self"},
-      {true, kEventSystemProperty, "", "self"},
-      {true, kEventSystemProperty, "SystemPropertyChanged", "tag"},
-      {true, kEventSystemProperty, "SystemPowerStatus", "self"},
-      {true, kEventPowerStatus, "", "1"},
-      {true, kEventPowerStatus, "SystemPowerStatus", "tag"},
-      {true, kEventPowerStatus, "SystemPropertyChanged", "1"},
+      {true, cvn::event::system_property, "", "self"},
+      {true, cvn::event::system_property, "SystemPropertyChanged", "tag"},
+      {true, cvn::event::system_property, "SystemPowerStatus", "self"},
+      {true, cvn::event::power_status, "", "1"},
+      {true, cvn::event::power_status, "SystemPowerStatus", "tag"},
+      {true, cvn::event::power_status, "SystemPropertyChanged", "1"},
       {true, 0, "SystemPropertyChanged", "self"},
   };
   for (const Case& k : cases) {
@@ -397,7 +398,7 @@ TEST_F(ApplicationTest, HandleEventAnswersByEvent) {
   // The text-mode class's block is its own: the GUI class does not see it.
   put(n, "SystemPowerStatus", tag);
   put(p, "SystemPowerStatus", Value());
-  EXPECT_EQ(send(p, "HandleEvent", kEventPowerStatus, 1, 2).as_int(), 1);
+  EXPECT_EQ(send(p, "HandleEvent", cvn::event::power_status, 1, 2).as_int(), 1);
   // Events that are not numbers are other events.
   EXPECT_TRUE(send(p, "HandleEvent", Value::str("1048663")).identical(p));
   EXPECT_TRUE(send(n, "HandleEvent").identical(n));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/library.h"
+#include "platform/runtime/no_input.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/app_window.h"
@@ -19,7 +20,7 @@
 namespace cvn {
 namespace {
 
-namespace evt = screen::event;
+namespace evt = cvn::event;
 using testing::ev;
 
 // What the source object below received through handleEvent.
@@ -96,7 +97,7 @@ TEST_F(EventReaderTest, ClicksMoveTheReadAndTheCursorAndKeysEditTheGets) {
   click(2, 12);  // on B, third column: A ends with exit state 9, B starts there
   keys({'Q'});
   click(2, 10);  // inside B: the cursor goes to its first column
-  keys({'R', screen::key::enter});
+  keys({'R', key::enter});
   click(7, 40);  // outside every Get: never reached, the read ended on Enter
   EXPECT_TRUE(call("READMODAL", list({a, b})).as_log());
   EXPECT_EQ(var(0), "Xbcd");
@@ -112,7 +113,7 @@ TEST_F(EventReaderTest, AClickOutsideEveryGetChangesNothingAndCloseUndoes) {
   set_setting(set_id::escape, Value::logical(false));  // close ends the read all the same
   keys({'1'});
   click(9, 9);
-  keys({'2', screen::key::down, 'Z'});
+  keys({'2', key::down, 'Z'});
   screen::post_app_event(evt::close);
   EXPECT_TRUE(call("READMODAL", list({a, b})).as_log());  // A was assigned on the way down
   EXPECT_EQ(var(0), "12cd");
@@ -134,8 +135,8 @@ TEST_F(EventReaderTest, WithoutEventsTheKeyReaderReadsAndCtrlEndIsTheEventReader
   // Events on: the queued 'p', then Ctrl+End jumps to the last Get.
   EXPECT_FALSE(call("GETENABLEEVENTS", true).as_log());
   EXPECT_TRUE(call("GETENABLEEVENTS", "yes").as_log()) << "a non-logical changes nothing";
-  screen::post_app_event(screen::event_key::ctrl_end);
-  keys({'s', screen::key::enter});
+  screen::post_app_event(event_key::ctrl_end);
+  keys({'s', key::enter});
   call("READMODAL", list({a, b, c}));
   EXPECT_EQ(var(0), "pbc");
   EXPECT_EQ(var(1), "def");
@@ -161,8 +162,8 @@ TEST_F(EventReaderTest, TheEventTableSetsExitStates) {
   handle(g, 27);
   EXPECT_EQ(exit_of(g), 0);
   handle(g, 'x');
-  handle(g, screen::event_key::ctrl_bs);  // removes the word left of the cursor
-  handle(g, screen::event_key::end);
+  handle(g, event_key::ctrl_bs);  // removes the word left of the cursor
+  handle(g, event_key::end);
   handle(g, 'y');
   EXPECT_EQ(get(g, "buffer").as_str(), "bcy");
   EXPECT_EQ(errors().count(), 0u);
@@ -191,11 +192,11 @@ TEST_F(EventReaderTest, EventBlocksDecideWhatTheEventBecomes) {
 TEST_F(EventReaderTest, ASetKeyBlockIsFoundByTheLastKeyTaken) {
   Value g = focused("abc");
   auto ran = std::make_shared<int>(0);
-  call("SETKEY", screen::key::up, make_block([ran](Call&) {
+  call("SETKEY", key::up, make_block([ran](Call&) {
          ++*ran;
          return Value();
        }));
-  keys({screen::key::up});
+  keys({key::up});
   screen::AppEventRecord e = screen::take_app_event(0.01, "TEST");  // LastKey() is Up now
   handle(g, e.code);
   EXPECT_EQ(*ran, 1);
@@ -234,9 +235,9 @@ TEST_F(EventReaderTest, AccessorsSeeTheRunningRead) {
          seen->push_back(call("GETLASTACTIVE"));
          return Value::logical(true);
        }));
-  keys({screen::key::down});
+  keys({key::down});
   screen::post_app_event(1049002);
-  keys({screen::key::enter});
+  keys({key::enter});
   call("READMODAL", gets);
   ASSERT_EQ(seen->size(), 3u);
   EXPECT_TRUE((*seen)[0].identical(gets));
@@ -290,7 +291,7 @@ TEST_F(EventReaderTest, WithoutAnApplicationWindowClicksWithoutASourceAreTheScre
 TEST_F(EventReaderTest, TheMouseSettingAtTheStartChoosesTheEventReader) {
   call("SETMOUSE", true);  // before the read state exists
   Value a = make(1, Value::str("abc"), "cA");
-  keys({'e', screen::key::enter});
+  keys({'e', key::enter});
   EXPECT_TRUE(call("READMODAL", list({a})).as_log());
   EXPECT_EQ(var(0), "ebc");
   EXPECT_TRUE(call("GETENABLEEVENTS").as_log());
@@ -304,8 +305,8 @@ TEST_F(EventReaderTest, AReadThatNoEventCanGoOnWithFailsAndEnds) {
   EXPECT_EQ(var(0), "abc");
   EXPECT_EQ(exit_of(a), 7);
   EXPECT_EQ(errors().last_gen(), gen::no_input);
-  EXPECT_EQ(screen::first_no_input_routine(), "APPEVENT");
-  screen::forget_no_input();
+  EXPECT_EQ(first_no_input_routine(), "APPEVENT");
+  forget_no_input();
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// The no-input error and the first routine that raised it.
+#include "platform/runtime/no_input.h"
+
+#include <mutex>
+
+#include "platform/runtime/errors.h"
+
+namespace cvn {
+
+namespace {
+
+struct NoInputRecord {
+  std::mutex mutex;
+  std::string routine;
+};
+
+NoInputRecord& no_input_record() {
+  static auto* r = new NoInputRecord;  // never destroyed
+  return *r;
+}
+
+}  // namespace
+
+std::string first_no_input_routine() {
+  NoInputRecord& r = no_input_record();
+  std::lock_guard lock(r.mutex);
+  return r.routine;
+}
+
+void forget_no_input() {
+  NoInputRecord& r = no_input_record();
+  std::lock_guard lock(r.mutex);
+  r.routine.clear();
+}
+
+Value raise_no_input(std::string_view routine) {
+  {
+    NoInputRecord& r = no_input_record();
+    std::lock_guard lock(r.mutex);
+    if (r.routine.empty()) r.routine = upper(routine);
+  }
+  ErrorSpec e;
+  e.gen_code = gen::no_input;
+  e.subsystem = "BASE";
+  e.operation = upper(routine);
+  e.description = std::string(gen_text(gen::no_input)) + ": " + upper(routine) +
+                  " waits, but nothing scripted is left and no terminal or display can answer";
+  e.severity = 3;
+  e.can_default = true;
+  return raise(e);
+}
+
+}  // namespace cvn
