@@ -153,6 +153,8 @@ size_t app_events_pending() {
   return q.events.size();
 }
 
+bool input_waiting() { return app_events_pending() > 0 || key_waiting(); }
+
 AppEventRecord take_app_event(double seconds, std::string_view routine) {
   using Clock = std::chrono::steady_clock;
   const bool forever = seconds < 0 || std::isnan(seconds);

@@ -27,6 +27,8 @@ void post_app_event(int64_t code, Value mp1 = Value(), Value mp2 = Value(), Valu
 // with the same code in mp1.
 void post_key_event(Key key);
 size_t app_events_pending();
+// Whether input waits to be taken at once: a posted event or a key (key_waiting).
+bool input_waiting();
 
 // Takes the next input: a posted event, else a key of the keyboard queue (the
 // type-ahead, the scripted keys, the key source) in event form with its code in

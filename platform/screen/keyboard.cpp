@@ -532,6 +532,24 @@ Key peek_key() {
   return q.buffer.front();
 }
 
+bool key_waiting() {
+  Queue& q = queue();
+  std::shared_ptr<KeySource> src;
+  {
+    std::lock_guard lock(q.mutex);
+    if (!q.buffer.empty()) return true;
+    if (!q.keys.empty()) return q.keys.front().idle == 0;
+    src = live_source_locked(q);
+  }
+  if (!src) return false;
+  bool closed = false;
+  std::optional<Key> k = read_source(src, 0, closed);
+  if (!k) return false;
+  std::lock_guard lock(q.mutex);
+  q.buffer.push_back(*k);  // typed ahead: the next read takes it
+  return true;
+}
+
 int last_key() { return last_taken_key().code; }
 
 Key last_taken_key() {

@@ -116,6 +116,10 @@ Key take_key(double seconds, std::string_view routine);
 // ready (or a scripted pause holds it back).
 int next_key();
 Key peek_key();
+// Whether a key is ready to be taken at once, for code that gives way to input
+// (a browse redrawing). Unlike a look it leaves a scripted pause where it is: a
+// pause counts as no key, so the program settles before the person types on.
+bool key_waiting();
 int last_key();
 Key last_taken_key();
 // For the application-event queue: a key that arrived as an event becomes

@@ -1,10 +1,21 @@
 // TBrowse and TBColumn. The browse keeps its public state in members (so programs
-// may read and assign them) and its drawing bookkeeping in native state; every
-// change only marks rows, and stabilize() draws one row per step.
+// may read and assign them) and its drawing bookkeeping in native state: the
+// layout and the parsed colours, cached until a member they depend on changes,
+// and per data row the cell texts last read, so a row that only changes colour
+// (the cursor leaving it, a colour rectangle) is painted again without reading
+// the data source. Between calls the data source stands on the cursor row.
+//
+// Moves only mark rows: a row move inside the window marks the two rows, a move
+// past its edge scrolls the screen and marks the one new row, a page move or a
+// refresh re-anchors the window around the current record, keeping it full
+// while records exist above or below. stabilize() draws the marked rows in
+// order, one skip between neighbours; while input waits it draws one row per
+// call, so typing interrupts a slow redraw.
 #include "platform/screen/tbrowse.h"
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,29 +23,40 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/object.h"
+#include "platform/runtime/symbols.h"
 #include "platform/screen/colors.h"
+#include "platform/screen/events.h"
 #include "platform/screen/text_screen.h"
 
 namespace cvn::screen {
 
 namespace {
 
+// Member and message names, interned once.
+struct Names {
+  Symbol n_top = intern("nTop"), n_left = intern("nLeft"), n_bottom = intern("nBottom"), n_right = intern("nRight");
+  Symbol go_top_block = intern("goTopBlock"), go_bottom_block = intern("goBottomBlock");
+  Symbol skip_block = intern("skipBlock");
+  Symbol head_sep = intern("headSep"), col_sep = intern("colSep"), foot_sep = intern("footSep");
+  Symbol color_spec = intern("colorSpec"), cargo = intern("cargo");
+  Symbol row_pos = intern("rowPos"), col_pos = intern("colPos"), freeze = intern("freeze");
+  Symbol auto_lite = intern("autoLite"), hit_top = intern("hitTop"), hit_bottom = intern("hitBottom");
+  Symbol stable = intern("stable"), row_count = intern("rowCount"), col_count = intern("colCount");
+  Symbol left_visible = intern("leftVisible"), right_visible = intern("rightVisible");
+  // TBColumn
+  Symbol block = intern("block"), color_block = intern("colorBlock"), def_color = intern("defColor");
+  Symbol footing = intern("footing"), heading = intern("heading"), picture = intern("picture");
+  Symbol width = intern("width");
+};
+
+const Names& names() {
+  static const Names n;
+  return n;
+}
+
 struct ColorRectEntry {
   int top, left, bottom, right;  // data rows and column numbers of the browse
   int standard, enhanced;        // colour indexes into colorSpec
-};
-
-struct BrowseState final : NativeState {
-  std::vector<Value> columns;
-  std::vector<int> widths;  // cached by configure
-  bool configured = false;
-  bool frame_dirty = true;
-  bool reposition = false;  // re-sync the cursor row with the rows above it
-  std::vector<uint8_t> dirty;  // per data row, 0-based
-  std::vector<ColorRectEntry> rects;
-  bool hilited = false;
-  int last_row = 1, last_col = 1, last_freeze = 0;
-  Rect last_rect{-1, -1, -1, -1};
 };
 
 struct Place {
@@ -43,6 +65,7 @@ struct Place {
   int w;      // drawn width (cut at the right edge)
   int sep_x;  // where the separator before it starts, -1 when none
   std::string sep;
+  friend bool operator==(const Place&, const Place&) = default;
 };
 
 struct Layout {
@@ -50,10 +73,53 @@ struct Layout {
   int head_lines = 0, foot_lines = 0;
   bool head_sep = false, foot_sep = false;
   int data_top = 0, rows = 0;
-  int frozen_width = 0;   // from left, without the separator after the frozen part
-  int first_scroll = 0;   // offset from left of the first scrolling column
+  int frozen_width = 0;  // from left, without the separator after the frozen part
+  int first_scroll = 0;  // offset from left of the first scrolling column
   int left_visible = 0, right_visible = 0;
   std::vector<Place> places;
+};
+
+bool same_geometry(const Layout& a, const Layout& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right &&
+         a.head_lines == b.head_lines && a.foot_lines == b.foot_lines && a.head_sep == b.head_sep &&
+         a.foot_sep == b.foot_sep && a.places == b.places;
+}
+
+// What a data row needs before the browse is stable.
+enum class Need : uint8_t { none, paint, fetch };
+
+// A data row as last read: whether it holds a record, and per place its text
+// and colour pair.
+struct RowCache {
+  bool valid = false;
+  bool exists = false;
+  std::vector<std::string> texts;
+  std::vector<std::pair<int, int>> colors;
+};
+
+struct BrowseState final : NativeState {
+  std::vector<Value> columns;
+  std::vector<int> widths;  // cached by configure
+  bool configured = false;
+
+  // The layout and what it was computed from.
+  Layout layout;
+  bool layout_valid = false;
+  std::vector<Value> layout_key;
+
+  // The colour attributes of colorSpec, by index (1-based in the spec).
+  std::string colors_text;
+  bool colors_valid = false;
+  std::vector<std::optional<uint8_t>> pairs;
+  uint8_t standard = 0x07;
+
+  bool frame_dirty = true;
+  std::optional<int> anchor;  // re-anchor the window: the cursor's wanted row
+  std::vector<Need> need;     // per data row, 0-based
+  std::vector<RowCache> rows;
+  std::vector<ColorRectEntry> rects;
+  int lit_row = 0, lit_col = 0;  // where the highlight is drawn, 0: nowhere
+  int last_row = 1, last_col = 1, last_freeze = 0;
 };
 
 BrowseState& state(const Value& self) {
@@ -65,12 +131,16 @@ BrowseState& state(const Value& self) {
   return *static_cast<BrowseState*>(o->native.get());
 }
 
-Value& m(const Value& self, std::string_view name) { return slot(self, name); }
-int num(const Value& self, std::string_view name, int def = 0) {
+Value& m(const Value& self, Symbol name) { return slot(self, name); }
+int num(const Value& self, Symbol name, int def = 0) {
   const Value v = slot(self, name);
   return v.is_num() ? static_cast<int>(std::clamp<int64_t>(v.as_int(), -1000000, 1000000)) : def;
 }
-void set_num(const Value& self, std::string_view name, int n) { slot(self, name) = Value::integer(n); }
+void set_num(const Value& self, Symbol name, int n) {
+  Value& v = slot(self, name);
+  if (!v.is_num() || v.as_num() != n) v = Value::integer(n);
+}
+void set_log(const Value& self, Symbol name, bool b) { slot(self, name) = Value::logical(b); }
 std::string text_of(const Value& v) { return v.is_str() ? v.as_str() : std::string(); }
 
 std::vector<std::string> split_lines(const std::string& s) {
@@ -94,80 +164,84 @@ std::string fit(const std::string& s, int w) {
 }
 
 std::string cell_text(const Value& column, const Value& v) {
-  return transform_text(v, text_of(slot(column, "picture")));
+  return transform_text(v, text_of(slot(column, names().picture)));
 }
 
-// Colour attribute of index i (1-based) of the browse's colour string.
-uint8_t color_at(const Value& self, int index) {
-  std::string colors = text_of(m(self, "colorSpec"));
+// ---- colours ------------------------------------------------------------------------
+
+void parse_colors(const Value& self, BrowseState& st) {
+  std::string colors = text_of(m(self, names().color_spec));
   if (colors.empty()) colors = current_colors().text();
-  std::vector<std::string> parts;
+  if (st.colors_valid && colors == st.colors_text) return;
+  st.colors_text = colors;
+  st.colors_valid = true;
+  st.pairs.clear();
   size_t start = 0;
   for (;;) {
     size_t p = colors.find(',', start);
-    parts.push_back(colors.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    std::string t = colors.substr(start, p == std::string::npos ? std::string::npos : p - start);
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    st.pairs.push_back(t.empty() ? std::nullopt : parse_color_pair(t));
     if (p == std::string::npos) break;
     start = p + 1;
   }
-  auto pair = [&](size_t i) -> std::optional<uint8_t> {
-    if (i >= parts.size()) return std::nullopt;
-    std::string t = parts[i];
-    t.erase(0, t.find_first_not_of(' '));
-    t.erase(t.find_last_not_of(' ') + 1);
-    if (t.empty()) return std::nullopt;
-    return parse_color_pair(t);
-  };
-  if (index >= 1) {
-    if (auto a = pair(static_cast<size_t>(index - 1))) return *a;
-  }
-  if (auto a = pair(0)) return *a;
-  return color_attr(ColorPart::standard);
+  st.standard = !st.pairs.empty() && st.pairs[0] ? *st.pairs[0] : color_attr(ColorPart::standard);
 }
 
-Value skip(const Value& self, int n) {
-  const Value block = m(self, "skipBlock");
-  if (!block.is_block()) return Value::integer(0);
-  return eval_with(block, n, self);
+// Colour attribute of index i (1-based) of the browse's colour string; the first
+// pair stands in for a missing one.
+uint8_t color_at(const BrowseState& st, int index) {
+  if (index >= 1 && static_cast<size_t>(index) <= st.pairs.size() && st.pairs[index - 1]) return *st.pairs[index - 1];
+  return st.standard;
 }
+
+// ---- the data source ----------------------------------------------------------------
+
 int skip_n(const Value& self, int n) {
-  const Value r = skip(self, n);
+  const Value block = m(self, names().skip_block);
+  if (!block.is_block()) return 0;
+  const Value r = eval_with(block, n, self);
   return r.is_num() ? static_cast<int>(std::clamp<int64_t>(r.as_int(), -1000000, 1000000)) : 0;
 }
 
-Layout layout(const Value& self, BrowseState& st) {
+// ---- layout -------------------------------------------------------------------------
+
+Layout compute_layout(const Value& self, const BrowseState& st) {
+  const Names& N = names();
   Layout L;
   TextScreen& scr = text_screen();
   // Corners far off the screen are cut to it plus one, so sizes stay small.
-  L.top = std::clamp(num(self, "nTop", 0), -1, kMaxRows);
-  L.left = std::clamp(num(self, "nLeft", 0), -1, kMaxCols);
-  L.bottom = std::clamp(num(self, "nBottom", scr.max_row()), -1, kMaxRows);
-  L.right = std::clamp(num(self, "nRight", scr.max_col()), -1, kMaxCols);
+  L.top = std::clamp(num(self, N.n_top, 0), -1, kMaxRows);
+  L.left = std::clamp(num(self, N.n_left, 0), -1, kMaxCols);
+  L.bottom = std::clamp(num(self, N.n_bottom, scr.max_row()), -1, kMaxRows);
+  L.right = std::clamp(num(self, N.n_right, scr.max_col()), -1, kMaxCols);
   const int count = static_cast<int>(st.columns.size());
   bool any_head = false, any_foot = false;
-  L.head_sep = !text_of(m(self, "headSep")).empty();
-  L.foot_sep = !text_of(m(self, "footSep")).empty();
+  L.head_sep = !text_of(m(self, N.head_sep)).empty();
+  L.foot_sep = !text_of(m(self, N.foot_sep)).empty();
   for (const Value& c : st.columns) {
-    const auto h = split_lines(text_of(slot(c, "heading")));
-    const auto f = split_lines(text_of(slot(c, "footing")));
+    const auto h = split_lines(text_of(slot(c, N.heading)));
+    const auto f = split_lines(text_of(slot(c, N.footing)));
     if (!h.empty()) any_head = true;
     if (!f.empty()) any_foot = true;
     L.head_lines = std::max<int>(L.head_lines, static_cast<int>(h.size()));
     L.foot_lines = std::max<int>(L.foot_lines, static_cast<int>(f.size()));
-    if (!text_of(slot(c, "headSep")).empty()) L.head_sep = true;
-    if (!text_of(slot(c, "footSep")).empty()) L.foot_sep = true;
+    if (!text_of(slot(c, N.head_sep)).empty()) L.head_sep = true;
+    if (!text_of(slot(c, N.foot_sep)).empty()) L.foot_sep = true;
   }
   if (!any_head) L.head_lines = 0;
   if (!any_foot) L.foot_lines = 0;
   L.data_top = L.top + L.head_lines + (L.head_sep ? 1 : 0);
   const int data_bottom = L.bottom - L.foot_lines - (L.foot_sep ? 1 : 0);
-  L.rows = std::max(0, data_bottom - L.data_top + 1);
+  L.rows = std::clamp(data_bottom - L.data_top + 1, 0, kMaxRows);
 
   auto width = [&](int c) { return c >= 1 && c <= static_cast<int>(st.widths.size()) ? st.widths[c - 1] : 0; };
   auto sep_before = [&](int c) {
-    const Value s = slot(st.columns[c - 1], "colSep");
-    return s.is_str() ? s.as_str() : text_of(m(self, "colSep"));
+    const Value s = slot(st.columns[c - 1], N.col_sep);
+    return s.is_str() ? s.as_str() : text_of(m(self, N.col_sep));
   };
-  const int freeze = std::clamp(num(self, "freeze", 0), 0, count);
+  const int freeze = std::clamp(num(self, N.freeze, 0), 0, count);
   int x = L.left;
   bool first = true;
   for (int c = 1; c <= freeze; ++c) {
@@ -180,8 +254,8 @@ Layout layout(const Value& self, BrowseState& st) {
     first = false;
   }
   L.frozen_width = x - L.left;
-  const int col_pos = num(self, "colPos", 1);
-  int lv = std::clamp(num(self, "leftVisible", freeze + 1), freeze + 1, std::max(freeze + 1, count));
+  const int col_pos = num(self, N.col_pos, 1);
+  int lv = std::clamp(num(self, N.left_visible, freeze + 1), freeze + 1, std::max(freeze + 1, count));
   if (col_pos > freeze && col_pos < lv) lv = col_pos;
   const size_t frozen_places = L.places.size();
   for (;;) {
@@ -213,81 +287,99 @@ Layout layout(const Value& self, BrowseState& st) {
   return L;
 }
 
-// Publishes the layout's counts into the members, marking what must be drawn
-// again when the geometry or the visible columns changed.
-Layout sync(const Value& self, BrowseState& st) {
-  const int old_lv = num(self, "leftVisible", 0);
-  Layout L = layout(self, st);
-  set_num(self, "rowCount", L.rows);
-  set_num(self, "colCount", static_cast<int>(st.columns.size()));
-  set_num(self, "leftVisible", L.left_visible);
-  set_num(self, "rightVisible", L.right_visible);
-  if (st.dirty.size() != static_cast<size_t>(L.rows)) {
-    st.dirty.assign(static_cast<size_t>(L.rows), 1);
-    st.frame_dirty = true;
-  }
-  if (old_lv != L.left_visible) {
-    std::fill(st.dirty.begin(), st.dirty.end(), 1);
-    st.frame_dirty = true;
-  }
-  return L;
+// The members the layout is computed from, in one list compared value by value.
+std::vector<Value> layout_key(const Value& self, const BrowseState& st) {
+  const Names& N = names();
+  std::vector<Value> k;
+  k.reserve(10 + 6 * st.columns.size());
+  for (Symbol s : {N.n_top, N.n_left, N.n_bottom, N.n_right, N.head_sep, N.col_sep, N.foot_sep, N.freeze, N.col_pos,
+                   N.left_visible})
+    k.push_back(m(self, s));
+  for (const Value& c : st.columns)
+    for (Symbol s : {N.heading, N.footing, N.head_sep, N.col_sep, N.foot_sep, N.width}) k.push_back(slot(c, s));
+  k.push_back(Value::integer(text_screen().rows() * kMaxCols + text_screen().cols()));
+  return k;
+}
+
+bool same_key(const std::vector<Value>& a, const std::vector<Value>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!a[i].identical(b[i])) return false;
+  return true;
 }
 
 void configure(const Value&, BrowseState& st) {
+  const Names& N = names();
   st.widths.clear();
   for (const Value& c : st.columns) {
-    const Value w = slot(c, "width");
+    const Value w = slot(c, N.width);
     int width = 0;
     if (w.is_num() && w.as_int() > 0) {
-      width = static_cast<int>(w.as_int());
+      width = static_cast<int>(std::min<int64_t>(w.as_int(), kMaxCols));
     } else {
-      for (const auto& s : split_lines(text_of(slot(c, "heading")))) width = std::max<int>(width, s.size());
-      for (const auto& s : split_lines(text_of(slot(c, "footing")))) width = std::max<int>(width, s.size());
-      const Value b = slot(c, "block");
+      for (const auto& s : split_lines(text_of(slot(c, N.heading)))) width = std::max<int>(width, s.size());
+      for (const auto& s : split_lines(text_of(slot(c, N.footing)))) width = std::max<int>(width, s.size());
+      const Value b = slot(c, N.block);
       if (b.is_block()) width = std::max<int>(width, cell_text(c, eval_with(b)).size());
     }
     st.widths.push_back(std::min(width, kMaxCols));
   }
   st.configured = true;
-  st.frame_dirty = true;
-  std::fill(st.dirty.begin(), st.dirty.end(), 1);
+  st.layout_valid = false;
 }
 
-// The colour pair {standard, enhanced} of a cell.
-std::pair<int, int> cell_colors(BrowseState& st, const Value& column, int index, int row,
-                                const Value& v) {
-  std::pair<int, int> p{1, 2};
-  auto take = [&](const Value& a) {
-    ArrayData* arr = a.as_array();
-    if (!arr) return;
-    if (arr->items.size() >= 1 && arr->items[0].is_num()) p.first = static_cast<int>(arr->items[0].as_int());
-    if (arr->items.size() >= 2 && arr->items[1].is_num()) p.second = static_cast<int>(arr->items[1].as_int());
-  };
-  take(slot(column, "defColor"));
-  const Value cb = slot(column, "colorBlock");
-  if (cb.is_block()) take(eval_with(cb, v));
-  for (const ColorRectEntry& r : st.rects) {
-    if (row >= r.top && row <= r.bottom && index >= r.left && index <= r.right) p = {r.standard, r.enhanced};
+void fetch_all(BrowseState& st) {
+  std::fill(st.need.begin(), st.need.end(), Need::fetch);
+  for (RowCache& r : st.rows) r.valid = false;
+}
+
+// The current layout: computed again only when a member it depends on changed;
+// a change of the visible columns or the geometry marks every row and the frame.
+const Layout& current_layout(const Value& self, BrowseState& st) {
+  const Names& N = names();
+  if (!st.configured) configure(self, st);
+  std::vector<Value> key = layout_key(self, st);
+  if (!st.layout_valid || !same_key(key, st.layout_key)) {
+    Layout L = compute_layout(self, st);
+    const bool same = st.layout_valid && same_geometry(L, st.layout);
+    st.layout = std::move(L);
+    st.layout_valid = true;
+    set_num(self, N.row_count, st.layout.rows);
+    set_num(self, N.col_count, static_cast<int>(st.columns.size()));
+    set_num(self, N.left_visible, st.layout.left_visible);
+    set_num(self, N.right_visible, st.layout.right_visible);
+    st.layout_key = layout_key(self, st);  // after publishing leftVisible
+    if (st.need.size() != static_cast<size_t>(st.layout.rows)) {
+      st.need.assign(static_cast<size_t>(st.layout.rows), Need::fetch);
+      st.rows.assign(static_cast<size_t>(st.layout.rows), RowCache{});
+      st.frame_dirty = true;
+    } else if (!same) {
+      fetch_all(st);
+      st.frame_dirty = true;
+    }
   }
-  return p;
+  return st.layout;
 }
 
-void draw_frame(const Value& self, BrowseState& st, const Layout& L) {
+// ---- drawing ------------------------------------------------------------------------
+
+void draw_frame(const Value& self, const BrowseState& st, const Layout& L) {
+  const Names& N = names();
   TextScreen& scr = text_screen();
-  const uint8_t std_attr = color_at(self, 1);
+  const uint8_t std_attr = color_at(st, 1);
   auto blank_row = [&](int row) { scr.fill(Rect{row, L.left, row, L.right}, Cell{' ', std_attr}); };
   auto lines_row = [&](int row, int line, bool head) {
     blank_row(row);
     for (const Place& p : L.places) {
       const Value c = st.columns[p.index - 1];
-      auto lines = split_lines(text_of(slot(c, head ? "heading" : "footing")));
+      auto lines = split_lines(text_of(slot(c, head ? N.heading : N.footing)));
       const int n = head ? L.head_lines : L.foot_lines;
       // Headings sit at the bottom of their lines, footings at the top.
       const int k = head ? line - (n - static_cast<int>(lines.size())) : line;
       if (k >= 0 && k < static_cast<int>(lines.size())) scr.write(row, p.x, fit(lines[k], p.w), std_attr);
     }
   };
-  auto sep_row = [&](int row, std::string_view member) {
+  auto sep_row = [&](int row, Symbol member) {
     blank_row(row);
     const std::string browse_sep = text_of(m(self, member));
     for (const Place& p : L.places) {
@@ -304,271 +396,418 @@ void draw_frame(const Value& self, BrowseState& st, const Layout& L) {
     }
   };
   for (int i = 0; i < L.head_lines; ++i) lines_row(L.top + i, i, true);
-  if (L.head_sep) sep_row(L.top + L.head_lines, "headSep");
+  if (L.head_sep) sep_row(L.top + L.head_lines, N.head_sep);
   const int foot_top = L.data_top + L.rows;
-  if (L.foot_sep) sep_row(foot_top, "footSep");
+  if (L.foot_sep) sep_row(foot_top, N.foot_sep);
   for (int i = 0; i < L.foot_lines; ++i) lines_row(foot_top + (L.foot_sep ? 1 : 0) + i, i, false);
 }
 
-// Draws data row `row` (1-based); the current cell in its enhanced colour when `lit`.
-void draw_row(const Value& self, BrowseState& st, const Layout& L, int row, bool lit_cell) {
+// Reads data row `row` (1-based) from the record the data source stands on.
+void fetch_row(BrowseState& st, const Layout& L, int row) {
+  const Names& N = names();
+  RowCache& rc = st.rows[row - 1];
+  rc.valid = true;
+  rc.exists = true;
+  rc.texts.clear();
+  rc.colors.clear();
+  for (const Place& p : L.places) {
+    const Value& c = st.columns[p.index - 1];
+    const Value b = slot(c, N.block);
+    const Value v = b.is_block() ? eval_with(b) : Value();
+    std::pair<int, int> colors{1, 2};
+    auto take = [&](const Value& a) {
+      ArrayData* arr = a.as_array();
+      if (!arr) return;
+      if (arr->items.size() >= 1 && arr->items[0].is_num()) colors.first = static_cast<int>(arr->items[0].as_int());
+      if (arr->items.size() >= 2 && arr->items[1].is_num()) colors.second = static_cast<int>(arr->items[1].as_int());
+    };
+    take(slot(c, N.def_color));
+    const Value cb = slot(c, N.color_block);
+    if (cb.is_block()) take(eval_with(cb, v));
+    rc.texts.push_back(fit(cell_text(c, v), p.w));
+    rc.colors.push_back(colors);
+  }
+}
+
+void mark_empty(BrowseState& st, int row) {
+  RowCache& rc = st.rows[row - 1];
+  rc.valid = true;
+  rc.exists = false;
+  rc.texts.clear();
+  rc.colors.clear();
+}
+
+// Paints data row `row` from its cache; the cell of column `lit_col` (0: none)
+// in its enhanced colour.
+void paint_row(BrowseState& st, const Layout& L, int row, int lit_col) {
   TextScreen& scr = text_screen();
   const int screen_row = L.data_top + row - 1;
-  const int row_pos = num(self, "rowPos", 1);
-  const uint8_t std_attr = color_at(self, 1);
-  const int d = row - row_pos;
-  const int moved = d == 0 ? 0 : skip_n(self, d);
-  const bool exists = moved == d;
-  DispBatch batch;
+  const uint8_t std_attr = color_at(st, 1);
+  const RowCache& rc = st.rows[row - 1];
   scr.fill(Rect{screen_row, L.left, screen_row, L.right}, Cell{' ', std_attr});
-  if (exists) {
-    const int col_pos = num(self, "colPos", 1);
-    for (const Place& p : L.places) {
+  if (rc.valid && rc.exists) {
+    for (size_t i = 0; i < L.places.size() && i < rc.texts.size(); ++i) {
+      const Place& p = L.places[i];
       if (p.sep_x >= 0) scr.write(screen_row, p.sep_x, p.sep, std_attr);
-      const Value c = st.columns[p.index - 1];
-      const Value b = slot(c, "block");
-      const Value v = b.is_block() ? eval_with(b) : Value();
-      const auto colors = cell_colors(st, c, p.index, row, v);
-      const bool lit = lit_cell && row == row_pos && p.index == col_pos;
-      scr.write(screen_row, p.x, fit(cell_text(c, v), p.w), color_at(self, lit ? colors.second : colors.first));
+      std::pair<int, int> colors = rc.colors[i];
+      for (const ColorRectEntry& r : st.rects)
+        if (row >= r.top && row <= r.bottom && p.index >= r.left && p.index <= r.right)
+          colors = {r.standard, r.enhanced};
+      scr.write(screen_row, p.x, rc.texts[i], color_at(st, p.index == lit_col ? colors.second : colors.first));
     }
   }
-  if (moved != 0) skip_n(self, -moved);
+  if (st.lit_row == row) st.lit_row = 0;
+  if (lit_col != 0) {
+    st.lit_row = row;
+    st.lit_col = lit_col;
+  }
 }
 
-void mark_row(BrowseState& st, int row) {
-  if (row >= 1 && row <= static_cast<int>(st.dirty.size())) st.dirty[row - 1] = 1;
+void place_cursor(const Value& self, const BrowseState& st, const Layout& L) {
+  const int row_pos = num(self, names().row_pos, 1);
+  const int col_pos = num(self, names().col_pos, 1);
+  for (const Place& p : L.places)
+    if (p.index == col_pos) text_screen().set_pos(L.data_top + row_pos - 1, p.x);
 }
 
-void unstable(const Value& self) { m(self, "stable") = Value::logical(false); }
+void unstable(const Value& self) { set_log(self, names().stable, false); }
 
-// Notices members that programs assign directly (rowPos, colPos, freeze, the corners).
-void notice_changes(const Value& self, BrowseState& st) {
-  const Rect r{num(self, "nTop", 0), num(self, "nLeft", 0), num(self, "nBottom", text_screen().max_row()),
-               num(self, "nRight", text_screen().max_col())};
-  if (r.top != st.last_rect.top || r.left != st.last_rect.left || r.bottom != st.last_rect.bottom ||
-      r.right != st.last_rect.right) {
-    st.last_rect = r;
-    st.configured = false;
-  }
-  const int row = num(self, "rowPos", 1), col = num(self, "colPos", 1), fr = num(self, "freeze", 0);
-  if (fr != st.last_freeze) {
-    st.last_freeze = fr;
-    st.frame_dirty = true;
-    std::fill(st.dirty.begin(), st.dirty.end(), 1);
-  }
+// A row the cursor leaves or reaches: painted again, read again only when its
+// cache is gone.
+void repaint(BrowseState& st, int row) {
+  if (row < 1 || row > static_cast<int>(st.need.size())) return;
+  Need& n = st.need[row - 1];
+  if (n == Need::none) n = st.rows[row - 1].valid ? Need::paint : Need::fetch;
+}
+
+void refetch(BrowseState& st, int row) {
+  if (row < 1 || row > static_cast<int>(st.need.size())) return;
+  st.need[row - 1] = Need::fetch;
+  st.rows[row - 1].valid = false;
+}
+
+// Notices members that programs assign directly (rowPos, colPos): the rows the
+// cursor left and reached are painted again.
+void notice_cursor(const Value& self, BrowseState& st) {
+  const Names& N = names();
+  const int row = num(self, N.row_pos, 1), col = num(self, N.col_pos, 1);
   if (row != st.last_row || col != st.last_col) {
-    mark_row(st, st.last_row);
-    mark_row(st, row);
+    repaint(st, st.last_row);
+    repaint(st, row);
     st.last_row = row;
     st.last_col = col;
   }
 }
 
-bool stabilize(const Value& self) {
+// Re-anchors the window around the record the data source stands on, with that
+// record on row `want` where the records above allow it, and pulls earlier
+// records in when the table ends before the window does: no blank row is left
+// while records exist above. Answers the row the data source then stands on.
+int reanchor(const Value& self, BrowseState& st, int rows, int want) {
+  const int back = want > 1 ? -skip_n(self, -(want - 1)) : 0;  // now on the top row
+  const int fwd = rows > 1 ? skip_n(self, rows - 1) : 0;         // now on the last row with a record
+  int cursor = back + 1, at = fwd + 1;
+  if (fwd < rows - 1) {
+    // The data ends before the window: back from the last record to the new top.
+    const int got = -skip_n(self, -(rows - 1));
+    cursor = back - fwd + got + 1;
+    at = 1;
+  }
+  set_num(self, names().row_pos, std::clamp(cursor, 1, rows));
+  st.last_row = std::clamp(cursor, 1, rows);
+  fetch_all(st);
+  return at;
+}
+
+bool stabilize(const Value& self, bool give_way) {
+  const Names& N = names();
   BrowseState& st = state(self);
-  notice_changes(self, st);
-  if (!st.configured) configure(self, st);
-  Layout L = sync(self, st);
-  if (L.rows <= 0) {
-    if (st.frame_dirty) draw_frame(self, st, L);
-    st.frame_dirty = false;
-    m(self, "stable") = Value::logical(true);
-    return true;
-  }
-  int row_pos = std::clamp(num(self, "rowPos", 1), 1, L.rows);
-  set_num(self, "rowPos", row_pos);
-  if (st.reposition) {
-    st.reposition = false;
-    // Back to the top row and forward again: the row the pointer comes back to is
-    // the cursor row (a source may not return all the way, e.g. from a phantom row).
-    const int back = -skip_n(self, -(row_pos - 1));
-    const int forward = back != 0 ? skip_n(self, back) : 0;
-    row_pos = forward + 1;
-    set_num(self, "rowPos", row_pos);
-    std::fill(st.dirty.begin(), st.dirty.end(), 1);
-  }
-  st.last_row = row_pos;
-  st.last_col = num(self, "colPos", 1);
+  DispBatch batch;
+  parse_colors(self, st);
+  const Layout& L = current_layout(self, st);
+  notice_cursor(self, st);
   if (st.frame_dirty) {
     draw_frame(self, st, L);
     st.frame_dirty = false;
   }
-  // The cursor row first, so a slow source shows the interesting row at once.
-  int row = 0;
-  if (st.dirty[row_pos - 1]) row = row_pos;
-  for (int r = 1; r <= L.rows && row == 0; ++r)
-    if (st.dirty[r - 1]) row = r;
-  if (row != 0) {
-    st.dirty[row - 1] = 0;
-    if (row == row_pos) st.hilited = false;
-    draw_row(self, st, L, row, false);
+  const int rows = L.rows;
+  if (rows <= 0) {
+    st.anchor.reset();
+    set_log(self, N.stable, true);
+    return true;
   }
-  if (std::find(st.dirty.begin(), st.dirty.end(), 1) != st.dirty.end()) {
+  const int row_pos = std::clamp(num(self, N.row_pos, 1), 1, rows);
+  set_num(self, N.row_pos, row_pos);
+  st.last_row = row_pos;
+  st.last_col = num(self, N.col_pos, 1);
+  const bool lite = slot(self, N.auto_lite).as_log();
+  if (lite && (st.lit_row != row_pos || st.lit_col != st.last_col)) {
+    repaint(st, st.lit_row);
+    repaint(st, row_pos);
+  }
+
+  int at = row_pos;  // the row the data source stands on
+  if (st.anchor) {
+    at = reanchor(self, st, rows, std::clamp(*st.anchor, 1, rows));
+    st.anchor.reset();
+  }
+  const int cursor = num(self, N.row_pos, 1);
+  // Moves the data source to `row`; a row past the end of the data, and every
+  // row beyond it, holds no record.
+  auto reach = [&](int row) {
+    const int d = row - at;
+    const int moved = d == 0 ? 0 : skip_n(self, d);
+    at += moved;
+    if (moved == d) return true;
+    const int step = d > 0 ? 1 : -1;
+    for (int r = at + step; r >= 1 && r <= rows; r += step) {
+      const bool shown_empty = st.rows[r - 1].valid && !st.rows[r - 1].exists && st.need[r - 1] == Need::none;
+      if (shown_empty) continue;
+      mark_empty(st, r);
+      st.need[r - 1] = Need::paint;
+    }
+    return false;
+  };
+  auto draw = [&](int row) {
+    Need& n = st.need[row - 1];
+    if (n == Need::fetch && reach(row)) {
+      fetch_row(st, L, row);
+    } else if (n == Need::fetch) {
+      return;  // reach() marked it empty; painted in its turn
+    }
+    n = Need::none;
+    paint_row(st, L, row, lite && row == cursor ? st.last_col : 0);
+  };
+  auto pending = [&] { return std::find_if(st.need.begin(), st.need.end(), [](Need n) { return n != Need::none; }); };
+
+  // The cursor row first, so a slow source shows the interesting row at once.
+  bool drawn = false;
+  if (st.need[cursor - 1] != Need::none) {
+    draw(cursor);
+    drawn = true;
+  }
+  if (!give_way || !input_waiting()) {
+    // The rest in order, starting from the end nearer the data source.
+    if (at * 2 <= rows) {
+      for (int r = 1; r <= rows; ++r)
+        if (st.need[r - 1] != Need::none) draw(r);
+    } else {
+      for (int r = rows; r >= 1; --r)
+        if (st.need[r - 1] != Need::none) draw(r);
+    }
+  } else if (!drawn && pending() != st.need.end()) {
+    draw(static_cast<int>(pending() - st.need.begin()) + 1);
+  }
+  // Back to the cursor row, in one skip.
+  if (at != cursor) skip_n(self, cursor - at);
+
+  if (pending() != st.need.end()) {
     unstable(self);
     return false;
   }
-  m(self, "stable") = Value::logical(true);
-  if (slot(self, "autoLite").as_log()) {
-    draw_row(self, st, L, row_pos, true);
-    st.hilited = true;
-  }
-  // The screen cursor at the start of the current cell.
-  for (const Place& p : L.places)
-    if (p.index == num(self, "colPos", 1)) text_screen().set_pos(L.data_top + row_pos - 1, p.x);
+  set_log(self, N.stable, true);
+  place_cursor(self, st, L);
   return true;
 }
 
 void force_stable(const Value& self) {
-  // Every step clears one row, so this ends; the bound guards against blocks
+  // Every call draws every row it can reach; the bound guards against blocks
   // that keep marking rows.
-  for (int i = 0; i < 4 * kMaxRows && !stabilize(self); ++i) {
+  for (int i = 0; i < 4 && !stabilize(self, false); ++i) {
   }
 }
 
 void hilite(const Value& self, bool on) {
+  const Names& N = names();
   BrowseState& st = state(self);
-  if (!st.configured) configure(self, st);
-  Layout L = sync(self, st);
-  const int row_pos = num(self, "rowPos", 1);
+  DispBatch batch;
+  parse_colors(self, st);
+  const Layout& L = current_layout(self, st);
+  const int row_pos = num(self, N.row_pos, 1);
   if (row_pos < 1 || row_pos > L.rows) return;
-  draw_row(self, st, L, row_pos, on);
-  st.hilited = on;
-  for (const Place& p : L.places)
-    if (p.index == num(self, "colPos", 1)) text_screen().set_pos(L.data_top + row_pos - 1, p.x);
+  // The data source stands on the cursor row: its cells can be read at once.
+  if (!st.rows[row_pos - 1].valid) fetch_row(st, L, row_pos);
+  const int col = num(self, N.col_pos, 1);
+  paint_row(st, L, row_pos, on ? col : 0);
+  if (st.need[row_pos - 1] == Need::paint) st.need[row_pos - 1] = Need::none;
+  place_cursor(self, st, L);
 }
 
-// Row movement.
+// ---- movement -----------------------------------------------------------------------
+
 void begin_move(const Value& self, BrowseState& st) {
-  m(self, "hitTop") = Value::logical(false);
-  m(self, "hitBottom") = Value::logical(false);
-  if (!st.configured) configure(self, st);
-  sync(self, st);
-  mark_row(st, num(self, "rowPos", 1));
-  unstable(self);
+  set_log(self, names().hit_top, false);
+  set_log(self, names().hit_bottom, false);
+  current_layout(self, st);
+  notice_cursor(self, st);
 }
 
-void all_rows(BrowseState& st) { std::fill(st.dirty.begin(), st.dirty.end(), 1); }
+int rows_of(const BrowseState& st) { return std::max(1, st.layout.rows); }
+
+// Shifts the window's rows by `n` (positive: the contents move up) on the screen
+// and in the cache; the rows that come in are read afresh.
+void scroll_rows(const Value& self, BrowseState& st, int n) {
+  const Layout& L = st.layout;
+  const int rows = L.rows;
+  if (rows <= 0) return;
+  text_screen().scroll(Rect{L.data_top, L.left, L.data_top + rows - 1, L.right}, n, 0, color_at(st, 1));
+  auto shift = [&](auto& v) {
+    if (n > 0) std::rotate(v.begin(), v.begin() + std::min(n, rows), v.end());
+    else std::rotate(v.rbegin(), v.rbegin() + std::min(-n, rows), v.rend());
+  };
+  shift(st.need);
+  shift(st.rows);
+  for (int i = 0; i < std::min(std::abs(n), rows); ++i) refetch(st, n > 0 ? rows - i : 1 + i);
+  if (st.lit_row != 0) {
+    st.lit_row -= n;
+    if (st.lit_row < 1 || st.lit_row > rows) st.lit_row = 0;
+  }
+  (void)self;
+}
 
 void move_rows(const Value& self, int n) {
+  const Names& N = names();
   BrowseState& st = state(self);
   begin_move(self, st);
-  const int rows = std::max(1, num(self, "rowCount", 1));
-  int row_pos = num(self, "rowPos", 1);
+  unstable(self);
+  const int rows = rows_of(st);
+  const int row_pos = num(self, N.row_pos, 1);
   const int moved = skip_n(self, n);
   if (moved == 0) {
-    m(self, n > 0 ? "hitBottom" : "hitTop") = Value::logical(true);
+    set_log(self, n > 0 ? N.hit_bottom : N.hit_top, true);
     return;
   }
+  repaint(st, row_pos);
   const int target = row_pos + moved;
   if (target >= 1 && target <= rows) {
-    set_num(self, "rowPos", target);
+    set_num(self, N.row_pos, target);
     st.last_row = target;
-    mark_row(st, target);
+    // A row that held no record (the append row, say) is read now.
+    if (!st.rows[target - 1].exists) refetch(st, target);
+    repaint(st, target);
     return;
   }
-  set_num(self, "rowPos", std::clamp(target, 1, rows));
-  st.last_row = num(self, "rowPos", 1);
-  all_rows(st);
+  const int clamped = std::clamp(target, 1, rows);
+  scroll_rows(self, st, target - clamped);
+  set_num(self, N.row_pos, clamped);
+  st.last_row = clamped;
+  refetch(st, clamped);
 }
 
 void page(const Value& self, int dir) {
+  const Names& N = names();
   BrowseState& st = state(self);
   begin_move(self, st);
-  const int rows = std::max(1, num(self, "rowCount", 1));
+  unstable(self);
+  const int rows = rows_of(st);
+  const int row_pos = num(self, N.row_pos, 1);
   const int moved = skip_n(self, dir * rows);
   if (moved == 0) {
-    m(self, dir > 0 ? "hitBottom" : "hitTop") = Value::logical(true);
+    set_log(self, dir > 0 ? N.hit_bottom : N.hit_top, true);
     return;
   }
-  if (std::abs(moved) < rows) {
-    // Short of a page: the cursor goes to the last (first) row there is.
-    set_num(self, "rowPos", dir > 0 ? rows : 1);
-    st.reposition = dir > 0;
+  const int target = row_pos + moved;
+  if (std::abs(moved) < rows && target >= 1 && target <= rows && st.rows[target - 1].valid &&
+      st.rows[target - 1].exists) {
+    // Short of a page, to a record the window shows: only the cursor moves.
+    repaint(st, row_pos);
+    set_num(self, N.row_pos, target);
+    st.last_row = target;
+    repaint(st, target);
+    return;
   }
-  st.last_row = num(self, "rowPos", 1);
-  all_rows(st);
+  st.anchor = std::abs(moved) < rows ? std::clamp(target, 1, rows) : row_pos;
+  fetch_all(st);
 }
 
 void go_end(const Value& self, bool top) {
+  const Names& N = names();
   BrowseState& st = state(self);
   begin_move(self, st);
-  const Value b = m(self, top ? "goTopBlock" : "goBottomBlock");
+  unstable(self);
+  const Value b = m(self, top ? N.go_top_block : N.go_bottom_block);
   if (b.is_block()) eval_with(b);
-  set_num(self, "rowPos", top ? 1 : std::max(1, num(self, "rowCount", 1)));
-  st.last_row = num(self, "rowPos", 1);
-  st.reposition = !top;
-  all_rows(st);
+  st.anchor = top ? 1 : rows_of(st);
+  fetch_all(st);
 }
 
 void set_col(const Value& self, int col) {
+  const Names& N = names();
   BrowseState& st = state(self);
-  if (!st.configured) configure(self, st);
-  sync(self, st);
-  m(self, "hitTop") = Value::logical(false);
-  m(self, "hitBottom") = Value::logical(false);
+  current_layout(self, st);
+  notice_cursor(self, st);
+  set_log(self, N.hit_top, false);
+  set_log(self, N.hit_bottom, false);
   const int count = static_cast<int>(st.columns.size());
   if (count == 0) return;
-  mark_row(st, num(self, "rowPos", 1));
-  set_num(self, "colPos", std::clamp(col, 1, count));
-  st.last_col = num(self, "colPos", 1);
-  sync(self, st);
+  repaint(st, num(self, N.row_pos, 1));
+  set_num(self, N.col_pos, std::clamp(col, 1, count));
+  st.last_col = num(self, N.col_pos, 1);
+  current_layout(self, st);
   unstable(self);
 }
 
 void pan_to(const Value& self, int left_visible) {
+  const Names& N = names();
   BrowseState& st = state(self);
-  if (!st.configured) configure(self, st);
-  Layout L = sync(self, st);
+  current_layout(self, st);
   const int count = static_cast<int>(st.columns.size());
-  const int freeze = std::clamp(num(self, "freeze", 0), 0, count);
+  const int freeze = std::clamp(num(self, N.freeze, 0), 0, count);
   if (count <= freeze) return;
   left_visible = std::clamp(left_visible, freeze + 1, count);
-  set_num(self, "leftVisible", left_visible);
+  set_num(self, N.left_visible, left_visible);
   // Keep the cursor inside the visible scrolling columns.
-  int col = num(self, "colPos", 1);
+  int col = num(self, N.col_pos, 1);
   if (col > freeze) {
     if (col < left_visible) col = left_visible;
-    set_num(self, "colPos", col);
-    Layout N = layout(self, st);
-    if (col > N.right_visible && N.right_visible > 0) set_num(self, "colPos", N.right_visible);
+    set_num(self, N.col_pos, col);
+    Layout after = compute_layout(self, st);
+    if (col > after.right_visible && after.right_visible > 0) set_num(self, N.col_pos, after.right_visible);
   }
-  (void)L;
-  set_col(self, num(self, "colPos", 1));
-  all_rows(st);
-  st.frame_dirty = true;
+  set_col(self, num(self, N.col_pos, 1));
 }
 
+// ---- methods ------------------------------------------------------------------------
 
 Value m_init(Call& c) {
+  const Names& N = names();
   const Value self = c.self();
-  BrowseState& st = state(self);
-  (void)st;
+  state(self);
   TextScreen& scr = text_screen();
   auto coord = [&](int i, int def) { return c.arg(i).is_num() ? c.arg(i) : Value::integer(def); };
-  m(self, "nTop") = coord(1, 0);
-  m(self, "nLeft") = coord(2, 0);
-  m(self, "nBottom") = coord(3, scr.max_row());
-  m(self, "nRight") = coord(4, scr.max_col());
-  m(self, "headSep") = Value::str("");
-  m(self, "colSep") = Value::str(" ");
-  m(self, "footSep") = Value::str("");
-  m(self, "colorSpec") = Value::str(current_colors().text());
-  m(self, "rowPos") = Value::integer(1);
-  m(self, "colPos") = Value::integer(1);
-  m(self, "freeze") = Value::integer(0);
-  m(self, "autoLite") = Value::logical(true);
-  m(self, "hitTop") = Value::logical(false);
-  m(self, "hitBottom") = Value::logical(false);
-  m(self, "stable") = Value::logical(false);
-  m(self, "rowCount") = Value::integer(0);
-  m(self, "colCount") = Value::integer(0);
-  m(self, "leftVisible") = Value::integer(0);
-  m(self, "rightVisible") = Value::integer(0);
+  m(self, N.n_top) = coord(1, 0);
+  m(self, N.n_left) = coord(2, 0);
+  m(self, N.n_bottom) = coord(3, scr.max_row());
+  m(self, N.n_right) = coord(4, scr.max_col());
+  m(self, N.head_sep) = Value::str("");
+  m(self, N.col_sep) = Value::str(" ");
+  m(self, N.foot_sep) = Value::str("");
+  m(self, N.color_spec) = Value::str(current_colors().text());
+  m(self, N.row_pos) = Value::integer(1);
+  m(self, N.col_pos) = Value::integer(1);
+  m(self, N.freeze) = Value::integer(0);
+  m(self, N.auto_lite) = Value::logical(true);
+  m(self, N.hit_top) = Value::logical(false);
+  m(self, N.hit_bottom) = Value::logical(false);
+  m(self, N.stable) = Value::logical(false);
+  m(self, N.row_count) = Value::integer(0);
+  m(self, N.col_count) = Value::integer(0);
+  m(self, N.left_visible) = Value::integer(0);
+  m(self, N.right_visible) = Value::integer(0);
   return self;
 }
 
 bool is_column(const Value& v) { return v.is_object() && is_derived_from(v, Value::str("TBColumn")); }
+
+// The columns changed: widths, layout and every row are made again.
+void columns_changed(const Value& self, BrowseState& st) {
+  st.configured = false;
+  st.layout_valid = false;
+  st.frame_dirty = true;
+  fetch_all(st);
+  set_num(self, names().col_count, static_cast<int>(st.columns.size()));
+  unstable(self);
+}
 
 Value m_add_column(Call& c) {
   const Value col = c.arg(1);
@@ -578,9 +817,7 @@ Value m_add_column(Call& c) {
   }
   BrowseState& st = state(c.self());
   st.columns.push_back(col);
-  st.configured = false;
-  set_num(c.self(), "colCount", static_cast<int>(st.columns.size()));
-  unstable(c.self());
+  columns_changed(c.self(), st);
   return c.self();
 }
 
@@ -604,9 +841,7 @@ Value m_ins_column(Call& c) {
   }
   BrowseState& st = state(c.self());
   st.columns.insert(st.columns.begin() + (i - 1), c.arg(2));
-  st.configured = false;
-  set_num(c.self(), "colCount", static_cast<int>(st.columns.size()));
-  unstable(c.self());
+  columns_changed(c.self(), st);
   return c.arg(2);
 }
 
@@ -616,11 +851,9 @@ Value m_del_column(Call& c) {
   BrowseState& st = state(c.self());
   Value old = st.columns[i - 1];
   st.columns.erase(st.columns.begin() + (i - 1));
-  st.configured = false;
   const int count = static_cast<int>(st.columns.size());
-  set_num(c.self(), "colCount", count);
-  if (num(c.self(), "colPos", 1) > count) set_num(c.self(), "colPos", std::max(1, count));
-  unstable(c.self());
+  if (num(c.self(), names().col_pos, 1) > count) set_num(c.self(), names().col_pos, std::max(1, count));
+  columns_changed(c.self(), st);
   return old;
 }
 
@@ -640,8 +873,7 @@ Value m_set_column(Call& c) {
   BrowseState& st = state(c.self());
   Value old = st.columns[i - 1];
   st.columns[i - 1] = c.arg(2);
-  st.configured = false;
-  unstable(c.self());
+  columns_changed(c.self(), st);
   return old;
 }
 
@@ -653,6 +885,8 @@ Value m_col_width(Call& c) {
   return Value::integer(st.widths[n.as_int() - 1]);
 }
 
+int col_pos(const Value& self) { return num(self, names().col_pos, 1); }
+
 Value m_down(Call& c) { move_rows(c.self(), 1); return c.self(); }
 Value m_up(Call& c) { move_rows(c.self(), -1); return c.self(); }
 Value m_page_down(Call& c) { page(c.self(), 1); return c.self(); }
@@ -660,46 +894,38 @@ Value m_page_up(Call& c) { page(c.self(), -1); return c.self(); }
 Value m_go_top(Call& c) { go_end(c.self(), true); return c.self(); }
 Value m_go_bottom(Call& c) { go_end(c.self(), false); return c.self(); }
 Value m_left(Call& c) {
-  const int col = num(c.self(), "colPos", 1);
-  if (col > 1) set_col(c.self(), col - 1);
+  if (col_pos(c.self()) > 1) set_col(c.self(), col_pos(c.self()) - 1);
   return c.self();
 }
 Value m_right(Call& c) {
-  const int col = num(c.self(), "colPos", 1);
-  if (col < static_cast<int>(state(c.self()).columns.size())) set_col(c.self(), col + 1);
+  if (col_pos(c.self()) < static_cast<int>(state(c.self()).columns.size())) set_col(c.self(), col_pos(c.self()) + 1);
   return c.self();
 }
 Value m_home(Call& c) {
   BrowseState& st = state(c.self());
-  if (!st.configured) configure(c.self(), st);
-  sync(c.self(), st);
-  const int freeze = num(c.self(), "freeze", 0);
-  set_col(c.self(), freeze > 0 ? 1 : std::max(1, num(c.self(), "leftVisible", 1)));
+  current_layout(c.self(), st);
+  const int freeze = num(c.self(), names().freeze, 0);
+  set_col(c.self(), freeze > 0 ? 1 : std::max(1, num(c.self(), names().left_visible, 1)));
   return c.self();
 }
 Value m_end(Call& c) {
   BrowseState& st = state(c.self());
-  if (!st.configured) configure(c.self(), st);
-  sync(c.self(), st);
-  set_col(c.self(), std::max(1, num(c.self(), "rightVisible", 1)));
+  current_layout(c.self(), st);
+  set_col(c.self(), std::max(1, num(c.self(), names().right_visible, 1)));
   return c.self();
 }
-Value m_pan_left(Call& c) { pan_to(c.self(), num(c.self(), "leftVisible", 1) - 1); return c.self(); }
+Value m_pan_left(Call& c) { pan_to(c.self(), num(c.self(), names().left_visible, 1) - 1); return c.self(); }
 Value m_pan_right(Call& c) {
   BrowseState& st = state(c.self());
-  if (!st.configured) configure(c.self(), st);
-  sync(c.self(), st);
-  if (num(c.self(), "rightVisible", 0) < static_cast<int>(st.columns.size()))
-    pan_to(c.self(), num(c.self(), "leftVisible", 1) + 1);
+  current_layout(c.self(), st);
+  if (num(c.self(), names().right_visible, 0) < static_cast<int>(st.columns.size()))
+    pan_to(c.self(), num(c.self(), names().left_visible, 1) + 1);
   return c.self();
 }
 Value m_pan_home(Call& c) {
-  set_num(c.self(), "colPos", 1);
-  set_num(c.self(), "leftVisible", std::max(0, num(c.self(), "freeze", 0)) + 1);
+  set_num(c.self(), names().col_pos, 1);
+  set_num(c.self(), names().left_visible, std::max(0, num(c.self(), names().freeze, 0)) + 1);
   set_col(c.self(), 1);
-  BrowseState& st = state(c.self());
-  all_rows(st);
-  st.frame_dirty = true;
   return c.self();
 }
 Value m_pan_end(Call& c) { set_col(c.self(), static_cast<int>(state(c.self()).columns.size())); return c.self(); }
@@ -707,35 +933,42 @@ Value m_pan_end(Call& c) { set_col(c.self(), static_cast<int>(state(c.self()).co
 Value m_refresh_all(Call& c) {
   BrowseState& st = state(c.self());
   // The rows are read afresh, so an earlier failed move says nothing any more.
-  m(c.self(), "hitTop") = Value::logical(false);
-  m(c.self(), "hitBottom") = Value::logical(false);
-  st.reposition = true;
+  set_log(c.self(), names().hit_top, false);
+  set_log(c.self(), names().hit_bottom, false);
+  current_layout(c.self(), st);
+  notice_cursor(c.self(), st);
+  st.anchor = num(c.self(), names().row_pos, 1);
   st.frame_dirty = true;
-  all_rows(st);
+  fetch_all(st);
   unstable(c.self());
   return c.self();
 }
 Value m_refresh_current(Call& c) {
   BrowseState& st = state(c.self());
-  if (!st.configured) configure(c.self(), st);
-  sync(c.self(), st);
-  mark_row(st, num(c.self(), "rowPos", 1));
+  current_layout(c.self(), st);
+  notice_cursor(c.self(), st);
+  refetch(st, num(c.self(), names().row_pos, 1));
   unstable(c.self());
   return c.self();
 }
 Value m_invalidate(Call& c) {
   BrowseState& st = state(c.self());
   st.frame_dirty = true;
-  all_rows(st);
+  fetch_all(st);
   unstable(c.self());
   return c.self();
 }
 Value m_configure(Call& c) {
-  state(c.self()).configured = false;
+  BrowseState& st = state(c.self());
+  st.configured = false;
+  st.layout_valid = false;
+  st.colors_valid = false;
+  st.frame_dirty = true;
+  fetch_all(st);
   unstable(c.self());
   return c.self();
 }
-Value m_stabilize(Call& c) { return Value::logical(stabilize(c.self())); }
+Value m_stabilize(Call& c) { return Value::logical(stabilize(c.self(), true)); }
 Value m_force_stable(Call& c) { force_stable(c.self()); return c.self(); }
 Value m_hilite(Call& c) { hilite(c.self(), true); return c.self(); }
 Value m_dehilite(Call& c) { hilite(c.self(), false); return c.self(); }
@@ -749,40 +982,39 @@ Value m_color_rect(Call& c) {
     return c.self();
   }
   BrowseState& st = state(c.self());
-  ColorRectEntry e{static_cast<int>(r->items[0].as_int()), static_cast<int>(r->items[1].as_int()),
-                   static_cast<int>(r->items[2].as_int()), static_cast<int>(r->items[3].as_int()),
-                   static_cast<int>(p->items[0].as_int()), static_cast<int>(p->items[1].as_int())};
+  auto at = [](ArrayData* a, size_t i) { return static_cast<int>(std::clamp<int64_t>(a->items[i].as_int(), -kMaxRows, kMaxCols)); };
+  ColorRectEntry e{at(r, 0), at(r, 1), at(r, 2), at(r, 3), at(p, 0), at(p, 1)};
   // A rectangle that covers all earlier ones replaces them.
   std::erase_if(st.rects, [&](const ColorRectEntry& o) {
     return e.top <= o.top && e.left <= o.left && e.bottom >= o.bottom && e.right >= o.right;
   });
   st.rects.push_back(e);
-  for (int row = e.top; row <= e.bottom; ++row) mark_row(st, row);
+  current_layout(c.self(), st);
+  for (int row = std::max(1, e.top); row <= std::min(e.bottom, static_cast<int>(st.need.size())); ++row) repaint(st, row);
   unstable(c.self());
   return c.self();
 }
 
 Value m_view_area(Call& c) {
   BrowseState& st = state(c.self());
-  if (!st.configured) configure(c.self(), st);
-  Layout L = sync(c.self(), st);
+  const Layout& L = current_layout(c.self(), st);
   return Value::array({Value::integer(L.data_top), Value::integer(L.left), Value::integer(L.data_top + L.rows - 1),
                        Value::integer(L.right), Value::integer(L.frozen_width)});
 }
 
 Value m_first_scr_col(Call& c) {
   BrowseState& st = state(c.self());
-  if (!st.configured) configure(c.self(), st);
-  return Value::integer(sync(c.self(), st).first_scroll);
+  return Value::integer(current_layout(c.self(), st).first_scroll);
 }
 
 // TBColumn.
 Value m_col_init(Call& c) {
+  const Names& N = names();
   const Value self = c.self();
-  slot(self, "heading") = c.arg(1).is_str() ? c.arg(1) : Value::str("");
-  slot(self, "block") = c.arg(2);
-  slot(self, "footing") = Value::str("");
-  slot(self, "defColor") = Value::array({Value::integer(1), Value::integer(2)});
+  slot(self, N.heading) = c.arg(1).is_str() ? c.arg(1) : Value::str("");
+  slot(self, N.block) = c.arg(2);
+  slot(self, N.footing) = Value::str("");
+  slot(self, N.def_color) = Value::array({Value::integer(1), Value::integer(2)});
   return self;
 }
 

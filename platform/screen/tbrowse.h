@@ -1,5 +1,5 @@
 // The runtime's TBrowse and TBColumn classes: a browse of rows from a data source
-// reached through code blocks, drawn on the text screen one row per stabilise step.
+// reached through code blocks, drawn on the text screen by stabilise steps.
 #pragma once
 
 #include "platform/runtime/value.h"

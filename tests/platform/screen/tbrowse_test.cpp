@@ -10,6 +10,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/object.h"
+#include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -21,7 +22,10 @@ using cvn::testing::RuntimeTest;
 struct Source {
   std::vector<std::vector<std::string>> rows;
   int pos = 0;  // 0-based current row
-  int skips = 0;
+  int skips = 0;    // skip block calls
+  int stepped = 0;  // rows moved by them
+  int reads = 0;    // column blocks evaluated
+  void count_from_here() { skips = stepped = reads = 0; }
 };
 
 class TBrowseTest : public RuntimeTest {
@@ -42,6 +46,7 @@ class TBrowseTest : public RuntimeTest {
           const int target = std::clamp(src->pos + want, 0, std::max(0, size - 1));
           const int moved = target - src->pos;
           src->pos = target;
+          src->stepped += std::abs(moved);
           return Value::integer(moved);
         }));
     put(b, "goTopBlock", make_block([src](Call&) { src->pos = 0; return Value(); }));
@@ -51,6 +56,7 @@ class TBrowseTest : public RuntimeTest {
         }));
     for (int f = 0; f < fields; ++f) {
       Value col = send(tbcolumn_class(), "New", "F" + std::to_string(f + 1), make_block([src, f](Call&) {
+                         ++src->reads;
                          return Value::str(src->rows[src->pos][f]);
                        }));
       send(b, "addColumn", col);
@@ -76,13 +82,11 @@ class TBrowseTest : public RuntimeTest {
   static int num(const Value& b, std::string_view m) { return static_cast<int>(get(b, m).as_int()); }
 };
 
-TEST_F(TBrowseTest, StabilizeDrawsHeadingsSeparatorAndRowsStepByStep) {
+TEST_F(TBrowseTest, StabilizeDrawsEverythingAtOnceUnlessInputWaits) {
   auto src = numbered(10);
   Value b = make(src, 2, 0, 7, 20, 2);
   put(b, "headSep", Value::str("-"));
-  int steps = 0;
-  while (!send(b, "stabilize").as_log()) ++steps;
-  EXPECT_GE(steps, 3);  // one data row per step
+  EXPECT_TRUE(send(b, "stabilize").as_log());  // nothing waits: one call draws every row
   EXPECT_TRUE(get(b, "stable").as_log());
   EXPECT_EQ(row(2), "F1 F2");
   EXPECT_EQ(row(3), "-----");
@@ -96,6 +100,24 @@ TEST_F(TBrowseTest, StabilizeDrawsHeadingsSeparatorAndRowsStepByStep) {
   EXPECT_EQ(text_screen().cell(4, 3).attr, 0x07);
   EXPECT_EQ(text_screen().row(), 4);
   EXPECT_EQ(text_screen().col(), 0);
+
+  // A key waiting: one row per call, the source back on the cursor row after each.
+  set_scripted_keys({'x'});
+  send(b, "refreshAll");
+  int steps = 1;
+  while (!send(b, "stabilize").as_log()) {
+    ++steps;
+    EXPECT_EQ(src->pos, 0);
+  }
+  EXPECT_EQ(steps, 4);
+  EXPECT_EQ(row(7), "a4 b4");
+  // A scripted pause is no key waiting: the browse settles in one call.
+  std::string error;
+  set_scripted_keys(*parse_key_notation("{Idle}x", error));
+  send(b, "refreshAll");
+  EXPECT_TRUE(send(b, "stabilize").as_log());
+  EXPECT_EQ(next_key(), 0);  // the pause is still there for the program's own look
+  reset_keyboard();
 }
 
 TEST_F(TBrowseTest, RowMovementScrollsAndSetsHitFlags) {
@@ -140,6 +162,92 @@ TEST_F(TBrowseTest, FewerRowsThanTheWindowLeaveBlankRowsAndPageDownStopsOnTheLas
   EXPECT_EQ(num(b, "rowPos"), 3);
   EXPECT_EQ(src->pos, 2);
   EXPECT_EQ(row(1), "a1");
+}
+
+TEST_F(TBrowseTest, AKeyCostsWhatChanged) {
+  auto src = numbered(100);
+  Value b = make(src, 0, 0, 10, 20, 2);  // heading + 10 data rows
+  for (int c = 1; c <= 2; ++c) put(send(b, "getColumn", c), "width", Value::integer(3));
+  send(b, "configure");
+  send(b, "forceStable");
+  for (int i = 0; i < 9; ++i) send(b, "down");
+  send(b, "forceStable");
+  ASSERT_EQ(num(b, "rowPos"), 10);
+  struct Case {
+    const char* message;
+    int skips, stepped, reads;  // at most
+    const char* top;            // the first data row afterwards
+  };
+  const Case cases[] = {
+      {"down", 1, 1, 2, "a2  b2"},  // scrolls: one skip, the new row read
+      {"up", 1, 1, 0, "a2  b2"},    // inside the window: both rows painted from what was read
+      {"right", 0, 0, 0, "a2  b2"},
+      {"left", 0, 0, 0, "a2  b2"},
+      // Every row read again: the window re-anchored around the current record
+      // (back to the top row, forward to the last), then the rows in order, one
+      // skip between neighbours, and back to the cursor row.
+      {"refreshAll", 13, 40, 20, "a2  b2"},
+      {"pageDown", 14, 50, 20, "a12 b12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    src->count_from_here();
+    send(b, c.message);
+    send(b, "forceStable");
+    EXPECT_LE(src->skips, c.skips);
+    EXPECT_LE(src->stepped, c.stepped);
+    EXPECT_LE(src->reads, c.reads);
+    EXPECT_EQ(row(1), c.top) << text_screen().text();
+  }
+  EXPECT_EQ(row(9), "a20 b20");
+  EXPECT_EQ(src->pos, 19);  // on the cursor row
+  EXPECT_EQ(num(b, "rowPos"), 9);
+}
+
+TEST_F(TBrowseTest, TheWindowStaysFullWhileRecordsExistAboveOrBelow) {
+  auto src = numbered(25, 1);
+  Value b = make(src, 0, 0, 10, 20, 1);  // 10 data rows
+  put(send(b, "getColumn", 1), "width", Value::integer(3));
+  send(b, "configure");
+  send(b, "forceStable");
+  // A page move near the end shows the last page, the cursor on its record.
+  send(b, "pageDown");
+  send(b, "forceStable");
+  send(b, "pageDown");
+  send(b, "forceStable");
+  EXPECT_EQ(src->pos, 20);
+  EXPECT_EQ(row(1), "a16");
+  EXPECT_EQ(row(10), "a25");
+  EXPECT_EQ(num(b, "rowPos"), 6);
+  // The current record moves to the end of the order (an edited index key).
+  send(b, "goTop");
+  send(b, "down");
+  send(b, "down");
+  send(b, "forceStable");
+  ASSERT_EQ(src->pos, 2);
+  std::vector<std::string> moved = src->rows[2];
+  moved[0] = "z3";
+  src->rows.erase(src->rows.begin() + 2);
+  src->rows.push_back(moved);
+  src->pos = 24;
+  send(b, "refreshAll");
+  send(b, "forceStable");
+  EXPECT_EQ(row(10), "z3");
+  EXPECT_EQ(row(1), "a17");
+  EXPECT_EQ(num(b, "rowPos"), 10);
+  EXPECT_EQ(src->pos, 24);
+  // A page up near the top shows the first page.
+  send(b, "goTop");
+  send(b, "forceStable");
+  for (int i = 0; i < 14; ++i) send(b, "down");
+  send(b, "forceStable");
+  ASSERT_EQ(row(1), "a7");  // a3 moved to the end
+  send(b, "pageUp");
+  send(b, "forceStable");
+  EXPECT_EQ(row(1), "a1");
+  EXPECT_EQ(row(10), "a11");
+  EXPECT_EQ(src->pos, 4);
+  EXPECT_EQ(num(b, "rowPos"), 5);
 }
 
 TEST_F(TBrowseTest, FrozenColumnStaysWhileOthersPan) {
