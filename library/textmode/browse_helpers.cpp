@@ -2,6 +2,7 @@
 // TBtoMousePos. They keep no state; every browse message is sent late, by name.
 #include "library/textmode/browse_helpers.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "library/frame/module_state.h"
@@ -91,8 +92,16 @@ int db_skipper(int64_t request, bool append) {
     call("DBSKIP", 0);
     return 0;
   }
+  if (request > 0 && call("EOF").as_log()) return 0;
+  request = std::clamp<int64_t>(request, -1000000, 1000000);
+  // One skip over the whole request. Only a request that runs off an end is
+  // walked again record by record from where it started, to count the records
+  // there were (and the phantom append row).
+  const Value start = call("RECNO");
+  call("DBSKIP", request);
+  if (!call(request > 0 ? "EOF" : "BOF").as_log()) return static_cast<int>(request);
+  call("DBGOTO", start);
   if (request > 0) {
-    if (call("EOF").as_log()) return 0;
     while (count < request) {
       call("DBSKIP", 1);
       if (call("EOF").as_log()) {

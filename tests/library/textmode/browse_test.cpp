@@ -124,6 +124,29 @@ TEST_F(BrowseTest, DbSkipperPassesOverDeletedRecordsUnderSetDeleted) {
   EXPECT_TRUE(call("EOF").as_log());
 }
 
+TEST_F(BrowseTest, DbSkipperCountsInTheControllingOrder) {
+  // Records 1..5 named so that the order by name runs 5, 3, 1, 4, 2.
+  std::vector<std::vector<Value>> rows;
+  for (const char* n : {"c", "e", "b", "d", "a"}) rows.push_back({S(n), N(0)});
+  make_table("named", structure({field("NAME", "C", 4), field("QTY", "N", 3)}), rows);
+  call("DBCREATEINDEX", "named", "NAME", make_block([](Call&) { return call("FIELDGET", 1); }));
+  struct Case {
+    int start;
+    int request;
+    bool append;
+    int64_t answer, recno;
+  };
+  const Case cases[] = {
+      {3, 2, false, 2, 4},  {1, 5, false, 2, 2}, {1, 5, true, 3, 6}, {4, -3, false, -3, 5},
+      {1, -9, false, -2, 5}, {2, 1, false, 0, 2},
+  };
+  for (const Case& k : cases) {
+    call("DBGOTO", k.start);
+    EXPECT_EQ(call("DBSKIPPER", k.request, k.append).as_int(), k.answer) << k.start << " " << k.request;
+    EXPECT_EQ(recno(), k.recno) << k.start << " " << k.request;
+  }
+}
+
 TEST_F(BrowseTest, TBApplyKeyMovesByTheKeyTable) {
   people(8);
   struct Case {
@@ -341,6 +364,37 @@ TEST_F(BrowseTest, BrowseOnAnEmptyTableAppendsWhatIsTyped) {
   ASSERT_EQ(call("LASTREC").as_int(), 1);
   call("DBGOTO", 1);
   EXPECT_EQ(call("FIELDGET", 1).as_str(), "q   ");
+}
+
+TEST_F(BrowseTest, ScriptedKeysAreTypedAheadAndAPauseLetsTheBrowseSettle) {
+  struct Case {
+    const char* keys;
+    int64_t records;
+    const char* third;  // NAME of record 3 afterwards
+  };
+  const Case cases[] = {
+      // Typed ahead, the Enter arrives while the browse redraws, before it has
+      // noticed that the cursor hit the bottom: record 3 is edited.
+      {"{Down}{Down}{Down}{Enter}new{Enter}{Esc}", 3, "new "},
+      // A pause: the browse settles, enters append mode, and Enter appends.
+      {"{Down}{Down}{Down}{Idle}{Enter}new{Enter}{Esc}", 4, "a3  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    people(3, "people" + std::to_string(&c - cases));
+    std::string error;
+    screen::set_scripted_keys(*screen::parse_key_notation(c.keys, error));
+    EXPECT_TRUE(call("BROWSE", 0, 0, 10, 30).as_log());
+    EXPECT_EQ(screen::scripted_keys_left(), 0u);
+    EXPECT_EQ(call("LASTREC").as_int(), c.records);
+    call("DBGOTO", 3);
+    EXPECT_EQ(call("FIELDGET", 1).as_str(), c.third);
+    if (c.records == 4) {
+      call("DBGOTO", 4);
+      EXPECT_EQ(call("FIELDGET", 1).as_str(), "new ");
+    }
+    call("DBCLOSEAREA");
+  }
 }
 
 TEST_F(BrowseTest, BrowseEditEndedWithDownMovesOneRow) {
