@@ -1,6 +1,8 @@
 // The headless backend: a copy of the screen kept from the model's changes.
 #include "platform/screen/screen_backend.h"
 
+#include <algorithm>
+
 namespace cvn::screen {
 
 void HeadlessBackend::resize(int rows, int cols) {
@@ -17,6 +19,26 @@ void HeadlessBackend::draw(int row, int col, std::span<const Cell> cells) {
     int c = col + static_cast<int>(i);
     if (c >= 0 && c < cols_) cells_[static_cast<size_t>(row) * cols_ + c] = cells[i];
   }
+}
+
+bool HeadlessBackend::scroll(int top, int left, int bottom, int right, int rows, uint8_t attr) {
+  std::lock_guard lock(mutex_);
+  if (top < 0 || left < 0 || bottom >= rows_ || right >= cols_ || top > bottom || left > right) return false;
+  scroll_cells(cells_, cols_, top, left, bottom, right, rows, Cell{' ', attr});
+  return true;
+}
+
+void scroll_cells(std::vector<Cell>& cells, int cols, int top, int left, int bottom, int right, int rows, Cell blank) {
+  const int h = bottom - top + 1, w = right - left + 1;
+  auto row_at = [&](int y) { return cells.begin() + static_cast<ptrdiff_t>(y) * cols + left; };
+  if (rows > 0) {
+    for (int y = top; y + rows <= bottom; ++y) std::copy_n(row_at(y + rows), w, row_at(y));
+    for (int y = std::max(top, bottom - rows + 1); y <= bottom; ++y) std::fill_n(row_at(y), w, blank);
+  } else if (rows < 0) {
+    for (int y = bottom; y + rows >= top; --y) std::copy_n(row_at(y + rows), w, row_at(y));
+    for (int y = top; y <= std::min(bottom, top - rows - 1); ++y) std::fill_n(row_at(y), w, blank);
+  }
+  (void)h;
 }
 
 void HeadlessBackend::cursor(int row, int col, int shape, bool visible) {

@@ -27,6 +27,14 @@ class ScreenBackend {
   virtual void resize(int rows, int cols) = 0;
   // A run of changed cells on one row, starting at `col`.
   virtual void draw(int row, int col, std::span<const Cell> cells) = 0;
+  // The cells of rows top..bottom, columns left..right move up by `rows` (down
+  // when negative, 0 < |rows| <= bottom - top), the rows left behind becoming
+  // blanks in `attr`. A backend that can move what it shows answers true; one
+  // that answers false gets the moved rows through draw() instead.
+  virtual bool scroll(int top, int left, int bottom, int right, int rows, uint8_t attr) {
+    (void)top, (void)left, (void)bottom, (void)right, (void)rows, (void)attr;
+    return false;
+  }
   // The cursor moved or changed. `col` may equal the column count: the cursor
   // then waits past the right edge for the next character.
   virtual void cursor(int row, int col, int shape, bool visible) = 0;
@@ -37,11 +45,16 @@ class ScreenBackend {
   virtual void bell() {}
 };
 
+// Moves the cells of a rectangle of a row-major grid `cols` wide up by `rows`
+// (down when negative), filling the rows left behind with `blank`.
+void scroll_cells(std::vector<Cell>& cells, int cols, int top, int left, int bottom, int right, int rows, Cell blank);
+
 // Keeps what it was sent: the screen as a terminal would show it.
 class HeadlessBackend : public ScreenBackend {
  public:
   void resize(int rows, int cols) override;
   void draw(int row, int col, std::span<const Cell> cells) override;
+  bool scroll(int top, int left, int bottom, int right, int rows, uint8_t attr) override;
   void cursor(int row, int col, int shape, bool visible) override;
   void blink_mode(bool blink) override;
   void present() override;

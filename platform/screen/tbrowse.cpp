@@ -170,8 +170,10 @@ std::string cell_text(const Value& column, const Value& v) {
 // ---- colours ------------------------------------------------------------------------
 
 void parse_colors(const Value& self, BrowseState& st) {
-  std::string colors = text_of(m(self, names().color_spec));
-  if (colors.empty()) colors = current_colors().text();
+  const Value& spec = m(self, names().color_spec);
+  const bool own = spec.is_str() && spec.len() > 0;
+  if (st.colors_valid && own && spec.as_str() == st.colors_text) return;
+  std::string colors = own ? spec.as_str() : current_colors().text();
   if (st.colors_valid && colors == st.colors_text) return;
   st.colors_text = colors;
   st.colors_valid = true;
@@ -288,24 +290,32 @@ Layout compute_layout(const Value& self, const BrowseState& st) {
 }
 
 // The members the layout is computed from, in one list compared value by value.
-std::vector<Value> layout_key(const Value& self, const BrowseState& st) {
+template <class Visit>
+void for_layout_members(const Value& self, const BrowseState& st, Visit visit) {
   const Names& N = names();
-  std::vector<Value> k;
-  k.reserve(10 + 6 * st.columns.size());
   for (Symbol s : {N.n_top, N.n_left, N.n_bottom, N.n_right, N.head_sep, N.col_sep, N.foot_sep, N.freeze, N.col_pos,
                    N.left_visible})
-    k.push_back(m(self, s));
+    visit(m(self, s));
   for (const Value& c : st.columns)
-    for (Symbol s : {N.heading, N.footing, N.head_sep, N.col_sep, N.foot_sep, N.width}) k.push_back(slot(c, s));
-  k.push_back(Value::integer(text_screen().rows() * kMaxCols + text_screen().cols()));
+    for (Symbol s : {N.heading, N.footing, N.head_sep, N.col_sep, N.foot_sep, N.width}) visit(slot(c, s));
+  visit(Value::integer(text_screen().rows() * kMaxCols + text_screen().cols()));
+}
+
+std::vector<Value> layout_key(const Value& self, const BrowseState& st) {
+  std::vector<Value> k;
+  k.reserve(11 + 6 * st.columns.size());
+  for_layout_members(self, st, [&](const Value& v) { k.push_back(v); });
   return k;
 }
 
-bool same_key(const std::vector<Value>& a, const std::vector<Value>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!a[i].identical(b[i])) return false;
-  return true;
+bool layout_key_unchanged(const Value& self, const BrowseState& st) {
+  size_t i = 0;
+  bool same = true;
+  for_layout_members(self, st, [&](const Value& v) {
+    same = same && i < st.layout_key.size() && v.identical(st.layout_key[i]);
+    ++i;
+  });
+  return same && i == st.layout_key.size();
 }
 
 void configure(const Value&, BrowseState& st) {
@@ -338,8 +348,7 @@ void fetch_all(BrowseState& st) {
 const Layout& current_layout(const Value& self, BrowseState& st) {
   const Names& N = names();
   if (!st.configured) configure(self, st);
-  std::vector<Value> key = layout_key(self, st);
-  if (!st.layout_valid || !same_key(key, st.layout_key)) {
+  if (!st.layout_valid || !layout_key_unchanged(self, st)) {
     Layout L = compute_layout(self, st);
     const bool same = st.layout_valid && same_geometry(L, st.layout);
     st.layout = std::move(L);

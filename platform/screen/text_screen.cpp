@@ -142,6 +142,24 @@ void TextScreen::scroll(const Rect& r, int rows, int cols, uint8_t attr) {
     fill_locked(Rect{t, l, b, rt}, blank);
     return;
   }
+  if (dh == 0) {
+    // Whole rows move: the backend is asked to move what it shows as well, so
+    // only the rows that come in need drawing.
+    scroll_cells(cells_, cols_, t, l, b, rt, rows, blank);
+    if (!redraw_ && backend_->scroll(t, l, b, rt, rows, attr)) {
+      scroll_cells(shadow_, cols_, t, l, b, rt, rows, blank);
+      // A row that was to be sent still is (columns outside the rectangle may
+      // differ), and so is the row its cells moved to.
+      std::vector<uint8_t> moved(dirty_.begin() + t, dirty_.begin() + b + 1);
+      for (int y = 0; y < h; ++y) {
+        const int from = y + rows;
+        if (from >= 0 && from < h && moved[from]) touch(t + y);
+      }
+    } else {
+      for (int y = t; y <= b; ++y) touch(y);
+    }
+    return;
+  }
   std::vector<Cell> region(static_cast<size_t>(h) * w);
   for (int y = 0; y < h; ++y)
     std::copy_n(cells_.begin() + at(t + y, l), w, region.begin() + static_cast<size_t>(y) * w);
