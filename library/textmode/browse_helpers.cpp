@@ -86,27 +86,28 @@ Value tbrowse_db(const Value& top, const Value& left, const Value& bottom, const
 Value fn_tbrowse_db(Call& c) { return tbrowse_db(c.arg(1), c.arg(2), c.arg(3), c.arg(4)); }
 
 int db_skipper(int64_t request, bool append) {
+  const WorkAreaCalls& w = *g_state.calls;
   int count = 0;
-  if (call("LASTREC").as_int() == 0) return 0;
+  if (w.last_rec().as_int() == 0) return 0;
   if (request == 0) {
-    call("DBSKIP", 0);
+    w.skip(0);
     return 0;
   }
-  if (request > 0 && call("EOF").as_log()) return 0;
+  if (request > 0 && w.eof().as_log()) return 0;
   request = std::clamp<int64_t>(request, -1000000, 1000000);
   // One skip over the whole request. Only a request that runs off an end is
   // walked again record by record from where it started, to count the records
   // there were (and the phantom append row).
-  const Value start = call("RECNO");
-  call("DBSKIP", request);
-  if (!call(request > 0 ? "EOF" : "BOF").as_log()) return static_cast<int>(request);
-  call("DBGOTO", start);
+  const Value start = w.rec_no();
+  w.skip(request);
+  if (!(request > 0 ? w.eof() : w.bof()).as_log()) return static_cast<int>(request);
+  w.go_to(start);
   if (request > 0) {
     while (count < request) {
-      call("DBSKIP", 1);
-      if (call("EOF").as_log()) {
+      w.skip(1);
+      if (w.eof().as_log()) {
         if (append) ++count;  // the phantom append row; the pointer stays on it
-        else call("DBSKIP", -1);
+        else w.skip(-1);
         break;
       }
       ++count;
@@ -114,8 +115,8 @@ int db_skipper(int64_t request, bool append) {
     return count;
   }
   while (count > request) {
-    call("DBSKIP", -1);
-    if (call("BOF").as_log()) break;
+    w.skip(-1);
+    if (w.bof().as_log()) break;
     --count;
   }
   return count;

@@ -2,6 +2,8 @@
 // work area, and turning keys, events and mouse clicks into browse movements.
 #pragma once
 
+#include <memory>
+
 #include "platform/runtime/call.h"
 
 namespace cvn::lib {
@@ -17,7 +19,14 @@ inline constexpr int right = 6;
 inline constexpr int up = 8;
 }  // namespace direction
 
-struct BrowseHelpersState {};
+// The work-area functions the counting skip calls for every skip, looked up once.
+struct WorkAreaCalls {
+  LateFunction last_rec{"LASTREC"}, skip{"DBSKIP"}, eof{"EOF"}, bof{"BOF"}, rec_no{"RECNO"}, go_to{"DBGOTO"};
+};
+
+struct BrowseHelpersState {
+  std::shared_ptr<const WorkAreaCalls> calls = std::make_shared<const WorkAreaCalls>();
+};
 
 int browse_helpers_module_init(int ignored);
 

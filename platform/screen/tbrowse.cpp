@@ -14,6 +14,7 @@
 #include "platform/screen/tbrowse.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,7 +120,11 @@ struct BrowseState final : NativeState {
   std::vector<RowCache> rows;
   std::vector<ColorRectEntry> rects;
   int lit_row = 0, lit_col = 0;  // where the highlight is drawn, 0: nowhere
-  int last_row = 1, last_col = 1, last_freeze = 0;
+  int last_row = 1, last_col = 1;
+  // The browse's own members by symbol, found once: the slots of an instance
+  // stay where they are for its life, and so does this state.
+  std::vector<Value*> own;
+  std::vector<std::vector<Value*>> column_own;  // the same per column, by position
 };
 
 BrowseState& state(const Value& self) {
@@ -131,16 +136,37 @@ BrowseState& state(const Value& self) {
   return *static_cast<BrowseState*>(o->native.get());
 }
 
-Value& m(const Value& self, Symbol name) { return slot(self, name); }
+Value*& cached(std::vector<Value*>& own, Symbol name) {
+  if (name >= own.size()) own.resize(name + 1, nullptr);
+  return own[name];
+}
+
+Value& m(const Value& self, Symbol name) {
+  ObjectData* o = self.deref().as_object();
+  NativeState* n = o ? o->native.get() : nullptr;
+  if (!n || typeid(*n) != typeid(BrowseState)) return slot(self, name);
+  Value*& at = cached(static_cast<BrowseState*>(n)->own, name);
+  if (!at) at = &slot(self, name);
+  return *at;
+}
+
+// Member `name` of column i (0-based); the browse holds its columns, so their
+// slots stay where they are while it does.
+Value& cm(BrowseState& st, size_t i, Symbol name) {
+  if (st.column_own.size() != st.columns.size()) st.column_own.assign(st.columns.size(), {});
+  Value*& at = cached(st.column_own[i], name);
+  if (!at) at = &slot(st.columns[i], name);
+  return *at;
+}
 int num(const Value& self, Symbol name, int def = 0) {
-  const Value v = slot(self, name);
+  const Value& v = m(self, name);
   return v.is_num() ? static_cast<int>(std::clamp<int64_t>(v.as_int(), -1000000, 1000000)) : def;
 }
 void set_num(const Value& self, Symbol name, int n) {
-  Value& v = slot(self, name);
+  Value& v = m(self, name);
   if (!v.is_num() || v.as_num() != n) v = Value::integer(n);
 }
-void set_log(const Value& self, Symbol name, bool b) { slot(self, name) = Value::logical(b); }
+void set_log(const Value& self, Symbol name, bool b) { m(self, name) = Value::logical(b); }
 std::string text_of(const Value& v) { return v.is_str() ? v.as_str() : std::string(); }
 
 std::vector<std::string> split_lines(const std::string& s) {
@@ -291,24 +317,24 @@ Layout compute_layout(const Value& self, const BrowseState& st) {
 
 // The members the layout is computed from, in one list compared value by value.
 template <class Visit>
-void for_layout_members(const Value& self, const BrowseState& st, Visit visit) {
+void for_layout_members(const Value& self, BrowseState& st, Visit visit) {
   const Names& N = names();
   for (Symbol s : {N.n_top, N.n_left, N.n_bottom, N.n_right, N.head_sep, N.col_sep, N.foot_sep, N.freeze, N.col_pos,
                    N.left_visible})
     visit(m(self, s));
-  for (const Value& c : st.columns)
-    for (Symbol s : {N.heading, N.footing, N.head_sep, N.col_sep, N.foot_sep, N.width}) visit(slot(c, s));
+  for (size_t i = 0; i < st.columns.size(); ++i)
+    for (Symbol s : {N.heading, N.footing, N.head_sep, N.col_sep, N.foot_sep, N.width}) visit(cm(st, i, s));
   visit(Value::integer(text_screen().rows() * kMaxCols + text_screen().cols()));
 }
 
-std::vector<Value> layout_key(const Value& self, const BrowseState& st) {
+std::vector<Value> layout_key(const Value& self, BrowseState& st) {
   std::vector<Value> k;
   k.reserve(11 + 6 * st.columns.size());
   for_layout_members(self, st, [&](const Value& v) { k.push_back(v); });
   return k;
 }
 
-bool layout_key_unchanged(const Value& self, const BrowseState& st) {
+bool layout_key_unchanged(const Value& self, BrowseState& st) {
   size_t i = 0;
   bool same = true;
   for_layout_members(self, st, [&](const Value& v) {
@@ -420,8 +446,8 @@ void fetch_row(BrowseState& st, const Layout& L, int row) {
   rc.texts.clear();
   rc.colors.clear();
   for (const Place& p : L.places) {
-    const Value& c = st.columns[p.index - 1];
-    const Value b = slot(c, N.block);
+    const size_t ci = static_cast<size_t>(p.index - 1);
+    const Value b = cm(st, ci, N.block);
     const Value v = b.is_block() ? eval_with(b) : Value();
     std::pair<int, int> colors{1, 2};
     auto take = [&](const Value& a) {
@@ -430,10 +456,10 @@ void fetch_row(BrowseState& st, const Layout& L, int row) {
       if (arr->items.size() >= 1 && arr->items[0].is_num()) colors.first = static_cast<int>(arr->items[0].as_int());
       if (arr->items.size() >= 2 && arr->items[1].is_num()) colors.second = static_cast<int>(arr->items[1].as_int());
     };
-    take(slot(c, N.def_color));
-    const Value cb = slot(c, N.color_block);
+    take(cm(st, ci, N.def_color));
+    const Value cb = cm(st, ci, N.color_block);
     if (cb.is_block()) take(eval_with(cb, v));
-    rc.texts.push_back(fit(cell_text(c, v), p.w));
+    rc.texts.push_back(fit(transform_text(v, text_of(cm(st, ci, N.picture))), p.w));
     rc.colors.push_back(colors);
   }
 }
@@ -549,7 +575,7 @@ bool stabilize(const Value& self, bool give_way) {
   set_num(self, N.row_pos, row_pos);
   st.last_row = row_pos;
   st.last_col = num(self, N.col_pos, 1);
-  const bool lite = slot(self, N.auto_lite).as_log();
+  const bool lite = m(self, N.auto_lite).as_log();
   if (lite && (st.lit_row != row_pos || st.lit_col != st.last_col)) {
     repaint(st, st.lit_row);
     repaint(st, row_pos);
@@ -644,10 +670,12 @@ void hilite(const Value& self, bool on) {
 
 // ---- movement -----------------------------------------------------------------------
 
+// A move works on the layout the last call saw (stabilize() notices members
+// changed since, and then reads every row again around the cursor).
 void begin_move(const Value& self, BrowseState& st) {
   set_log(self, names().hit_top, false);
   set_log(self, names().hit_bottom, false);
-  current_layout(self, st);
+  if (!st.layout_valid) current_layout(self, st);
   notice_cursor(self, st);
 }
 
@@ -810,6 +838,7 @@ bool is_column(const Value& v) { return v.is_object() && is_derived_from(v, Valu
 
 // The columns changed: widths, layout and every row are made again.
 void columns_changed(const Value& self, BrowseState& st) {
+  st.column_own.clear();
   st.configured = false;
   st.layout_valid = false;
   st.frame_dirty = true;
