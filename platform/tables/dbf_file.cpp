@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -185,11 +186,19 @@ class DbfTable final : public Table {
   Status write_memo(const FieldDef& f, char* rec, const std::string& text) override;
   Status commit(bool sync) override;
   Status close() override;
+  void drop_reads() override;
 
  private:
+  struct Run {
+    uint32_t first = 0, n = 0;
+    std::vector<char> bytes;
+    bool holds(uint32_t recno) const { return recno >= first && recno - first < n; }
+  };
+
   off_t offset_of(uint32_t recno) const {
     return static_cast<off_t>(layout_.header_len) + static_cast<off_t>(recno - 1) * layout_.record_len;
   }
+  Status fill(Run& run, uint32_t first, uint32_t n);
   Status flush_appends();
   Status write_header();
   Status read_only_error() const {
@@ -205,8 +214,14 @@ class DbfTable final : public Table {
   uint32_t disk_count_ = 0;  // records in the file
   uint32_t count_ = 0;       // and those still in the append buffer
   std::vector<char> appends_;
-  std::vector<char> cache_;
-  uint32_t cache_first_ = 0, cache_n_ = 0;
+  // Records read earlier: a window read ahead while access is sequential and,
+  // in an exclusive table, the pages of recent random reads.
+  static constexpr size_t kPage = 4096, kPages = 8, kAheadMin = 16u << 10, kAheadMax = 256u << 10;
+  Run ahead_;
+  std::array<Run, kPages> pages_;
+  size_t next_page_ = 0;
+  size_t ahead_bytes_ = kAheadMin;
+  uint32_t last_read_ = 0;
   bool header_dirty_ = false;
   std::unique_ptr<MemoFile> memo_;
   dev_t dev_ = 0;
@@ -273,7 +288,7 @@ Status DbfTable::open(const std::string& path, OpenMode mode) {
 Status DbfTable::refresh() {
   if (!shared_ || fd_ < 0) return {};
   flush_appends();
-  cache_n_ = 0;
+  drop_reads();
   unsigned char c[4];
   struct stat st {};
   if (!read_all(fd_, c, 4, 4) || fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path_);
@@ -286,29 +301,61 @@ Status DbfTable::refresh() {
   return {};
 }
 
+void DbfTable::drop_reads() {
+  ahead_.n = 0;
+  for (Run& p : pages_) p.n = 0;
+  ahead_bytes_ = kAheadMin;
+}
+
+Status DbfTable::fill(Run& run, uint32_t first, uint32_t n) {
+  run.n = 0;
+  run.bytes.resize(static_cast<size_t>(n) * layout_.record_len);
+  if (!read_all(fd_, run.bytes.data(), run.bytes.size(), offset_of(first)))
+    return os_error(gen::read, errno, "cannot read table", path_);
+  run.first = first;
+  run.n = n;
+  return {};
+}
+
 Status DbfTable::read(uint32_t recno, char* rec) {
   if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
-  size_t rl = layout_.record_len;
+  const size_t rl = layout_.record_len;
   if (recno > disk_count_) {
     std::memcpy(rec, appends_.data() + (recno - disk_count_ - 1) * rl, rl);
     return {};
   }
-  if (shared_) {
-    if (!read_all(fd_, rec, rl, offset_of(recno))) return os_error(gen::read, errno, "cannot read table", path_);
-    return {};
+  const bool forward = recno == last_read_ + 1, backward = recno + 1 == last_read_;
+  last_read_ = recno;
+  // A shared table serves only a sequential walk from what it read before:
+  // any other read sees the file as it is now.
+  const Run* hit = nullptr;
+  if (ahead_.holds(recno) && (!shared_ || forward)) hit = &ahead_;
+  for (size_t i = 0; !hit && !shared_ && i < kPages; ++i)
+    if (pages_[i].holds(recno)) hit = &pages_[i];
+  if (!hit && (forward || backward)) {
+    // Sequential: read ahead in the walk's direction, more each time it goes on.
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, ahead_bytes_ / rl));
+    ahead_bytes_ = std::min(ahead_bytes_ * 2, kAheadMax);
+    const uint32_t first = forward ? recno : (recno > per ? recno - per + 1 : 1);
+    const uint32_t n = forward ? std::min(per, disk_count_ - recno + 1) : recno - first + 1;
+    if (Status s = fill(ahead_, first, n)) return s;
+    hit = &ahead_;
+  } else if (!hit) {
+    ahead_bytes_ = kAheadMin;
+    if (shared_) {
+      drop_reads();
+      if (!read_all(fd_, rec, rl, offset_of(recno))) return os_error(gen::read, errno, "cannot read table", path_);
+      return {};
+    }
+    // At random: the records of the page that holds this one.
+    const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, kPage / rl));
+    const uint32_t first = (recno - 1) / per * per + 1;
+    Run& page = pages_[next_page_];
+    next_page_ = (next_page_ + 1) % kPages;
+    if (Status s = fill(page, first, std::min(per, disk_count_ - first + 1))) return s;
+    hit = &page;
   }
-  if (recno < cache_first_ || recno >= cache_first_ + cache_n_) {
-    uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (256u << 10) / rl));
-    uint32_t start = recno > per / 8 ? recno - per / 8 : 1;
-    uint32_t n = std::min(per, disk_count_ - start + 1);
-    cache_.resize(static_cast<size_t>(n) * rl);
-    cache_n_ = 0;
-    if (!read_all(fd_, cache_.data(), cache_.size(), offset_of(start)))
-      return os_error(gen::read, errno, "cannot read table", path_);
-    cache_first_ = start;
-    cache_n_ = n;
-  }
-  std::memcpy(rec, cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rl);
+  std::memcpy(rec, hit->bytes.data() + static_cast<size_t>(recno - hit->first) * rl, rl);
   return {};
 }
 
@@ -322,8 +369,11 @@ Status DbfTable::write(uint32_t recno, const char* rec) {
     return {};
   }
   if (!write_all(fd_, rec, rl, offset_of(recno))) return os_error(gen::write, errno, "cannot write table", path_);
-  if (recno >= cache_first_ && recno < cache_first_ + cache_n_)
-    std::memcpy(cache_.data() + static_cast<size_t>(recno - cache_first_) * rl, rec, rl);
+  auto keep = [&](Run& run) {
+    if (run.holds(recno)) std::memcpy(run.bytes.data() + static_cast<size_t>(recno - run.first) * rl, rec, rl);
+  };
+  keep(ahead_);
+  for (Run& p : pages_) keep(p);
   return {};
 }
 

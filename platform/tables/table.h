@@ -37,11 +37,22 @@ class Table {
   virtual Status write_memo(const FieldDef& f, char* rec, const std::string& text) = 0;
   virtual Status commit(bool sync) = 0;  // everything buffered to the file
   virtual Status close() = 0;            // commit, release the locks, close; idempotent
+  // Forgets records kept from earlier reads, so the next read goes to the file.
+  virtual void drop_reads() {}
 
-  // Record and file locks; an exclusive table needs none.
-  bool lock_record(uint32_t recno) { return !shared_ || locks_.lock_record(recno); }
+  // Record and file locks; an exclusive table needs none. A lock forgets the
+  // records read before it, so what is read under the lock is current.
+  bool lock_record(uint32_t recno) {
+    if (!shared_) return true;
+    drop_reads();
+    return locks_.lock_record(recno);
+  }
   void unlock_record(uint32_t recno) { locks_.unlock_record(recno); }
-  bool lock_file() { return !shared_ || locks_.lock_file(); }
+  bool lock_file() {
+    if (!shared_) return true;
+    drop_reads();
+    return locks_.lock_file();
+  }
   void unlock_all() { locks_.unlock_all(); }
   bool record_locked(uint32_t recno) const { return !shared_ || locks_.file_locked() || locks_.has_record(recno); }
 

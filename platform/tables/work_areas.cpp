@@ -148,28 +148,42 @@ void refresh(WorkArea& a) {
   }
 }
 
+// The index of r in the order: the cursor's when it stands on r, else searched.
+long order_index(const WorkArea& a, const Order& o, uint32_t r) {
+  const WorkArea::OrderCursor& c = a.cursor;
+  if (c.stamp == o.stamp() && c.recno == r && c.pos < o.seq().size() && o.seq()[c.pos] == r)
+    return static_cast<long>(c.pos);
+  return o.position(r);
+}
+
+// The record at index i of the order, where the cursor now stands.
+uint32_t at_index(WorkArea& a, const Order& o, size_t i) {
+  a.cursor = {o.stamp(), i, o.seq()[i]};
+  return a.cursor.recno;
+}
+
 uint32_t first_of(WorkArea& a) {
-  if (Order* o = controlling(a)) return o->seq.empty() ? 0 : o->seq.front();
+  if (Order* o = controlling(a)) return o->seq().empty() ? 0 : at_index(a, *o, 0);
   return a.table->count() ? 1 : 0;
 }
 
 uint32_t last_of(WorkArea& a) {
-  if (Order* o = controlling(a)) return o->seq.empty() ? 0 : o->seq.back();
+  if (Order* o = controlling(a)) return o->seq().empty() ? 0 : at_index(a, *o, o->seq().size() - 1);
   return a.table->count();
 }
 
 uint32_t next_of(WorkArea& a, uint32_t r) {
   if (Order* o = controlling(a)) {
-    long p = o->position(r);
-    return p >= 0 && static_cast<size_t>(p) + 1 < o->seq.size() ? o->seq[static_cast<size_t>(p) + 1] : 0;
+    const long p = order_index(a, *o, r);
+    return p >= 0 && static_cast<size_t>(p) + 1 < o->seq().size() ? at_index(a, *o, static_cast<size_t>(p) + 1) : 0;
   }
   return r < a.table->count() ? r + 1 : 0;
 }
 
 uint32_t prev_of(WorkArea& a, uint32_t r) {
   if (Order* o = controlling(a)) {
-    long p = o->position(r);
-    return p > 0 ? o->seq[static_cast<size_t>(p) - 1] : 0;
+    const long p = order_index(a, *o, r);
+    return p > 0 ? at_index(a, *o, static_cast<size_t>(p) - 1) : 0;
   }
   return r > 1 && r <= a.table->count() + 1 ? r - 1 : 0;
 }
@@ -196,8 +210,8 @@ void update_keys(WorkArea& a) {
       raise_area(a, gen::data_type, "DBCOMMIT", "key of order " + o->tag + " has the wrong type");
       continue;
     }
-    if (a.recno <= o->keys.size() && o->position(a.recno) >= 0 && o->keys[a.recno - 1] == key) continue;
-    o->insert(a.recno, std::move(key));
+    if (o->key(a.recno) == key && order_index(a, *o, a.recno) >= 0) continue;
+    o->insert(a.recno, key);
   }
 }
 
@@ -420,6 +434,7 @@ void go_to(WorkArea& a, int64_t recno) {
   if (!a.table) return;
   flush(a);
   a.found = false;
+  if (a.table->shared()) a.table->drop_reads();  // a jump reads the file as it is now
   if (recno > static_cast<int64_t>(a.table->count())) refresh(a);
   if (recno >= 1 && recno <= static_cast<int64_t>(a.table->count())) {
     if (load(a, static_cast<uint32_t>(recno))) a.bof = false;
@@ -684,17 +699,18 @@ bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std:
     raise_area(a, gen::data_type, "ORDCREATE", "the key expression has no valid key type");
     return false;
   }
-  uint32_t n = a.table->count();
-  std::vector<std::string> keys(n);
+  const uint32_t n = a.table->count();
+  o->reserve(n);
   for (uint32_t r = 1; r <= n; ++r) {
     if (!load(a, r)) return false;
     char type = 0;
-    if (!encode_key(eval(block, {}), &type, &keys[r - 1]) || type != o->key_type) {
+    if (!encode_key(eval(block, {}), &type, &key) || type != o->key_type) {
       raise_area(a, gen::data_type, "ORDCREATE", "the key of record " + std::to_string(r) + " has another type");
       return false;
     }
+    o->put_key(r, key);
   }
-  o->build(std::move(keys));
+  o->build();
   for (size_t i = 0; i < a.orders.size(); ++i) {
     if (a.orders[i]->tag == o->tag) {
       a.orders[i] = std::move(o);
@@ -728,7 +744,7 @@ bool seek(WorkArea& a, const Value& key, bool soft, bool last) {
   std::string kt = k;
   if (t == 'C')
     while (!kt.empty() && kt.back() == ' ') kt.pop_back();
-  auto matches = [&](const std::string& stored) {
+  auto matches = [&](std::string_view stored) {
     if (t != 'C') return stored == k;
     if (!exact) return stored.compare(0, k.size(), k) == 0 && stored.size() >= k.size();
     size_t n = stored.size();
@@ -737,13 +753,20 @@ bool seek(WorkArea& a, const Value& key, bool soft, bool last) {
   };
   a.found = false;
   a.bof = false;
-  const size_t n = o->seq.size();
+  const size_t n = o->seq().size();
   if (last) {
     size_t j = t == 'C' ? o->upper_bound_prefix(exact ? kt : k) : o->lower_bound(k, 0xFFFFFFFFu);
     while (j > 0) {
-      uint32_t r = o->seq[j - 1];
-      if (!matches(o->keys[r - 1])) break;
-      if (!load(a, r)) return false;
+      const std::string_view stored = o->key(o->seq()[j - 1]);
+      if (!matches(stored)) {
+        // Under SET EXACT longer keys of the same start sort after the last match.
+        if (t == 'C' && exact && stored.substr(0, kt.size()) == kt) {
+          --j;
+          continue;
+        }
+        break;
+      }
+      if (!load(a, at_index(a, *o, j - 1))) return false;
       if (visible(a)) {
         a.found = true;
         return true;
@@ -753,11 +776,11 @@ bool seek(WorkArea& a, const Value& key, bool soft, bool last) {
   }
   size_t i = o->lower_bound(t == 'C' && exact ? kt : k, 0);
   while (i < n) {
-    if (!load(a, o->seq[i])) return false;
+    if (!load(a, at_index(a, *o, i))) return false;
     if (visible(a)) break;
     ++i;
   }
-  if (i < n && matches(o->keys[o->seq[i] - 1])) {
+  if (i < n && matches(o->key(o->seq()[i]))) {
     a.found = true;
     return true;
   }

@@ -30,6 +30,13 @@ struct WorkArea {
   std::map<int, std::string> memos;  // field index -> text not yet written
   std::vector<std::unique_ptr<Order>> orders;
   int order = 0;  // controlling order, 1-based; 0 natural order
+  // Where the area stands in an order, valid while that order's stamp is
+  // unchanged: a step from there takes no search.
+  struct OrderCursor {
+    uint64_t stamp = 0;
+    size_t pos = 0;
+    uint32_t recno = 0;
+  } cursor;
   bool used() const { return table != nullptr; }
   int field_count() const { return table ? static_cast<int>(table->fields().size()) : 0; }
 };

@@ -1,6 +1,7 @@
 // DBF and DBT files: the bytes we write, round trips of every field type with
 // deleted marks and memos, and what corrupt or truncated files do.
 #include <fstream>
+#include <map>
 
 #include "tests/platform/tables/tables_fixture.h"
 
@@ -136,6 +137,57 @@ TEST_F(DbfTest, UnchangedTableIsNotRewritten) {
   }
   call("DBCLOSEAREA");
   EXPECT_EQ(dir.read("people.dbf"), before);
+}
+
+TEST_F(DbfTest, ReadsInEveryPatternSeeTheLatestRecords) {
+  // Enough records for many read-ahead windows and pages of the read cache.
+  constexpr int64_t kCount = 5000;
+  ASSERT_TRUE(log(call("DBCREATE", "many", structure({field("N", "N", 6), field("C", "C", 10)}))));
+  call("DBUSEAREA", true, Value(), "many");
+  for (int64_t i = 1; i <= kCount; ++i) {
+    call("DBAPPEND");
+    call("FIELDPUT", 1, i);
+  }
+  call("DBCLOSEAREA");
+  call("DBUSEAREA", true, Value(), "many");
+  std::map<int64_t, int64_t> changed;  // record -> the value written into it
+  auto expect_at = [&](int64_t r) {
+    ASSERT_EQ(num(call("RECNO")), r);
+    auto it = changed.find(r);
+    EXPECT_EQ(num(call("FIELDGET", 1)), it == changed.end() ? r : it->second) << "record " << r;
+  };
+  auto walk = [&](int64_t from, int64_t to) {
+    call("DBGOTO", from);
+    for (int64_t r = from;; r += from < to ? 1 : -1) {
+      expect_at(r);
+      if (r == to) break;
+      call("DBSKIP", from < to ? 1 : -1);
+    }
+  };
+  walk(1, kCount);
+  walk(kCount, 1);
+  uint64_t x = 12345;
+  for (int i = 0; i < 3000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const int64_t r = static_cast<int64_t>((x >> 33) % kCount) + 1;
+    call("DBGOTO", r);
+    expect_at(r);
+    if (i % 7 == 0) {  // written through and kept where it was read before
+      changed[r] = -r;
+      call("FIELDPUT", 1, -r);
+    }
+  }
+  for (int64_t r = 1; r <= kCount; r += 251) walk(r, std::min(kCount, r + 300));
+  walk(kCount, 1);
+  // Appended records wait in the append buffer and read back from it.
+  for (int64_t i = kCount + 1; i <= kCount + 3; ++i) {
+    call("DBAPPEND");
+    call("FIELDPUT", 1, i);
+  }
+  walk(kCount + 3, kCount - 500);
+  walk(kCount - 500, kCount + 3);
+  call("DBCLOSEAREA");
+  EXPECT_EQ(errors().count(), 0u);
 }
 
 // One broken file per row: what is wrong, the bytes, and the error it gives.

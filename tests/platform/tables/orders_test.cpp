@@ -154,5 +154,35 @@ TEST_F(OrdersTest, OrdCreateBuiltinTakesKeyTextAndBlock) {
   EXPECT_EQ(str(call("ORDNAME")), "BYNUM");
 }
 
+TEST_F(OrdersTest, KeysOfDifferentLengthsSortByteByByteWithAPrefixFirst) {
+  ASSERT_TRUE(tables::create_order("t", "trimmed", "RTrim(NAME)",
+                                   block([] { return call("RTRIM", call("FIELDGET", 1)); })));
+  EXPECT_EQ(walk(), (std::vector<int64_t>{2, 5, 4, 6, 1, 3}));
+  // A key longer than any before, a one-byte key and an empty one.
+  const std::pair<int64_t, const char*> edits[] = {{3, "alphab"}, {6, "a"}, {4, ""}};
+  for (const auto& [recno, name] : edits) {
+    call("DBGOTO", recno);
+    call("FIELDPUT", 1, name);
+  }
+  call("DBCOMMIT");
+  EXPECT_EQ(walk(), (std::vector<int64_t>{4, 6, 2, 5, 3, 1}));
+  EXPECT_EQ(walk_back(), (std::vector<int64_t>{1, 3, 5, 2, 6, 4}));
+  struct Case {
+    const char* key;
+    bool exact, last;
+    int64_t recno;  // 7: not found
+  };
+  const Case cases[] = {{"alph", false, false, 2}, {"alphab", true, false, 3}, {"alpha", true, true, 5},
+                        {"a", false, true, 3},     {"a", true, false, 6},      {"alphabet", false, false, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    set_setting(set_id::exact, L(c.exact));
+    EXPECT_EQ(log(call("DBSEEK", c.key, false, c.last)), c.recno != 7);
+    EXPECT_EQ(num(call("RECNO")), c.recno);
+  }
+  set_setting(set_id::exact, L(false));
+  EXPECT_EQ(errors().count(), 0u);
+}
+
 }  // namespace
 }  // namespace cvn

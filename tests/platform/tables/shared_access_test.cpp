@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 
 #include "tests/platform/tables/tables_fixture.h"
@@ -117,6 +118,49 @@ TEST_F(SharedAccessTest, ExclusiveOpenAndLocksExcludeTheOtherProcess) {
   EXPECT_EQ(wait_for(child), 0);
   call("DBUNLOCK");
   EXPECT_TRUE(log(call("FLOCK")));
+}
+
+TEST_F(SharedAccessTest, ARecordChangedElsewhereIsReadAfreshAfterALockARefreshOrAJump) {
+  ASSERT_TRUE(log(call("DBCREATE", "t", structure({field("N", "N", 6)}))));
+  call("DBUSEAREA", true, Value(), "t", "w", false);
+  for (int i = 1; i <= 2000; ++i) {
+    call("DBAPPEND");
+    call("FIELDPUT", 1, i);
+  }
+  call("DBCLOSEAREA");
+  // Two areas of this process hold the file shared, as two processes would.
+  call("DBUSEAREA", true, Value(), "t", "reader", true);
+  const int64_t reader = num(call("SELECT"));
+  call("DBUSEAREA", true, Value(), "t", "writer", true);
+  const int64_t writer = num(call("SELECT"));
+  struct Case {
+    const char* what;
+    int64_t recno;
+    std::function<void()> action;  // in the reader, standing on the record before
+  };
+  const Case cases[] = {
+      {"a record lock, then a step", 101, [] { ASSERT_TRUE(log(call("RLOCK"))); call("DBSKIP"); }},
+      {"a file lock, then a step", 201, [] { ASSERT_TRUE(log(call("FLOCK"))); call("DBSKIP"); }},
+      {"a refresh, then a step", 301, [] { call("DBSKIP", 0); call("DBSKIP"); }},
+      {"a jump to the record", 401, [] { call("DBGOTO", 401); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call("DBSELECTAREA", reader);
+    call("DBGOTO", c.recno - 2);
+    call("DBSKIP");  // a sequential read: the next records are read with it
+    ASSERT_EQ(num(call("RECNO")), c.recno - 1);
+    call("DBSELECTAREA", writer);
+    call("DBGOTO", c.recno);
+    call("FIELDPUT", 1, -c.recno);
+    call("DBCOMMIT");
+    call("DBSELECTAREA", reader);
+    c.action();
+    EXPECT_EQ(num(call("RECNO")), c.recno);
+    EXPECT_EQ(num(call("FIELDGET", 1)), -c.recno);
+    call("DBUNLOCK");
+  }
+  EXPECT_EQ(errors().count(), 0u);
 }
 
 }  // namespace
