@@ -309,6 +309,17 @@ class Records {
     std::memcpy(p_ + size_, bytes, n);
     size_ += n;
   }
+  size_t size() const { return size_; }
+  void swap(Records& o) {
+    std::swap(p_, o.p_);
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+  }
+  // Keeps the last n bytes, moved to the front.
+  void keep_last(size_t n) {
+    if (n < size_) std::memmove(p_, p_ + size_ - n, n);
+    size_ = std::min(n, size_);
+  }
 
  private:
   char* p_ = nullptr;
@@ -324,13 +335,19 @@ class TextTable final : public Table {
   Status refresh() override { return {}; }
   Status read(uint32_t recno, char* rec) override {
     if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
-    std::memcpy(rec, data_.data() + static_cast<size_t>(recno - 1) * rs(), rs());
+    if (recno <= written_) {
+      if (Status s = take_back()) return s;
+    }
+    std::memcpy(rec, record(recno), rs());
     return {};
   }
   Status write(uint32_t recno, const char* rec) override {
     if (read_only_) return read_only_error();
     if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
-    std::memcpy(data_.data() + static_cast<size_t>(recno - 1) * rs(), rec, rs());
+    if (recno <= written_) {
+      if (Status s = take_back()) return s;
+    }
+    std::memcpy(record(recno), rec, rs());
     dirty_ = true;
     return {};
   }
@@ -340,6 +357,8 @@ class TextTable final : public Table {
     data_.append(rec, rs());
     *recno = ++count_;
     dirty_ = true;
+    // The newest record stays: it is usually still being filled in.
+    if (stream_ && data_.size() >= kStreamBytes) return write_out(count_ - written_ - 1);
     return {};
   }
   Status read_memo(const FieldDef&, const char*, std::string* text) override {
@@ -352,6 +371,9 @@ class TextTable final : public Table {
 
  private:
   size_t rs() const { return static_cast<size_t>(record_size_); }
+  char* record(uint32_t recno) { return data_.data() + static_cast<size_t>(recno - written_ - 1) * rs(); }
+  Status write_out(uint32_t n);
+  Status take_back();
   Status read_only_error() const {
     TableError e;
     e.gen_code = gen::readonly;
@@ -359,9 +381,15 @@ class TextTable final : public Table {
     e.filename = path_;
     return e;
   }
+  // A file empty at open is written as a stream: records go out as lines at its
+  // end once a slice of them has gathered, and only the rest stays in memory.
+  static constexpr size_t kStreamBytes = 1u << 20;
   int fd_ = -1;
   TextOptions opt_;
-  Records data_;
+  Records data_;     // records written_ + 1 .. count_
+  bool stream_ = false;
+  uint32_t written_ = 0;  // records only in the file
+  off_t end_ = 0;         // where the next line goes
   uint32_t count_ = 0;
   bool dirty_ = false;
   dev_t dev_ = 0;
@@ -410,6 +438,7 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
     return e;
   }
   data_.append(parsed.data(), parsed.size());
+  stream_ = !read_only_ && (got == 0 || (got == 1 && text[0] == '\x1A'));
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   note_open(dev_, ino_);
@@ -417,8 +446,56 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
   return {};
 }
 
+Status TextTable::write_out(uint32_t n) {
+  std::string text;
+  append_lines(data_.data(), 0, n, fields_, record_size_, opt_, text);
+  if (!write_all(fd_, text.data(), text.size(), end_)) return os_error(gen::write, errno, "cannot write file", path_);
+  end_ += static_cast<off_t>(text.size());
+  written_ += n;
+  data_.keep_last(static_cast<size_t>(count_ - written_) * rs());
+  return {};
+}
+
+// Reads the records already written back from the file, as opening it would;
+// from then on the whole file is rewritten at a commit.
+Status TextTable::take_back() {
+  std::string text(static_cast<size_t>(end_), '\0');
+  if (!read_all(fd_, text.data(), text.size(), 0)) return os_error(gen::read, errno, "cannot read file", path_);
+  std::vector<char> parsed;
+  uint32_t n = 0;
+  if (!parse_text(text, fields_, record_size_, opt_, &parsed, &n, kMaxTextRecords)) {
+    TableError e;
+    e.gen_code = gen::limit;
+    e.description = "the file holds more records than fit in memory";
+    e.filename = path_;
+    return e;
+  }
+  if (n != written_) {
+    TableError e;
+    e.gen_code = gen::read;
+    e.description = "the records already written cannot be read back: a value holds a line end";
+    e.filename = path_;
+    return e;
+  }
+  Records all;
+  all.append(parsed.data(), parsed.size());
+  all.append(data_.data(), data_.size());
+  data_.swap(all);
+  written_ = 0;
+  stream_ = false;
+  return {};
+}
+
 Status TextTable::commit(bool sync) {
   if (fd_ < 0 || read_only_ || !dirty_) return {};
+  if (stream_) {
+    if (Status s = write_out(count_ - written_)) return s;
+    if (!opt_.delimited && opt_.end_mark && !write_all(fd_, "\x1A", 1, end_))
+      return os_error(gen::write, errno, "cannot write file", path_);
+    if (sync && fdatasync(fd_) != 0) return os_error(gen::write, errno, "cannot commit file", path_);
+    dirty_ = false;
+    return {};
+  }
   // Written a slice of records at a time: a big file is never held twice in memory.
   if (ftruncate(fd_, 0) != 0) return os_error(gen::write, errno, "cannot write file", path_);
   const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rs()));

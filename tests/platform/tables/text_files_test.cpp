@@ -1,5 +1,8 @@
 // SDF and delimited text through SDFDBE and DELDBE: the exact bytes written,
 // reading by widths and delimiters, how a text file's fields are known.
+#include <algorithm>
+#include <functional>
+
 #include "tests/platform/tables/tables_fixture.h"
 
 namespace cvn {
@@ -9,6 +12,15 @@ using namespace cvn::testing;
 
 class TextFilesTest : public TablesTest {
  protected:
+  // Long texts compared by their first difference (a full diff of them is huge).
+  static ::testing::AssertionResult same_text(const std::string& got, const std::string& want) {
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    if (diff.first == got.end() && diff.second == want.end()) return ::testing::AssertionSuccess();
+    const size_t at = static_cast<size_t>(diff.first - got.begin());
+    return ::testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at "
+                                         << at << ": \"" << got.substr(at, 40) << "\" against \"" << want.substr(at, 40)
+                                         << "\"";
+  }
   Value people() {
     return structure({field("NAME", "C", 8), field("NOTES", "M", 10), field("AMT", "N", 7, 2), field("WHEN", "D", 8),
                       field("OK", "L", 1)});
@@ -223,6 +235,94 @@ TEST_F(TextFilesTest, DeletedMarksOfATextAreaLiveInMemory) {
   EXPECT_TRUE(log(call("DELETED")));
   call("DBCLOSEAREA");
   EXPECT_NE(dir.read("del.txt").find("O\"\"Neil"), std::string::npos);  // still written as a line
+}
+
+TEST_F(TextFilesTest, AGrowingTargetGoesOutAsAStreamAndStillReadsBack) {
+  static constexpr int kRows = 70000;  // more than one slice of records goes out before the end
+  const Value fields = structure({field("C", "C", 10), field("N", "N", 8)});
+  auto line = [](bool sdf, const std::string& c, int n) {
+    if (!sdf) return "\"" + c + "\"," + std::to_string(n) + "\r\n";
+    std::string num = std::to_string(n);
+    return c + std::string(10 - c.size(), ' ') + std::string(8 - num.size(), ' ') + num + "\r\n";
+  };
+  auto append = [](int from, int to) {
+    for (int i = from; i <= to; ++i) {
+      call("DBAPPEND");
+      call("FIELDPUT", 1, "r" + std::to_string(i));
+      call("FIELDPUT", 2, i);
+    }
+  };
+  struct Case {
+    const char* what;
+    const char* engine;
+    bool end_mark;
+    std::function<void()> after;  // on the open target, after kRows appends
+    int rows;                     // at the end
+    bool seventh_changed;
+  };
+  const Case cases[] = {
+      {"delimited, closed at once", "DELDBE", false, [] {}, kRows, false},
+      {"delimited, an early record read back and changed", "DELDBE", false,
+       [] {
+         call("DBGOTO", 7);
+         EXPECT_EQ(str(call("FIELDGET", 1)), "r7        ");
+         EXPECT_EQ(num(call("FIELDGET", 2)), 7);
+         call("FIELDPUT", 1, "changed");
+         call("FIELDPUT", 2, -7);
+         call("DBGOBOTTOM");
+         EXPECT_EQ(num(call("FIELDGET", 2)), kRows);
+       },
+       kRows, true},
+      {"SDF with an end mark, committed between appends", "SDFDBE", true,
+       [&append] {
+         call("DBCOMMIT");
+         append(kRows + 1, kRows + 5);
+         call("DBCOMMIT");
+         append(kRows + 6, kRows + 9);
+       },
+       kRows + 9, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool sdf = std::string(c.engine) == "SDFDBE";
+    call("DBESETDEFAULT", c.engine);
+    if (sdf) call("DBEINFO", 1, 1004, c.end_mark);
+    call("DBESETDEFAULT", "DBFNTX");
+    std::string appended, expected;
+    for (int i = 1; i <= c.rows; ++i) {
+      appended += line(sdf, "r" + std::to_string(i), i);
+      expected += c.seventh_changed && i == 7 ? line(sdf, "changed", -7) : line(sdf, "r" + std::to_string(i), i);
+    }
+    if (c.end_mark) expected += '\x1A';
+    ASSERT_TRUE(log(call("DBCREATE", "stream", fields, c.engine)));
+    call("DBUSEAREA", true, c.engine, "stream");
+    append(1, kRows);
+    // Whole lines of the first records are in the file before it is closed.
+    const std::string early = dir.read("stream.txt");
+    ASSERT_GT(early.size(), 2u);
+    EXPECT_LT(early.size(), appended.size());
+    EXPECT_TRUE(same_text(early, appended.substr(0, early.size())));
+    EXPECT_EQ(early.substr(early.size() - 2), "\r\n");
+    c.after();
+    call("DBCLOSEAREA");
+    EXPECT_TRUE(same_text(dir.read("stream.txt"), expected));
+    if (sdf) {
+      call("DBESETDEFAULT", "SDFDBE");
+      call("DBEINFO", 1, 1004, false);
+      call("DBESETDEFAULT", "DBFNTX");
+    }
+  }
+  EXPECT_EQ(errors().count(), 0u);
+  // A value holding a line end cannot be read back once its line is written.
+  ASSERT_TRUE(log(call("DBCREATE", "broken", fields, "DELDBE")));
+  call("DBUSEAREA", true, "DELDBE", "broken");
+  append(1, 2);
+  call("DBAPPEND");
+  call("FIELDPUT", 1, "a\r\nb");
+  append(4, kRows);
+  call("DBGOTO", 2);
+  EXPECT_EQ(errors().last_gen(), gen::read);
+  call("DBCLOSEAREA");
 }
 
 }  // namespace
