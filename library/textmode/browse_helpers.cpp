@@ -88,25 +88,32 @@ Value fn_tbrowse_db(Call& c) { return tbrowse_db(c.arg(1), c.arg(2), c.arg(3), c
 int db_skipper(int64_t request, bool append) {
   const WorkAreaCalls& w = *g_state.calls;
   int count = 0;
-  if (w.last_rec().as_int() == 0) return 0;
+  // An empty table skips nothing. Forward, it stands at end of file; backward,
+  // the skip finds the beginning of the file at once: only a reread must ask.
   if (request == 0) {
-    w.skip(0);
+    if (w.last_rec().as_int() != 0) w.skip(0);
     return 0;
   }
   if (request > 0 && w.eof().as_log()) return 0;
   request = std::clamp<int64_t>(request, -1000000, 1000000);
-  // One skip over the whole request. Only a request that runs off an end is
-  // walked again record by record from where it started, to count the records
-  // there were (and the phantom append row).
-  const Value start = w.rec_no();
+  // One skip over the whole request. A request that runs off an end is walked
+  // again record by record from where it started, to count the records there
+  // were (and the phantom append row); a single row needs no walk.
+  const Value start = request == 1 || request == -1 ? Value() : w.rec_no();
   w.skip(request);
   if (!(request > 0 ? w.eof() : w.bof()).as_log()) return static_cast<int>(request);
+  if (request == 1) {
+    if (append) return 1;  // the phantom append row; the pointer stays on it
+    w.skip(-1);
+    return 0;
+  }
+  if (request == -1) return 0;  // the pointer stays on the first record
   w.go_to(start);
   if (request > 0) {
     while (count < request) {
       w.skip(1);
       if (w.eof().as_log()) {
-        if (append) ++count;  // the phantom append row; the pointer stays on it
+        if (append) ++count;
         else w.skip(-1);
         break;
       }

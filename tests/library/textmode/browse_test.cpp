@@ -80,8 +80,10 @@ class BrowseTest : public DataTest {
 
 TEST_F(BrowseTest, DbSkipperCountsRowsAndThePhantomAppendRow) {
   make_table("empty", structure({field("NAME", "C", 4)}), {});
-  EXPECT_EQ(call("DBSKIPPER", 3).as_int(), 0);
-  EXPECT_TRUE(call("EOF").as_log());
+  for (int request : {3, -2, -1, 1, 0}) {
+    EXPECT_EQ(call("DBSKIPPER", request).as_int(), 0) << request;
+    EXPECT_TRUE(call("EOF").as_log()) << request;
+  }
   call("DBCLOSEAREA");
   people();
   struct Case {

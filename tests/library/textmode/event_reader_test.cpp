@@ -144,6 +144,19 @@ TEST_F(EventReaderTest, WithoutEventsTheKeyReaderReadsAndCtrlEndIsTheEventReader
   EXPECT_TRUE(call("GETENABLEEVENTS", false).as_log());
 }
 
+TEST_F(EventReaderTest, ScriptedCtrlWAndCtrlEndStayTwoKeys) {
+  Value a = make(1, Value::str("abc"), "cA"), b = make(2, Value::str("def"), "cB"),
+        c = make(3, Value::str("ghi"), "cC");
+  call("GETENABLEEVENTS", true);
+  std::string error;
+  screen::set_scripted_keys(*screen::parse_key_notation("{Ctrl-End}s{Ctrl-W}", error));
+  call("READMODAL", list({a, b, c}));
+  EXPECT_EQ(var(2), "shi");  // Ctrl+End: to the last Get
+  EXPECT_EQ(exit_of(c), 6);  // Ctrl+W: written, the read ends
+  EXPECT_EQ(var(0), "abc");
+  EXPECT_EQ(screen::scripted_keys_left(), 0u);
+}
+
 TEST_F(EventReaderTest, TheEventTableSetsExitStates) {
   struct Case {
     int64_t code;
