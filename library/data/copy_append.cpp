@@ -299,6 +299,21 @@ void copy_record(RecordSteps& r, const std::vector<int64_t>& from, const std::ve
 
 // ---- export
 
+// Creates the export's target. DbCreate's rules are for new tables: a table that
+// opened is copied with its fields as they were read (N31.15, C300, a repeated
+// name or one like ISO3166-1 included), unless a program defined DbCreate itself.
+bool create_target(const Value& file, const std::vector<Value>& target, const std::vector<int64_t>& field_pos,
+                   int source_area, const std::string& dbe) {
+  const Late create("DBCREATE");
+  const tables::WorkArea* source = tables::area_at(source_area);
+  if (!create.is(tables::db_create_native()) || !source || !source->used())
+    return create(file, Value::array(target), dbe).as_log();
+  std::vector<tables::FieldDef> fields;
+  for (int64_t p : field_pos)
+    if (p >= 1 && p <= source->field_count()) fields.push_back(source->table->fields()[static_cast<size_t>(p) - 1]);
+  return tables::create_like(file, std::move(fields), Value::str(dbe));
+}
+
 struct ExportJob {
   std::vector<int64_t> field_pos;   // aFieldPos
   std::vector<int64_t> target_pos;  // 1..nCount
@@ -369,7 +384,7 @@ void db_export(const CopyArgs& in) {
 
     // A refused creation (a file open in a work area, a bad structure) ends the copy:
     // opening whatever file has that name would write into it.
-    if (!call("DBCREATE", in.file, Value::array(target), dbe).as_log()) return;
+    if (!create_target(in.file, target, job->field_pos, job->source_area, dbe)) return;
     if (!open_new_area(in.file, false)) return;
     job->target_area = select_now();
     u.opened_area = job->target_area;

@@ -54,18 +54,24 @@ Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_s
   if (l.record_len < 2) return corrupt("the record length " + std::to_string(l.record_len) + " is impossible", name);
   size_t pos = 32;
   bool terminated = false;
+  // Whether a character field's decimal byte is the high byte of its length:
+  // decided below by which reading makes the fields fill the record.
+  std::vector<int> high_bytes;
   while (pos < l.header_len) {
     if (pos >= avail) return corrupt("the field descriptors are truncated", name);
-    if (data[pos] == 0x0D) { terminated = true; break; }
+    // Some writers end the list with a line feed.
+    if (data[pos] == 0x0D || data[pos] == 0x0A) { terminated = true; break; }
     if (pos + 32 > l.header_len || pos + 32 > avail) return corrupt("a field descriptor is truncated", name);
     const unsigned char* d = data + pos;
     FieldDef f;
     size_t n = 0;
     while (n < 11 && d[n]) ++n;
     if (n == 0 || n > 10) return corrupt("field " + std::to_string(l.fields.size() + 1) + " has no valid name", name);
+    // Bytes from 0x80 on are letters of the table's code page, kept as they are
+    // (like the text of its fields); only ASCII letters are folded.
     for (size_t i = 0; i < n; ++i) {
       unsigned char c = d[i];
-      if (c <= 0x20 || c >= 0x7F) return corrupt("field " + std::to_string(l.fields.size() + 1) + " has an impossible name", name);
+      if (c <= 0x20 || c == 0x7F) return corrupt("field " + std::to_string(l.fields.size() + 1) + " has an impossible name", name);
       f.name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     }
     char t = static_cast<char>(d[11]);
@@ -75,13 +81,14 @@ Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_s
     std::string which = "field " + f.name;
     switch (t) {
       case 'C':
-        if (f.len < 1) return corrupt(which + " has length 0", name);
+        high_bytes.push_back(f.dec);
+        if (f.len < 1 && f.dec == 0) return corrupt(which + " has length 0", name);
         f.dec = 0;
         break;
       case 'N':
       case 'F':
         t = 'N';
-        if (f.len < 1 || f.len > 20 || f.dec > f.len) return corrupt(which + " has an impossible numeric size", name);
+        if (f.len < 1 || f.dec > f.len) return corrupt(which + " has an impossible numeric size", name);
         break;
       case 'D':
         if (f.len != 8) return corrupt(which + " is a date of length " + std::to_string(f.len), name);
@@ -114,6 +121,21 @@ Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_s
   if (!terminated) return corrupt("the field descriptors have no end mark", name);
   if (l.fields.empty()) return corrupt("the table has no fields", name);
   int size = layout_fields(l.fields, false);
+  if (static_cast<uint32_t>(size) != l.record_len && std::any_of(high_bytes.begin(), high_bytes.end(), [](int b) { return b > 0; })) {
+    // Character fields longer than 255 keep the high byte of their length in
+    // the decimal byte; take that reading only when it fills the record exactly.
+    std::vector<FieldDef> wide = l.fields;
+    size_t k = 0;
+    for (FieldDef& f : wide)
+      if (f.type == 'C') f.len += 256 * high_bytes[k++];
+    int wide_size = layout_fields(wide, false);
+    if (static_cast<uint32_t>(wide_size) == l.record_len) {
+      l.fields = std::move(wide);
+      size = wide_size;
+    }
+  }
+  for (const FieldDef& f : l.fields)
+    if (f.type == 'C' && f.len < 1) return corrupt("field " + f.name + " has length 0", name);
   if (static_cast<uint32_t>(size) > l.record_len) return corrupt("the fields do not fit the record length", name);
   if (uint64_t{l.header_len} + uint64_t{l.count} * l.record_len > file_size)
     return corrupt("the record count " + std::to_string(l.count) + " runs beyond the end of the file", name);
@@ -138,6 +160,7 @@ std::string memo_path_for(const std::string& table_path, MemoFlavour flavour, bo
 }
 
 Status create_dbf(const std::string& path, std::vector<FieldDef> fields) {
+  for (FieldDef& f : fields) f.binary_memo = false;  // memos go to a version-3 .dbt
   int rec = layout_fields(fields, false);
   bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; });
   size_t header_len = 32 + 32 * fields.size() + 1;
@@ -152,8 +175,9 @@ Status create_dbf(const std::string& path, std::vector<FieldDef> fields) {
     const FieldDef& f = fields[i];
     std::memcpy(d, f.name.data(), std::min<size_t>(f.name.size(), 10));
     d[11] = static_cast<unsigned char>(f.type);
-    d[16] = static_cast<unsigned char>(f.len);
-    d[17] = static_cast<unsigned char>(f.dec);
+    d[16] = static_cast<unsigned char>(f.len & 0xFF);
+    // A character field longer than 255 keeps its length's high byte in the decimal byte.
+    d[17] = static_cast<unsigned char>(f.type == 'C' ? f.len >> 8 & 0xFF : f.dec);
   }
   h[header_len - 1] = 0x0D;
   h[header_len] = 0x1A;

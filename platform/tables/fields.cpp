@@ -1,8 +1,10 @@
 // Field definitions and the fixed-width record encodings shared by every engine.
 #include "platform/tables/fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/runtime/errors.h"
@@ -94,30 +96,46 @@ Value parse_number(std::string_view text, int len, int dec) {
   size_t i = 0;
   bool neg = false;
   if (t[0] == '-' || t[0] == '+') { neg = t[0] == '-'; i = 1; }
+  while (i < t.size() && t[i] == ' ') ++i;  // "-  5" as some writers pad
+  // Digits, one decimal point ("," as some writers put it), and an exponent as
+  // other tools write wide numbers ("1.3945052E+02"); anything after that ends it.
+  std::string clean;
+  if (neg) clean += '-';
   uint64_t mant = 0;
   int digits = 0, frac = 0;
-  bool seen_point = false, any = false, overflow = false;
+  bool seen_point = false, any = false, exponent = false;
   for (; i < t.size(); ++i) {
     char c = t[i];
-    if (c == '.' && !seen_point) { seen_point = true; continue; }
-    if (c == ' ' && !any) continue;  // "-  5" as some writers pad
-    if (c < '0' || c > '9') break;
-    any = true;
-    if (digits < 18) {
-      mant = mant * 10 + static_cast<uint64_t>(c - '0');
-      if (mant) ++digits;
-      if (seen_point && ++frac > 22) { overflow = true; break; }
-    } else {
-      overflow = true;  // more digits than an integer holds exactly: strtod below
+    if ((c == '.' || c == ',') && !seen_point) {
+      seen_point = true;
+      clean += '.';
+      continue;
+    }
+    if ((c == 'E' || c == 'e') && any) {
+      size_t j = i + 1;
+      if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+      if (j < t.size() && t[j] >= '0' && t[j] <= '9') {
+        exponent = true;
+        clean.append(t.substr(i, j - i));
+        for (; j < t.size() && t[j] >= '0' && t[j] <= '9'; ++j) clean += t[j];
+      }
       break;
     }
+    if (c < '0' || c > '9') break;
+    any = true;
+    clean += c;
+    if (mant || c != '0') ++digits;
+    if (digits <= 18) mant = mant * 10 + static_cast<uint64_t>(c - '0');
+    if (seen_point) ++frac;
   }
   if (!any) return zero_of(len, dec);
-  if (overflow) {
-    std::string s(t);
-    double d = std::strtod(s.c_str(), nullptr);
+  // Up to 15 significant digits a double holds exactly, and the quotient by a
+  // power of ten is correctly rounded; anything longer or scaled goes to strtod.
+  if (exponent || digits > 15 || frac > 22) {
+    double d = std::strtod(clean.c_str(), nullptr);
     if (!std::isfinite(d)) d = 0;
-    return dec > 0 ? Value::number_fmt(d, len, dec) : Value::number_fmt(std::round(d), len, 0);
+    if (dec == 0 && std::fabs(d) < 9.0e15 && d == std::nearbyint(d)) return Value::integer(static_cast<int64_t>(d), len);
+    return Value::number_fmt(d, len, dec);
   }
   if (dec == 0 && frac == 0) {
     int64_t n = static_cast<int64_t>(mant);
@@ -125,7 +143,6 @@ Value parse_number(std::string_view text, int len, int dec) {
   }
   double d = static_cast<double>(mant) / kPow10[frac];
   if (neg) d = -d;
-  if (dec == 0) return Value::number_fmt(d, len, 0);
   return Value::number_fmt(d, len, dec);
 }
 
@@ -214,24 +231,26 @@ PutResult encode_field(const FieldDef& f, const Value& v, char* rec) {
     case 'N': {
       if (!v.is_num()) return PutResult::type_mismatch;
       char buf[64];
+      const char* digits = buf;
       size_t n = 0;
+      std::string wide;
       if (v.is_int() && f.dec == 0) {
         auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
         n = static_cast<size_t>(r.ptr - buf);
       } else {
         double d = v.as_num();
-        if (!std::isfinite(d) || std::fabs(d) >= 1e20) return PutResult::too_wide;
+        // Wider than the field can show: refused before any text is made.
+        if (!std::isfinite(d) || std::fabs(d) >= std::pow(10.0, std::min(f.size, 308))) return PutResult::too_wide;
         n = fixed_digits(d, f.dec, buf);
         if (n == 0) {
-          std::string t = decimal_text(d, f.dec);
-          if (t.size() > sizeof buf) return PutResult::too_wide;
-          n = t.size();
-          std::memcpy(buf, t.data(), n);
+          wide = decimal_text(d, f.dec);
+          digits = wide.data();
+          n = wide.size();
         }
       }
       if (n > static_cast<size_t>(f.size)) return PutResult::too_wide;
       std::memset(p, ' ', static_cast<size_t>(f.size) - n);
-      std::memcpy(p + f.size - n, buf, n);
+      std::memcpy(p + f.size - n, digits, n);
       return PutResult::ok;
     }
     case 'D':
@@ -245,6 +264,24 @@ PutResult encode_field(const FieldDef& f, const Value& v, char* rec) {
     default:
       return PutResult::type_mismatch;
   }
+}
+
+void store_number_text(const FieldDef& f, std::string_view text, char* rec) {
+  char* p = rec + f.offset;
+  const size_t w = static_cast<size_t>(f.size);
+  const Value v = parse_number(text, f.len, f.dec);
+  std::string fresh(w, ' ');
+  FieldDef at0 = f;
+  at0.offset = 0;
+  const bool encoded = encode_field(at0, v, fresh.data()) == PutResult::ok;
+  std::string_view t = trimmed(text.data(), text.size());
+  if ((encoded && decode_field(at0, fresh.data()).as_num() == v.as_num()) || t.size() > w) {
+    if (encoded) std::memcpy(p, fresh.data(), w);
+    else std::memset(p, ' ', w);
+    return;
+  }
+  std::memset(p, ' ', w - t.size());
+  std::memcpy(p + w - t.size(), t.data(), t.size());
 }
 
 bool valid_identifier(std::string_view s) {

@@ -52,6 +52,11 @@ enum class PutResult { ok, type_mismatch, too_wide };
 // N takes N that fits the width, D takes D, L takes L.
 PutResult encode_field(const FieldDef& f, const Value& v, char* rec);
 
+// Stores number text into an N field: as encoding its value writes it, unless
+// that would read as another value (more decimals than the field's, or too wide
+// for them, as other tools write) and the text fits: then the text itself.
+void store_number_text(const FieldDef& f, std::string_view text, char* rec);
+
 // Parses number text as it stands in an N field or a text file ("  -12.50").
 Value parse_number(std::string_view text, int len, int dec);
 // Text of a date as YYYYMMDD, or 8 blanks for the empty date.

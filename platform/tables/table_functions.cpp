@@ -231,34 +231,29 @@ bool parse_structure(const Value& s, const Call& c, std::vector<FieldDef>* out) 
   return true;
 }
 
-Value db_create(Call& c) {
-  Value file = c.arg(1), structure = c.arg(2), dbe = c.arg(3);
-  if (!file.is_str() || trim(file.as_str()).empty() || !structure.is_array() || !nil_or(dbe, Type::Char)) {
-    raise_op(structure.is_array() || !file.is_str() ? gen::arg_type : gen::arg_value, "DBCREATE", c);
-    return Value::logical(false);
-  }
+// Creates the file of a checked structure through the engine; raises and
+// answers false when it cannot.
+bool create_file(const Value& file, const std::vector<FieldDef>& fields, const Value& dbe, const Call& c) {
   if (!valid_file_name(file.as_str())) {
     raise_invalid_file_name("DBCREATE", file.as_str());
-    return Value::logical(false);
+    return false;
   }
-  std::vector<FieldDef> fields;
-  if (!parse_structure(structure, c, &fields)) return Value::logical(false);
   EngineUse engine;
   TableError err;
-  if (!engine_for_use(dbe.as_str(), &engine, &err)) {
+  if (!engine_for_use(dbe.is_str() ? dbe.as_str() : "", &engine, &err)) {
     raise_op(err.gen_code, "DBCREATE", c, err.description, file.as_str(), "DBE");
-    return Value::logical(false);
+    return false;
   }
   std::string path = resolve_path(file.as_str(), engine.ext, true);
   bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; });
   if (is_open_anywhere(path) ||
       (memo && engine.kind == DataKind::dbf && is_open_anywhere(memo_path_for(path, MemoFlavour::dbt3, false)))) {
     raise_op(gen::create, "DBCREATE", c, "the file is open in a work area", path, engine.name);
-    return Value::logical(false);
+    return false;
   }
   if (take_fault(Fault::create, stem_of(path))) {
     raise_op(gen::create, "DBCREATE", c, "cannot create file (injected fault)", path, engine.name);
-    return Value::logical(false);
+    return false;
   }
   Status s;
   if (engine.kind == DataKind::dbf) {
@@ -269,9 +264,20 @@ Value db_create(Call& c) {
   }
   if (s) {
     raise_table(*s, "DBCREATE", engine.name);
+    return false;
+  }
+  return true;
+}
+
+Value db_create(Call& c) {
+  Value file = c.arg(1), structure = c.arg(2), dbe = c.arg(3);
+  if (!file.is_str() || trim(file.as_str()).empty() || !structure.is_array() || !nil_or(dbe, Type::Char)) {
+    raise_op(structure.is_array() || !file.is_str() ? gen::arg_type : gen::arg_value, "DBCREATE", c);
     return Value::logical(false);
   }
-  return Value::logical(true);
+  std::vector<FieldDef> fields;
+  if (!parse_structure(structure, c, &fields)) return Value::logical(false);
+  return Value::logical(create_file(file, fields, dbe, c));
 }
 
 Value db_struct(Call&) {
@@ -730,6 +736,18 @@ Value net_err(Call& c) {
 }
 
 }  // namespace
+
+bool create_like(const Value& file, std::vector<FieldDef> fields, const Value& dbe) {
+  const Value args[] = {file, structure_array(fields), dbe};
+  Call c(args);
+  if (!file.is_str() || trim(file.as_str()).empty() || fields.empty()) {
+    raise_op(gen::arg_value, "DBCREATE", c);
+    return false;
+  }
+  return create_file(file, fields, dbe, c);
+}
+
+Native db_create_native() { return db_create; }
 
 const RecordNatives& record_natives() {
   static const RecordNatives natives{deleted_fn, field_get_fn, field_put_fn, db_select_area, db_append, db_delete};

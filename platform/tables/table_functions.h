@@ -1,7 +1,10 @@
 // Registration of the work-area built-ins.
 #pragma once
 
+#include <vector>
+
 #include "platform/runtime/call.h"
+#include "platform/tables/fields.h"
 
 namespace cvn::tables {
 
@@ -13,5 +16,12 @@ struct RecordNatives {
   Native deleted, field_get, field_put, select_area, append, remove;
 };
 const RecordNatives& record_natives();
+
+// DbCreate's native, and its creation for fields an open table already has:
+// they are written as they were read (a table target) or need no rules at all
+// (a text target), so a table that opens can always be copied. Raises as
+// DbCreate does when the file cannot be made; answers whether it was.
+Native db_create_native();
+bool create_like(const Value& file, std::vector<FieldDef> fields, const Value& dbe);
 
 }  // namespace cvn::tables

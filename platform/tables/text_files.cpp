@@ -59,8 +59,7 @@ void store(const FieldDef& f, std::string_view text, char* rec) {
       while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
       while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
       if (b == e) break;
-      Value v = parse_number(text.substr(b, e - b), f.len, f.dec);
-      if (encode_field(f, v, rec) != PutResult::ok) std::memset(p, ' ', w);
+      store_number_text(f, text.substr(b, e - b), rec);
       break;
     }
     case 'D': {

@@ -648,9 +648,12 @@ bool field_put_from(WorkArea& a, int pos, const FieldDef& from, const char* rec,
       a.dirty = true;
       return true;
     }
-    if (f.type == 'N' && from.type == 'N' && f.size == from.size && f.dec == from.dec &&
-        canonical_number(std::string_view(p, static_cast<size_t>(from.size)), from.dec)) {
-      std::memcpy(q, p, static_cast<size_t>(f.size));
+    if (f.type == 'N' && from.type == 'N' && f.size == from.size && f.dec == from.dec) {
+      const std::string_view bytes(p, static_cast<size_t>(from.size));
+      // Other tools write numbers this field's decimals cannot hold again
+      // ("1.3945052E+02" in an N13.3): those bytes go as they are.
+      if (canonical_number(bytes, from.dec)) std::memcpy(q, p, bytes.size());
+      else store_number_text(f, bytes, a.buf.data());
       a.dirty = true;
       return true;
     }

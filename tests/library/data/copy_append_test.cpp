@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/format.h"
 #include "platform/runtime/macro.h"
 #include "platform/tables/faults.h"
 #include "tests/library/data/data_fixture.h"
+#include "tests/platform/tables/foreign_table.h"
 
 namespace cvn {
 namespace {
@@ -123,6 +125,60 @@ TEST_F(CopyAppendTest, CopyToATableTakesEveryFieldInOrderWithDeletedMarks) {
     for (size_t f = 0; f < copied[r].size(); ++f)
       EXPECT_TRUE(copied[r][f].identical(source[r][f])) << "record " << r + 1 << " field " << f + 1;
   EXPECT_EQ(deleted, (std::vector<bool>{false, false, true, false, false}));
+}
+
+TEST_F(CopyAppendTest, ATableThatOpensIsCopiedWhateverTheRulesForNewTablesSay) {
+  // N31.15, N20.18, C300, a repeated name and one with a hyphen, which DbCreate
+  // refuses for a new table, and a number in exponent notation.
+  const std::string rec = " " + right("12345.678901234567890", 31) + right("0.123456789012345678", 20) +
+                          std::string(299, 'x') + "!" + "ab" + "cd" + "US" + right("1.3945052E+02", 13);
+  dir.write("gis.dbf", foreign_table({{"AREA", 'N', 31, 15},
+                                      {"SHARE", 'N', 20, 18},
+                                      {"BODY", 'C', 0x2C, 0x01},
+                                      {"NAME", 'C', 2, 0},
+                                      {"NAME", 'C', 2, 0},
+                                      {"ISO3166-1", 'C', 2, 0},
+                                      {"LENGTH", 'N', 13, 3}},
+                                     {rec, rec}, static_cast<int>(rec.size())));
+  EXPECT_FALSE(call("DBCREATE", "fresh", structure({field("AREA", "N", 31, 15)})).as_log());
+  errors().clear();
+  call("DBUSEAREA", true, "DBFNTX", "gis", "GIS");
+  const int source_area = static_cast<int>(call("SELECT").as_int());
+  const Value source_structure = call("DBSTRUCT");
+  const std::vector<std::vector<Value>> source = records();
+  ASSERT_EQ(source.size(), 2u);
+  EXPECT_NEAR(source[0][6].as_num(), 139.45052, 1e-12);
+
+  struct Target {
+    const char* file;
+    const char* dbe;
+    const char* ext;
+  };
+  for (const Target& t : {Target{"copy", "DBFNTX", "dbf"}, Target{"copy", "SDF", "txt"}, Target{"copy", "DEL", "txt"}}) {
+    SCOPED_TRACE(t.dbe);
+    call("DBSELECTAREA", source_area);
+    call("DBGOTOP");
+    errors().clear();
+    copy_to(S(t.file), NIL(), S(t.dbe));
+    EXPECT_EQ(errors().count(), 0u);
+    const std::string engine = std::string(t.dbe) + (std::string(t.dbe) == "DBFNTX" ? "" : "DBE");
+    ASSERT_TRUE(call("DBUSEAREA", true, engine, std::string(t.file) + "." + t.ext, "CPY").as_log());
+    const Value got_structure = call("DBSTRUCT");
+    EXPECT_EQ(display_text(got_structure), display_text(source_structure));
+    const std::vector<std::vector<Value>> copied = records();
+    ASSERT_EQ(copied.size(), source.size());
+    for (size_t r = 0; r < copied.size(); ++r)
+      for (size_t f = 0; f < copied[r].size(); ++f) {
+        if (source[r][f].is_num()) EXPECT_NEAR(copied[r][f].as_num(), source[r][f].as_num(), 1e-12) << f;
+        else EXPECT_EQ(text(copied[r][f]), text(source[r][f])) << f;
+      }
+    call("DBCLOSEAREA");
+    std::remove((dir / (std::string(t.file) + "." + t.ext)).c_str());
+  }
+  // The table copy carries the definitions over byte for byte.
+  call("DBSELECTAREA", source_area);
+  copy_to(S("again"), NIL(), S("DBFNTX"));
+  EXPECT_EQ(dir.read("again.dbf").substr(32, 7 * 32), dir.read("gis.dbf").substr(32, 7 * 32));
 }
 
 TEST_F(CopyAppendTest, CopyToWithAFieldListFollowsTheListAndLeavesItAlone) {

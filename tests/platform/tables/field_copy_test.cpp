@@ -1,5 +1,6 @@
 // Carrying a field from record bytes to record bytes (field_put_from) against
-// the long way, FieldPut of the value FieldGet reads, on ordinary and odd bytes.
+// the long way, FieldPut of the value FieldGet reads, on ordinary and odd bytes;
+// a number the long way would change keeps its bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,13 +67,26 @@ TEST_F(FieldCopyTest, BytesCarriedOverEqualTheValueWrittenBack) {
 
       call("DBAPPEND");
       errors().clear();
+      size_t value_errors = 0;
+      int value_gen = 0;
       for (int p = 1; p <= fields; ++p) {
-        tables::field_put(t, p, tables::decode_field(s.table->fields()[static_cast<size_t>(p) - 1], s.buf.data()),
-                          "FIELDPUT");
+        const tables::FieldDef& from = s.table->fields()[static_cast<size_t>(p) - 1];
+        const tables::FieldDef& to = t.table->fields()[static_cast<size_t>(p) - 1];
+        const Value v = tables::decode_field(from, s.buf.data());
+        const size_t before = errors().count();
+        tables::field_put(t, p, v, "FIELDPUT");
+        // A number of the same definition that the value way would change or
+        // refuse keeps its bytes instead.
+        const bool changed = errors().count() > before || tables::decode_field(to, t.buf.data()).as_num() != v.as_num();
+        if (from.type == 'N' && to.size == from.size && to.dec == from.dec && changed) {
+          std::memcpy(t.buf.data() + to.offset, s.buf.data() + from.offset, static_cast<size_t>(to.size));
+          errors().clear();
+        } else if (errors().count() > before) {
+          ++value_errors;
+          value_gen = errors().last_gen();
+        }
       }
       const std::string by_value(t.buf.begin(), t.buf.end());
-      const size_t value_errors = errors().count();
-      const int value_gen = value_errors ? errors().last_gen() : 0;
 
       call("DBAPPEND");
       errors().clear();
