@@ -304,7 +304,7 @@ void copy_record(RecordSteps& r, const std::vector<int64_t>& from, const std::ve
 // name or one like ISO3166-1 included), unless a program defined DbCreate itself.
 bool create_target(const Value& file, const std::vector<Value>& target, const std::vector<int64_t>& field_pos,
                    int source_area, const std::string& dbe) {
-  const Late create("DBCREATE");
+  const LateFunction create("DBCREATE");
   const tables::WorkArea* source = tables::area_at(source_area);
   if (!create.is(tables::db_create_native()) || !source || !source->used())
     return create(file, Value::array(target), dbe).as_log();
@@ -346,14 +346,13 @@ void db_export(const CopyArgs& in) {
     target = structure;
     for (size_t i = 0; i < structure.size(); ++i) job->field_pos.push_back(static_cast<int64_t>(i + 1));
   } else {
-    // A name the area lacks is an error before anything is created; when the
-    // error block goes on, the name is left out.
+    // A name the area lacks is an error, and nothing is created.
     for (const Value& n : names) {
       const Value name = n.deref();
       const int64_t p = name.is_str() ? call("FIELDPOS", name).as_int() : 0;
       if (p < 1 || p > static_cast<int64_t>(structure.size())) {
         raise_own(gen::arg_value, "DBEXPORT", "not a field of the current work area", Value::array({name}));
-        continue;
+        return;
       }
       job->field_pos.push_back(p);
       target.push_back(structure[static_cast<size_t>(p) - 1]);

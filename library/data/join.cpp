@@ -64,6 +64,7 @@ Value raise_join(int gen_code, std::string description, Value args) {
 struct Chosen {
   std::vector<Value> structure;     // aNewStruct
   std::vector<std::string> source;  // alias->name reading each new field
+  bool refused = false;             // a listed name was refused: nothing is created
 };
 
 // Every field of the first area, then the second area's fields whose names the
@@ -94,7 +95,8 @@ Chosen listed_fields(const std::vector<Value>& names, const std::vector<Value>& 
     const Value listed = entry.deref();
     if (listed.letter() != g_state.kind_char) {
       raise_join(gen::arg_type, "a field name must be a character value", Value::array({listed}));
-      continue;
+      out.refused = true;
+      return out;
     }
     const std::string name = upper(without_blanks(listed.as_str()));
     const size_t arrow = name.find(g_state.arrow);
@@ -197,6 +199,7 @@ Value fn_db_join(Call& c) {
   const std::vector<Value> listed = names.letter() == g_state.kind_array ? rows_of(names) : std::vector<Value>{};
   const Chosen chosen = listed.empty() ? all_fields(first_rows, second_rows, first_alias, alias.as_str())
                                        : listed_fields(listed, first_rows, second_rows, first_alias, alias.as_str());
+  if (chosen.refused) return Value();
   if (chosen.structure.empty()) {
     raise_join(gen::arg_value, "the join takes no field", Value::array({names}));
     return Value();

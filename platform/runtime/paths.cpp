@@ -150,6 +150,9 @@ std::string resolve_path(std::string_view name_in, std::string_view default_ext,
   }
   if (name[0] == '/') return match_components(name);
   std::string dd = with_slashes(setting_str(set_id::default_dir));
+  // A relative default directory is applied here once, from the current
+  // directory: the answer is absolute, so resolving it again changes nothing.
+  if (!dd.empty() && dd[0] != '/') dd = default_directory();
   std::string r = match_components(dd.empty() ? name : join(dd, name));
   if (for_create || name.find('/') != std::string::npos || exists(r)) return r;
   for (const std::string& dir : search_path()) {

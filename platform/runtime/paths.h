@@ -13,7 +13,9 @@ namespace cvn {
 //  - "\" is a separator like "/" (both come out as "/");
 //  - a relative name is taken relative to the default directory (setting 7,
 //    set_id::default_dir) when that is not empty, else to the process's current
-//    directory (and then stays relative);
+//    directory (and then stays relative); a relative default directory is taken
+//    from the current directory, so the answer is absolute and resolving it
+//    again answers it unchanged;
 //  - `default_ext` (given without the dot, e.g. "dbf"; a leading dot is ignored)
 //    is added only when the name's last component has no extension; a name
 //    ending in "." or "/" gets none;

@@ -200,18 +200,18 @@ TEST_F(CopyAppendTest, CopyToWithAFieldListFollowsTheListAndLeavesItAlone) {
   EXPECT_EQ(text(copied[4][2]), "Eve     ");
 }
 
-TEST_F(CopyAppendTest, ANameThatIsNoFieldIsAnErrorBeforeAnythingIsCreated) {
+TEST_F(CopyAppendTest, ANameThatIsNoFieldIsAnErrorAndNothingIsCreated) {
   // The error block breaks: nothing is created.
   const Outcome out = guarded(break_block(), [] { return copy_to(S("dst"), Value::array({S("NAME"), S("NOPE")})); });
   EXPECT_TRUE(out.broke);
   EXPECT_FALSE(file_exists(dir / "dst.dbf"));
   expect_left_as_before();
-  // The error block goes on: the name is left out.
+  // The error block goes on: still nothing is created.
   copy_to(S("dst"), Value::array({S("NAME"), S("NOPE")}));
   EXPECT_EQ(errors().count(), 1u);
   EXPECT_EQ(errors().last_gen(), gen::arg_value);
-  open_records("dst");
-  EXPECT_EQ(names(), (std::vector<std::string>{"NAME"}));
+  EXPECT_FALSE(file_exists(dir / "dst.dbf"));
+  expect_left_as_before();
 }
 
 TEST_F(CopyAppendTest, CopyToSdfLeavesOutTheMemoAndWritesEveryRecordAndTheEndMark) {

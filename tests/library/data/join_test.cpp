@@ -175,7 +175,7 @@ TEST_F(JoinTest, BadJoinsRaiseBeforeAnythingIsCreated) {
       {"alias not a text", N(2), NIL(), gen::arg_type, "DBJOIN"},
       {"no field taken", S("TOWNS"), Value::array({S("nothing"), S("zip"), S("OTHER->NAME")}), gen::arg_value,
        "DBJOIN"},
-      {"a name that is no text", S("TOWNS"), Value::array({N(1)}), gen::arg_type, "DBJOIN"},
+      {"a name that is no text", S("TOWNS"), Value::array({N(1), S("NAME")}), gen::arg_type, "DBJOIN"},
       {"a field taken twice", S("TOWNS"), Value::array({S("NAME"), S("TOWNS->NAME")}), gen::arg_value, "DBCREATE"},
   };
   for (const Case& c : cases) {
