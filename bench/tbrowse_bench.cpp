@@ -3,12 +3,14 @@
 // DbSkip(1) and one row drawn plainly (each column's block evaluated, formatted
 // and written to the screen). In file order and in an index order, over tables
 // of 100,000, 1,000,000 and 4,000,000 records; prints the ratio per size, which
-// should stay flat and at most 3.
+// should stay flat and at most 3. Times are this thread's CPU time, the best of
+// three rounds.
 //
 //   tbrowse_bench [KEYS]   KEYS {Down} keys per measurement (default 2000)
 //   CVN_BENCH_SIZES=100000,1000000   other table sizes
 //   CVN_BENCH_ORDERS=file            one order only (file or index)
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +31,6 @@
 namespace {
 
 using cvn::Value;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kNameWidth = 20, kQtyWidth = 8;
 
@@ -71,7 +72,12 @@ void write_table(const std::string& path, long n) {
   f.write(buf.data(), static_cast<std::streamsize>(buf.size()));
 }
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+// CPU time of this thread: other work on a busy machine does not count.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 struct Columns {
   std::vector<Value> blocks;
@@ -106,16 +112,16 @@ Measure measure(long keys) {
     Value tb = make_browse(cols);
     const Value top = cvn::call("RECNO");
     const cvn::Symbol down = cvn::intern("down"), stabilize = cvn::intern("stabilize");
-    auto t0 = Clock::now();
+    double t0 = cpu_seconds();
     for (long k = 0; k < keys; ++k) {
       cvn::send(tb, down, {});
       while (!cvn::send(tb, stabilize, {}).as_log()) {
       }
     }
-    best.down = std::min(best.down, seconds_since(t0) / static_cast<double>(keys));
+    best.down = std::min(best.down, (cpu_seconds() - t0) / static_cast<double>(keys));
 
     cvn::call("DBGOTO", top);
-    t0 = Clock::now();
+    t0 = cpu_seconds();
     for (long k = 0; k < keys; ++k) {
       cvn::call("DBSKIP", 1);
       int x = 0;
@@ -124,7 +130,7 @@ Measure measure(long keys) {
         x = scr.write(22, x, text, 0x07) + 1;
       }
     }
-    best.reference = std::min(best.reference, seconds_since(t0) / static_cast<double>(keys));
+    best.reference = std::min(best.reference, (cpu_seconds() - t0) / static_cast<double>(keys));
   }
   return best;
 }

@@ -86,8 +86,9 @@ bool same_geometry(const Layout& a, const Layout& b) {
          a.foot_sep == b.foot_sep && a.places == b.places;
 }
 
-// What a data row needs before the browse is stable.
-enum class Need : uint8_t { none, paint, fetch };
+// What a data row needs before the browse is stable: only its highlight moved
+// (recolor), painted from what was read (paint), or read again (fetch).
+enum class Need : uint8_t { none, recolor, paint, fetch };
 
 // A data row as last read: whether it holds a record, and per place its text
 // and colour pair.
@@ -472,6 +473,14 @@ void mark_empty(BrowseState& st, int row) {
   rc.colors.clear();
 }
 
+// The colour pair of place i of a painted row, colour rectangles applied.
+std::pair<int, int> place_colors(const BrowseState& st, const Place& p, const RowCache& rc, size_t i, int row) {
+  std::pair<int, int> colors = rc.colors[i];
+  for (const ColorRectEntry& r : st.rects)
+    if (row >= r.top && row <= r.bottom && p.index >= r.left && p.index <= r.right) colors = {r.standard, r.enhanced};
+  return colors;
+}
+
 // Paints data row `row` from its cache; the cell of column `lit_col` (0: none)
 // in its enhanced colour.
 void paint_row(BrowseState& st, const Layout& L, int row, int lit_col) {
@@ -484,10 +493,7 @@ void paint_row(BrowseState& st, const Layout& L, int row, int lit_col) {
     for (size_t i = 0; i < L.places.size() && i < rc.texts.size(); ++i) {
       const Place& p = L.places[i];
       if (p.sep_x >= 0) scr.write(screen_row, p.sep_x, p.sep, std_attr);
-      std::pair<int, int> colors = rc.colors[i];
-      for (const ColorRectEntry& r : st.rects)
-        if (row >= r.top && row <= r.bottom && p.index >= r.left && p.index <= r.right)
-          colors = {r.standard, r.enhanced};
+      const std::pair<int, int> colors = place_colors(st, p, rc, i, row);
       scr.write(screen_row, p.x, rc.texts[i], color_at(st, p.index == lit_col ? colors.second : colors.first));
     }
   }
@@ -495,6 +501,32 @@ void paint_row(BrowseState& st, const Layout& L, int row, int lit_col) {
   if (lit_col != 0) {
     st.lit_row = row;
     st.lit_col = lit_col;
+  }
+}
+
+// Moves the highlight of a painted row: only the cell that loses it and the
+// cell that gets it (column `lit_col`, 0: none) are written.
+void recolor_row(BrowseState& st, const Layout& L, int row, int lit_col) {
+  const RowCache& rc = st.rows[row - 1];
+  if (!rc.valid || !rc.exists) {
+    paint_row(st, L, row, lit_col);
+    return;
+  }
+  const int old = st.lit_row == row ? st.lit_col : 0;
+  if (old == lit_col) return;
+  TextScreen& scr = text_screen();
+  const int screen_row = L.data_top + row - 1;
+  for (size_t i = 0; i < L.places.size() && i < rc.texts.size(); ++i) {
+    const Place& p = L.places[i];
+    if (p.index != old && p.index != lit_col) continue;
+    const std::pair<int, int> colors = place_colors(st, p, rc, i, row);
+    scr.write(screen_row, p.x, rc.texts[i], color_at(st, p.index == lit_col ? colors.second : colors.first));
+  }
+  if (lit_col != 0) {
+    st.lit_row = row;
+    st.lit_col = lit_col;
+  } else {
+    st.lit_row = 0;
   }
 }
 
@@ -507,12 +539,19 @@ void place_cursor(const Value& self, const BrowseState& st, const Layout& L) {
 
 void unstable(const Value& self) { set_log(self, names().stable, false); }
 
-// A row the cursor leaves or reaches: painted again, read again only when its
-// cache is gone.
+// A row the cursor leaves or reaches: its highlight moves, and it is read again
+// only when what was read is gone.
 void repaint(BrowseState& st, int row) {
   if (row < 1 || row > static_cast<int>(st.need.size())) return;
   Need& n = st.need[row - 1];
-  if (n == Need::none) n = st.rows[row - 1].valid ? Need::paint : Need::fetch;
+  if (n == Need::none) n = st.rows[row - 1].valid ? Need::recolor : Need::fetch;
+}
+
+// A row whose colours changed: painted again from what was read.
+void paint_again(BrowseState& st, int row) {
+  if (row < 1 || row > static_cast<int>(st.need.size())) return;
+  Need& n = st.need[row - 1];
+  if (n == Need::none || n == Need::recolor) n = st.rows[row - 1].valid ? Need::paint : Need::fetch;
 }
 
 void refetch(BrowseState& st, int row) {
@@ -610,8 +649,10 @@ bool stabilize(const Value& self, bool give_way) {
     } else if (n == Need::fetch) {
       return;  // reach() marked it empty; painted in its turn
     }
+    const int lit = lite && row == cursor ? st.last_col : 0;
+    if (n == Need::recolor) recolor_row(st, L, row, lit);
+    else paint_row(st, L, row, lit);
     n = Need::none;
-    paint_row(st, L, row, lite && row == cursor ? st.last_col : 0);
   };
   auto pending = [&] { return std::find_if(st.need.begin(), st.need.end(), [](Need n) { return n != Need::none; }); };
 
@@ -661,10 +702,15 @@ void hilite(const Value& self, bool on) {
   const int row_pos = num(self, N.row_pos, 1);
   if (row_pos < 1 || row_pos > L.rows) return;
   // The data source stands on the cursor row: its cells can be read at once.
-  if (!st.rows[row_pos - 1].valid) fetch_row(st, L, row_pos);
-  const int col = num(self, N.col_pos, 1);
-  paint_row(st, L, row_pos, on ? col : 0);
-  if (st.need[row_pos - 1] == Need::paint) st.need[row_pos - 1] = Need::none;
+  const int col = on ? num(self, N.col_pos, 1) : 0;
+  Need& n = st.need[row_pos - 1];
+  if (st.rows[row_pos - 1].valid && (n == Need::none || n == Need::recolor)) {
+    recolor_row(st, L, row_pos, col);
+  } else {
+    if (!st.rows[row_pos - 1].valid) fetch_row(st, L, row_pos);
+    paint_row(st, L, row_pos, col);
+  }
+  n = Need::none;
   place_cursor(self, st, L);
 }
 
@@ -1028,7 +1074,8 @@ Value m_color_rect(Call& c) {
   });
   st.rects.push_back(e);
   current_layout(c.self(), st);
-  for (int row = std::max(1, e.top); row <= std::min(e.bottom, static_cast<int>(st.need.size())); ++row) repaint(st, row);
+  for (int row = std::max(1, e.top); row <= std::min(e.bottom, static_cast<int>(st.need.size())); ++row)
+    paint_again(st, row);
   unstable(c.self());
   return c.self();
 }
