@@ -389,6 +389,7 @@ class TextTable final : public Table {
   bool stream_ = false;
   uint32_t written_ = 0;  // records only in the file
   off_t end_ = 0;         // where the next line goes
+  std::string lines_;     // the text going out, its buffer kept from slice to slice
   uint32_t count_ = 0;
   bool dirty_ = false;
   dev_t dev_ = 0;
@@ -446,10 +447,10 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
 }
 
 Status TextTable::write_out(uint32_t n) {
-  std::string text;
-  append_lines(data_.data(), 0, n, fields_, record_size_, opt_, text);
-  if (!write_all(fd_, text.data(), text.size(), end_)) return os_error(gen::write, errno, "cannot write file", path_);
-  end_ += static_cast<off_t>(text.size());
+  lines_.clear();
+  append_lines(data_.data(), 0, n, fields_, record_size_, opt_, lines_);
+  if (!write_all(fd_, lines_.data(), lines_.size(), end_)) return os_error(gen::write, errno, "cannot write file", path_);
+  end_ += static_cast<off_t>(lines_.size());
   written_ += n;
   data_.keep_last(static_cast<size_t>(count_ - written_) * rs());
   return {};
