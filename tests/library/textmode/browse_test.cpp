@@ -447,6 +447,26 @@ TEST_F(BrowseTest, BrowseEditOfTheIndexKeyRedrawsAllRowsAroundTheEditedRecord) {
   call("SETKEY", 28, NIL());
 }
 
+TEST_F(BrowseTest, BrowseKeepsItsWindowFullAfterAnEditThatMovesTheRecordToTheEnd) {
+  people(12);
+  call("DBCREATEINDEX", "people", "NAME", make_block([](Call&) { return call("FIELDGET", 1); }));
+  call("DBGOTOP");
+  std::vector<std::string> rows;
+  call("SETKEY", 28, make_block([&](Call&) {
+         for (int r = 4; r <= 7; ++r) rows.push_back(row(r));  // the four data rows
+         return Value();
+       }));
+  auto keys = type({13, 'z', 13, 28, 27});  // a1 becomes "z1", last in key order
+  EXPECT_TRUE(call("BROWSE", 0, 0, 8, 30).as_log());
+  EXPECT_EQ(keys->left(), 0u);
+  ASSERT_EQ(rows.size(), 4u);
+  // The last four records in key order, the edited one on the bottom row.
+  const char* names[] = {"a7", "a8", "a9", "z1"};
+  for (size_t i = 0; i < 4; ++i) EXPECT_NE(rows[i].find(names[i]), std::string::npos) << rows[i];
+  EXPECT_EQ(recno(), 1);
+  call("SETKEY", 28, NIL());
+}
+
 TEST_F(BrowseTest, DbEditRunsSetKeyBlocksWithTheCallerAndThenAsksTheUserFunction) {
   people(2);
   std::vector<int64_t> modes;
