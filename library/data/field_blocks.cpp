@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/macro.h"
 #include "platform/runtime/object.h"
@@ -83,8 +84,6 @@ int field_blocks_module_init(int) {
   g_state.kind_array = 'A';
   g_state.kind_object = 'O';
   g_state.break_block = make_block([](Call& c) -> Value { brk(c.arg(1)); }, "{|e| Break(e) }");
-  g_state.set_data = intern("setData");
-  g_state.get_data = intern("getData");
   return kModuleInitialised;
 }
 
@@ -176,7 +175,7 @@ Value fn_scatter(Call& c) {
   } else {
     for (size_t i = 0; i < a->items.size(); ++i) {
       const Value element = a->items[i];
-      send(element, g_state.set_data, {});
+      send(element, msg::setData);
     }
   }
   return array;
@@ -197,7 +196,7 @@ Value fn_gather(Call& c) {
   } else {
     for (size_t i = 0; i < a->items.size(); ++i) {
       const Value element = a->items[i];
-      send(element, g_state.get_data, {});
+      send(element, msg::getData);
     }
   }
   return array;

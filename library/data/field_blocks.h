@@ -26,8 +26,6 @@ struct FieldBlocksState {
   // Kind letters compared with Valtype().
   char kind_char = 0, kind_array = 0, kind_object = 0;
   Value break_block;  // MemvarBlock's error block {|e| Break(e) }
-  Symbol set_data = 0;
-  Symbol get_data = 0;
 };
 
 FieldBlocksState& field_blocks_state();

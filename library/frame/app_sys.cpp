@@ -2,6 +2,7 @@
 #include "library/frame/app_sys.h"
 
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/ops.h"
 
@@ -17,15 +18,15 @@ constexpr int kGui = 3;
 
 // Text mode: the runtime's root window with a screen buffer.
 void text_window() {
-  const Value crt = send(call("ROOTCRT"), "New");
-  put(crt, "CreateBuffer", Value::logical(true));
-  send(crt, "Create");
+  const Value crt = send(call("ROOTCRT"), msg::New);
+  put(crt, msg::CreateBuffer, Value::logical(true));
+  send(crt, msg::Create);
   call("SETAPPWINDOW", crt);
 }
 
 // GUI: a text window of 25 x 80 cells of 8 x 16 pixels, centred on the desktop.
 void gui_window() {
-  const Value size = send(call("APPDESKTOP"), "currentSize");
+  const Value size = send(call("APPDESKTOP"), msg::currentSize);
   const ArrayData* wh = size.as_array();
   const Value width = wh && wh->items.size() >= 1 ? wh->items[0] : Value::integer(0);
   const Value height = wh && wh->items.size() >= 2 ? wh->items[1] : Value::integer(0);
@@ -35,13 +36,13 @@ void gui_window() {
       binary_op(Op::Div, binary_op(Op::Sub, width, Value::integer(pixels_wide)), Value::integer(2)),
       binary_op(Op::Div, binary_op(Op::Sub, height, Value::integer(pixels_high)), Value::integer(2)),
   });
-  const Value crt = send(call("CVPCRT"), "New", Value(), Value(), position, g_state.rows, g_state.columns);
-  put(crt, "FontWidth", Value::integer(g_state.font_width));
-  put(crt, "FontHeight", Value::integer(g_state.font_height));
-  put(crt, "title", call("APPNAME"));
-  put(crt, "FontName", Value::str(g_state.font_name));
-  send(crt, "Create");
-  send(crt, "PresSpace");
+  const Value crt = send(call("CVPCRT"), msg::New, Value(), Value(), position, g_state.rows, g_state.columns);
+  put(crt, msg::FontWidth, Value::integer(g_state.font_width));
+  put(crt, msg::FontHeight, Value::integer(g_state.font_height));
+  put(crt, msg::title, call("APPNAME"));
+  put(crt, msg::FontName, Value::str(g_state.font_name));
+  send(crt, msg::Create);
+  send(crt, msg::PresSpace);
   call("SETAPPWINDOW", crt);
 }
 

@@ -6,6 +6,7 @@
 
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/event_codes.h"
 #include "platform/runtime/object.h"
@@ -64,16 +65,16 @@ Value update_visual_style(const Value& part, const Value& top) {
   Call c(args);
   Frame frame("UPDATEVISUALSTYLE", &c);
   const bool is_top = top.is_nil() ? true : top.as_log();
-  if (!equals_number(send(part, "Status"), 1)) return Value();
-  if (!send(part, "IsDerivedFrom", g_state.menu_bar_class).as_log() &&
-      !send(part, "IsDerivedFrom", g_state.menu_class).as_log()) {
-    const Value hwnd = send(part, "GetHWND", -1);
-    if (hwnd.is_num() && hwnd.as_num() != 0) send(part, "SendOSMsg", hwnd, kThemeChanged, 0, 0);
+  if (!equals_number(send(part, msg::Status), 1)) return Value();
+  if (!send(part, msg::IsDerivedFrom, g_state.menu_bar_class).as_log() &&
+      !send(part, msg::IsDerivedFrom, g_state.menu_class).as_log()) {
+    const Value hwnd = send(part, msg::GetHWND, -1);
+    if (hwnd.is_num() && hwnd.as_num() != 0) send(part, msg::SendOSMsg, hwnd, kThemeChanged, 0, 0);
   }
-  walk_children(send(part, "ChildList"), Value::logical(false));
-  if (is_top && send(part, "IsVisible").as_log()) {
-    const Value pos = send(part, "CurrentPos");
-    const Value size = send(part, "CurrentSize");
+  walk_children(send(part, msg::ChildList), Value::logical(false));
+  if (is_top && send(part, msg::IsVisible).as_log()) {
+    const Value pos = send(part, msg::CurrentPos);
+    const Value size = send(part, msg::currentSize);
     const ArrayData* p = pos.as_array();
     const ArrayData* s = size.as_array();
     if (!p || !s || p->items.size() < 2 || s->items.size() < 2) {
@@ -83,7 +84,7 @@ Value update_visual_style(const Value& part, const Value& top) {
     }
     const Value rect = Value::array({p->items[0], p->items[1], binary_op(Op::Add, p->items[0], s->items[0]),
                                      binary_op(Op::Add, p->items[1], s->items[1])});
-    send(send(part, "SetParent"), "InvalidateRect", rect);
+    send(send(part, msg::SetParent), msg::InvalidateRect, rect);
   }
   return Value();
 }
@@ -98,9 +99,9 @@ Value cvn_handle_event(Call& c) {
   const Value self = c.self();
   Value result = self;
   if (equals_number(c.arg(1), cvn::event::power_status)) {
-    const Value block = get(self, g_state.system_power_status);
+    const Value block = get(self, msg::SystemPowerStatus);
     const Value args[] = {c.arg(2), c.arg(3)};
-    result = send(self, g_state.system_power_status, args);
+    result = send(self, msg::SystemPowerStatus, args);
     if (block.is_block()) result = eval_with(block, c.arg(2), c.arg(3), self);
   }
   return result;
@@ -125,8 +126,8 @@ void define_cvn_application(ClassBuilder& b) {
 Value cvp_set_main_form(Call& c) {
   if (c.count() == 0) return Value();
   const Value form = c.arg(1);
-  if (!form.is_object()) raise_cvp("raiseParameterType", declared_args(c, 1));
-  slot(c.self(), g_state.main_form) = form;
+  if (!form.is_object()) raise_cvp(msg::raiseParameterType, declared_args(c, 1));
+  slot(c.self(), msg::MainForm) = form;
   return Value();
 }
 
@@ -138,12 +139,12 @@ Value cvp_get_enable_visual_styles(Call&) {
 Value cvp_set_enable_visual_styles(Call& c) {
   if (c.count() == 0) return Value();
   const Value flags = c.arg(1);
-  if (!flags.is_num()) raise_cvp("raiseParameterType", declared_args(c, 1));
+  if (!flags.is_num()) raise_cvp(msg::raiseParameterType, declared_args(c, 1));
   if (!has_visual_styles()) return Value();
   call("DLLCALL", g_state.uxtheme, kStdCall, g_state.set_theme_app_properties, flags);
   // Every desktop child is a top part of its own.
   const Value desktop = call("APPDESKTOP");
-  if (desktop.is_object()) walk_children(send(desktop, "ChildList"), Value());
+  if (desktop.is_object()) walk_children(send(desktop, msg::ChildList), Value());
   return Value();
 }
 
@@ -152,22 +153,22 @@ Value cvp_system_property_changed(Call& c) { return c.self(); }
 Value cvp_handle_event(Call& c) {
   const Value self = c.self();
   if (equals_number(c.arg(1), cvn::event::system_property)) {
-    const Value block = get(self, g_state.system_property_changed);
+    const Value block = get(self, msg::SystemPropertyChanged);
     const Value args[] = {c.arg(2), c.arg(3)};
-    Value result = send(self, g_state.system_property_changed, args);
+    Value result = send(self, msg::SystemPropertyChanged, args);
     if (block.is_block()) result = eval_with(block, c.arg(2), c.arg(3), self);
     return result;
   }
-  return send_as(self, "CvnApplication", intern("HandleEvent"), c.args());
+  return send_as(self, "CvnApplication", msg::handleEvent, c.args());
 }
 
 Value cvp_init(Call& c) {
-  send_super(c.self(), "CvnApplication", "init");
+  send_super(c.self(), "CvnApplication", msg::init);
   return c.self();
 }
 
 Value cvp_init_class(Call& c) {
-  send_super(c.self(), "CvnApplication", "initClass");
+  send_super(c.self(), "CvnApplication", msg::initClass);
   return c.self();
 }
 
@@ -198,9 +199,6 @@ int application_module_init(int) {
   g_state.set_theme_app_properties = Value::str("SetThemeAppProperties");
   g_state.menu_bar_class = Value::str("CvpMenuBar");
   g_state.menu_class = Value::str("CvpMenu");
-  g_state.system_power_status = intern("SystemPowerStatus");
-  g_state.system_property_changed = intern("SystemPropertyChanged");
-  g_state.main_form = intern("MainForm");
   return kModuleInitialised;
 }
 
@@ -222,7 +220,7 @@ Value fn_get_application(Call& c) {
   const Value previous = installed();
   if (!empty) {
     // A non-object is installed all the same when the error block returns.
-    if (!app.is_object()) raise_cvp("raiseParameterType", declared_args(c, 1));
+    if (!app.is_object()) raise_cvp(msg::raiseParameterType, declared_args(c, 1));
     std::lock_guard lock(g_installed_lock);
     g_state.installed = app;
   }

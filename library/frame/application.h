@@ -16,9 +16,6 @@ struct ApplicationState {
   Value set_theme_app_properties;   // "SetThemeAppProperties"
   Value menu_bar_class;             // "CvpMenuBar"
   Value menu_class;                 // "CvpMenu"
-  Symbol system_power_status = 0;
-  Symbol system_property_changed = 0;
-  Symbol main_form = 0;
 };
 
 ApplicationState& application_state();

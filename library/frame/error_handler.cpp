@@ -11,13 +11,14 @@
 
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
+#include "library/names.h"
+#include "platform/gui/message_box.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/macro.h"
-#include "platform/runtime/object.h"
 #include "platform/runtime/no_input.h"
+#include "platform/runtime/object.h"
 #include "platform/runtime/settings.h"
-#include "platform/gui/message_box.h"
 #include "platform/screen/keyboard.h"
 
 namespace cvn::lib {
@@ -34,14 +35,14 @@ constexpr int kLineSplitWidth = 50;
 constexpr int kLastLogNumber = 999;
 
 // The log's member lines: label and member, in the order they are written.
-constexpr std::pair<const char*, const char*> kMemberLines[ErrorHandlerState::kMembers] = {
-    {"oError:canDefault   :", "canDefault"},  {"oError:canRetry     :", "canRetry"},
-    {"oError:canSubstitute:", "canSubstitute"}, {"oError:cargo        :", "cargo"},
-    {"oError:description  :", "description"}, {"oError:filename     :", "filename"},
-    {"oError:genCode      :", "genCode"},     {"oError:operation    :", "operation"},
-    {"oError:osCode       :", "osCode"},      {"oError:severity     :", "severity"},
-    {"oError:subCode      :", "subCode"},     {"oError:subSystem    :", "subSystem"},
-    {"oError:thread       :", "thread"},      {"oError:tries        :", "tries"},
+constexpr std::pair<const char*, const Name*> kMemberLines[ErrorHandlerState::kMembers] = {
+    {"oError:canDefault   :", &msg::canDefault},  {"oError:canRetry     :", &msg::canRetry},
+    {"oError:canSubstitute:", &msg::canSubstitute}, {"oError:cargo        :", &msg::cargo},
+    {"oError:description  :", &msg::description}, {"oError:filename     :", &msg::filename},
+    {"oError:genCode      :", &msg::genCode},     {"oError:operation    :", &msg::operation},
+    {"oError:osCode       :", &msg::osCode},      {"oError:severity     :", &msg::severity},
+    {"oError:subCode      :", &msg::subCode},     {"oError:subSystem    :", &msg::subSystem},
+    {"oError:thread       :", &msg::thread},      {"oError:tries        :", &msg::tries},
 };
 
 const std::string& text(const Value& v) { return v.as_str(); }
@@ -49,7 +50,7 @@ const std::string& text(const Value& v) { return v.as_str(); }
 // A member of the error object; NIL when it is no object or has no such member,
 // so that any value handed to the error block can be shown.
 Value member(const Value& e, Symbol m) {
-  if (!e.is_object() || !is_member_var(e, symbol_name(m))) return Value();
+  if (!e.is_object() || !is_member_var(e, m)) return Value();
   return get(e, m);
 }
 
@@ -138,7 +139,7 @@ void check_reentry(const Value& error) {
 }
 
 bool is_no_input_error(const Value& e) {
-  return e.is_object() && is_member_var(e, "genCode") && get(e, "genCode").as_int() == gen::no_input;
+  return e.is_object() && is_member_var(e, msg::genCode) && get(e, msg::genCode).as_int() == gen::no_input;
 }
 
 // Runs a dialog call. A "no input can come" error raised by it means that no
@@ -183,13 +184,13 @@ void add_session_error(const Value& error) {
   Value session = is_function("DBSESSION") ? call("DBSESSION") : Value();
   if (session.is_nil() && call("ISFUNCTION", "DacSession", 67).as_log()) {
     Value dac = macro_eval("DacSession()");
-    if (dac.is_object()) session = send(dac, "getDefault");
+    if (dac.is_object()) session = send(dac, msg::getDefault);
   }
   if (!session.is_object()) return;
-  Value last_error = send(session, "getLastError");
+  Value last_error = send(session, msg::getLastError);
   if (!last_error.is_num() || last_error.as_num() == 0) return;
-  Value message = send(session, "getLastMessage");
-  put(error, g_state.m_cargo, Value::array({member(error, g_state.m_cargo), last_error, message}));
+  Value message = send(session, msg::getLastMessage);
+  put(error, msg::cargo, Value::array({member(error, msg::cargo), last_error, message}));
 }
 
 // The text-mode dialog: the alert again and again while it answers 0, the cursor
@@ -214,15 +215,15 @@ std::string text_mode_choice(const std::string& message, const Value& choices) {
 }
 
 Value gui_dialog(const Value& error, std::string message) {
-  const bool can_default = member(error, g_state.m_can_default).as_log();
-  const bool can_retry = member(error, g_state.m_can_retry).as_log();
+  const bool can_default = member(error, msg::canDefault).as_log();
+  const bool can_retry = member(error, msg::canRetry).as_log();
   int buttons = gui::buttons::ok;
   if (can_default && can_retry) buttons = gui::buttons::abort_retry_ignore;
   else if (can_retry) buttons = gui::buttons::retry_cancel;
   else if (can_default) buttons = gui::buttons::ok_cancel;
 
-  if (is_method(error, "getCallstack")) {
-    Value stack = send(error, "getCallstack", ";");
+  if (is_method(error, msg::getCallstack)) {
+    Value stack = send(error, msg::getCallstack, ";");
     message += stack.is_str() ? stack.as_str() : text(g_state.unknown);
   } else {
     // Level 0 is this routine, 1 the error block.
@@ -234,7 +235,7 @@ Value gui_dialog(const Value& error, std::string message) {
     }
   }
 
-  const Value severity = member(error, g_state.m_severity);
+  const Value severity = member(error, msg::severity);
   int icon = gui::icon::information;
   if (severity.is_num()) {
     double s = severity.as_num();
@@ -262,12 +263,12 @@ Value gui_dialog(const Value& error, std::string message) {
 }
 
 Value standard_eh_body(const Value& error) {
-  const Value gen_code = member(error, g_state.m_gen_code);
+  const Value gen_code = member(error, msg::genCode);
   const double gen = gen_code.is_num() ? gen_code.as_num() : -1;
-  const bool can_default = member(error, g_state.m_can_default).as_log();
+  const bool can_default = member(error, msg::canDefault).as_log();
   if (gen == gen::zero_div) return Value::integer(0);
   if (gen == gen::open && can_default) {
-    const Value os = member(error, g_state.m_os_code);
+    const Value os = member(error, msg::osCode);
     if (os.is_num() && os.as_num() == 32) return Value::logical(false);
   }
   if (gen == gen::lock && can_default) return Value::logical(false);
@@ -276,11 +277,11 @@ Value standard_eh_body(const Value& error) {
   std::string message = error_message(error);
 
   std::vector<Value> items = {g_state.choice_break, g_state.choice_log};
-  if (member(error, g_state.m_can_retry).as_log()) items.push_back(g_state.choice_retry);
+  if (member(error, msg::canRetry).as_log()) items.push_back(g_state.choice_retry);
   if (can_default) items.push_back(g_state.choice_default);
   const Value choices = Value::array(std::move(items));
 
-  const Value os_code = member(error, g_state.m_os_code);
+  const Value os_code = member(error, msg::osCode);
   if (!is_empty(os_code)) {
     message += text(g_state.os_error);
     if (os_code.is_num()) {
@@ -371,7 +372,6 @@ int error_handler_module_init(int) {
   s.arg_indent = Value::str(std::string(9, ' '));
   for (int i = 0; i < ErrorHandlerState::kMembers; ++i) {
     s.member_label[i] = Value::str(kMemberLines[i].first);
-    s.member[i] = intern(kMemberLines[i].second);
   }
   s.callstack_head = Value::str("CALLSTACK:");
   s.gui_thread = Value::str("(EVM Ereignis-Dispatcher)");
@@ -380,19 +380,6 @@ int error_handler_module_init(int) {
   s.written_tail = Value::str(" geschrieben");
   s.cannot_open = Value::str("Datei f\x81r Fehlerprotokoll kann nicht ge\x94" "ffnet werden");
 
-  s.m_args = intern("args");
-  s.m_can_default = intern("canDefault");
-  s.m_can_retry = intern("canRetry");
-  s.m_cargo = intern("cargo");
-  s.m_description = intern("description");
-  s.m_filename = intern("filename");
-  s.m_gen_code = intern("genCode");
-  s.m_operation = intern("operation");
-  s.m_os_code = intern("osCode");
-  s.m_severity = intern("severity");
-  s.m_sub_code = intern("subCode");
-  s.m_sub_system = intern("subSystem");
-  s.m_thread = intern("thread");
   return kModuleInitialised;
 }
 
@@ -405,7 +392,7 @@ Value fn_error_sys(Call&) {
 
 Value fn_line_split(Call& c) {
   if (!c.arg(1).is_str() || !c.arg(2).is_num()) {
-    raise_base("raiseParameterType", declared_args(c, 2));
+    raise_base(msg::raiseParameterType, declared_args(c, 2));
     return Value::str("");
   }
   return Value::str(line_split(c.arg(1).as_str(), c.arg(2)));
@@ -428,25 +415,25 @@ std::string line_split(const std::string& source, const Value& width) {
 std::string error_message(const Value& error) {
   Frame frame("ERRORMESSAGE");
   const ErrorHandlerState& s = g_state;
-  const Value severity = member(error, s.m_severity);
+  const Value severity = member(error, msg::severity);
   std::string m = text(severity.is_num() && severity.as_num() > 1 ? s.word_error : s.word_warning);
 
-  const Value sub_system = member(error, s.m_sub_system);
+  const Value sub_system = member(error, msg::subSystem);
   m += sub_system.is_str() ? sub_system.as_str() : text(s.unknown);
-  const Value sub_code = member(error, s.m_sub_code);
+  const Value sub_code = member(error, msg::subCode);
   m += sub_code.is_num() ? "/" + number_trimmed(sub_code) : text(s.unknown_sub);
 
-  const Value description = member(error, s.m_description);
+  const Value description = member(error, msg::description);
   if (description.is_str()) m += text(s.description) + description.as_str();
-  for (auto [sym, label] : {std::pair{s.m_filename, &s.filename}, std::pair{s.m_operation, &s.operation}}) {
-    const Value v = member(error, sym);
+  for (auto [name, label] : {std::pair{&msg::filename, &s.filename}, std::pair{&msg::operation, &s.operation}}) {
+    const Value v = member(error, *name);
     if (is_empty(v)) continue;
     m += text(*label) + (v.is_str() ? v.as_str() : text(s.unknown));
   }
-  const Value thread = member(error, s.m_thread);
+  const Value thread = member(error, msg::thread);
   m += text(s.thread) + (thread.is_num() ? number_trimmed(thread) : text(s.unknown));
 
-  const Value cargo = member(error, s.m_cargo);
+  const Value cargo = member(error, msg::cargo);
   if (cargo.is_array() && cargo.len() == 3) {
     const std::vector<Value>& items = cargo.as_array()->items;
     const Value width = Value::integer(kLineSplitWidth);
@@ -481,7 +468,7 @@ Value error_log(const Value& error, int level) {
   // through the Break block that is installed here.
   const Outcome on_screen = guarded(break_block(), [] {
     const Value window = call("SETAPPWINDOW");
-    return Value::logical(window.is_object() && send(window, "isDerivedFrom", call("ROOTCRT")).as_log());
+    return Value::logical(window.is_object() && send(window, msg::IsDerivedFrom, call("ROOTCRT")).as_log());
   });
   if (on_screen.broke || !on_screen.value.as_log()) set_setting(set_id::console, Value::logical(false));
 
@@ -508,27 +495,27 @@ Value error_log(const Value& error, int level) {
   qout(s.rule);
 
   qout(s.args_label);
-  const Value args = member(error, s.m_args);
+  const Value args = member(error, msg::args);
   if (args.is_array()) {
     const std::vector<Value> items = args.as_array()->items;  // a copy: a send may change the array
     for (const Value& item : items) {
       const std::string letter(1, item.letter());
       qout(s.arg_indent, s.arg_type, letter);
-      if (item.is_object()) call("QQOUT", s.arg_class, send(item, "className"));
+      if (item.is_object()) call("QQOUT", s.arg_class, send(item, msg::className));
       else call("QQOUT", s.arg_value, call("VAR2CHAR", item));
     }
   } else {
     qout(s.arg_nil);
   }
 
-  for (int i = 0; i < ErrorHandlerState::kMembers; ++i) qout(s.member_label[i], member(error, s.member[i]));
+  for (int i = 0; i < ErrorHandlerState::kMembers; ++i) qout(s.member_label[i], member(error, *kMemberLines[i].second));
   qout(s.rule);
   qout(s.callstack_head);
   qout(s.rule);
   const Value thread = call("THREADOBJECT");
-  if (thread.is_object() && get(thread, "threadId").as_num() == call("UITHREADID").as_num()) qout(s.gui_thread);
-  if (is_method(error, "getCallstack")) {
-    qout(send(error, "getCallstack", std::string("\r\n")));
+  if (thread.is_object() && get(thread, msg::threadId).as_num() == call("UITHREADID").as_num()) qout(s.gui_thread);
+  if (is_method(error, msg::getCallstack)) {
+    qout(send(error, msg::getCallstack, std::string("\r\n")));
   } else {
     for (int n = level + 1;; ++n) {
       std::string name = proc_name(n);

@@ -66,18 +66,12 @@ struct ErrorHandlerState {
   Value arg_indent;       // 9 blanks
   static constexpr int kMembers = 14;
   Value member_label[kMembers];  // "oError:canDefault   :" ...
-  Symbol member[kMembers] = {};  // canDefault ... tries
   Value callstack_head;   // "CALLSTACK:"
   Value gui_thread;       // "(EVM Ereignis-Dispatcher)"
   Value log_called_from;  // "Aufgerufen von"
   Value written_head;     // "Fehlerprotokoll wurde in die Datei "
   Value written_tail;     // " geschrieben"
   Value cannot_open;      // "Datei für Fehlerprotokoll kann nicht geöffnet werden"
-
-  // Error members read by the handler.
-  Symbol m_args = 0, m_can_default = 0, m_can_retry = 0, m_cargo = 0, m_description = 0, m_filename = 0,
-         m_gen_code = 0, m_operation = 0, m_os_code = 0, m_severity = 0, m_sub_code = 0, m_sub_system = 0,
-         m_thread = 0;
 
   std::shared_ptr<HandlerActivity> activity = std::make_shared<HandlerActivity>();
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/object.h"
 
@@ -31,31 +32,31 @@ Value prepare_error(Call& c) {
   const Value os_code = c.arg(5);
   const Value args = c.arg(6);
 
-  put(error, "subSystem", get(self, g_state.module));
-  put(error, "subCode", c.arg(4));
-  put(error, "genCode", gen_code);
-  put(error, "canDefault", Value::logical(true));
-  put(error, "canRetry", Value::logical(false));
-  put(error, "canSubstitute", Value::logical(true));
+  put(error, msg::subSystem, get(self, msg::module));
+  put(error, msg::subCode, c.arg(4));
+  put(error, msg::genCode, gen_code);
+  put(error, msg::canDefault, Value::logical(true));
+  put(error, msg::canRetry, Value::logical(false));
+  put(error, msg::canSubstitute, Value::logical(true));
   if (description.is_num()) {
-    put(error, "description", call("LOADRESOURCE", description, Value::number(kAnyLanguage)));
-    if (gen_code.is_nil()) put(error, "genCode", description);
+    put(error, msg::description, call("LOADRESOURCE", description, Value::number(kAnyLanguage)));
+    if (gen_code.is_nil()) put(error, msg::genCode, description);
   } else {
-    put(error, "description", description);
+    put(error, msg::description, description);
   }
   // Level 0 is this method, 1 the raise method, 2 the routine that raised.
-  put(error, "operation", call("PROCNAME", 2));
-  put(error, "thread", call("THREADID"));
-  put(error, "severity", Value::integer(2));
+  put(error, msg::operation, call("PROCNAME", 2));
+  put(error, msg::thread, call("THREADID"));
+  put(error, msg::severity, Value::integer(2));
   if (os_code.is_num()) {
-    put(error, "osCode", os_code);
+    put(error, msg::osCode, os_code);
   } else if (Value pending = call("DOSERROR"); pending.as_num() != 0) {
-    put(error, "osCode", pending);
+    put(error, msg::osCode, pending);
   }
   if (args.is_array()) {
-    put(error, "args", args);  // the caller's array itself
+    put(error, msg::args, args);  // the caller's array itself
   } else if (c.count() > 2) {
-    put(error, "args", Value::array({args}));
+    put(error, msg::args, Value::array({args}));
   }
   return self;
 }
@@ -71,20 +72,20 @@ Value raise(Call& c) {
 // Only the first argument counts; a second one (an expected count) is ignored.
 template <int GenCode>
 Value raise_with(Call& c) {
-  const Value error = send(error_class(), "new");
+  const Value error = send(error_class(), msg::New);
   const Value prepare_args[] = {error, Value::integer(GenCode), Value(), Value::integer(0), Value(), c.arg(1)};
-  send(c.self(), g_state.prepare_error, prepare_args);
-  return send(c.self(), g_state.raise, std::span<const Value>(&error, 1));
+  send(c.self(), msg::prepareError, prepare_args);
+  return send(c.self(), msg::raise, std::span<const Value>(&error, 1));
 }
 
 Value base_init_class(Call& c) {
-  put(c.self(), g_state.module, g_state.base);
+  put(c.self(), msg::module, g_state.base);
   ++g_state.base_init_class_runs;
   return c.self();
 }
 
 Value cvp_init_class(Call& c) {
-  put(c.self(), g_state.module, g_state.cvp);
+  put(c.self(), msg::module, g_state.cvp);
   ++g_state.cvp_init_class_runs;
   return c.self();
 }
@@ -92,7 +93,7 @@ Value cvp_init_class(Call& c) {
 Value base_init(Call& c) { return c.self(); }
 
 Value cvp_init(Call& c) {
-  send_super(c.self(), "Exception", "init");
+  send_super(c.self(), "Exception", msg::init);
   return c.self();
 }
 
@@ -129,9 +130,6 @@ int exception_module_init(int) {
   g_state = ExceptionState{};
   g_state.base = Value::str("BASE");
   g_state.cvp = Value::str("CVP");
-  g_state.module = intern("module");
-  g_state.prepare_error = intern("prepareError");
-  g_state.raise = intern("raise");
   return kModuleInitialised;
 }
 
@@ -148,12 +146,12 @@ Value declared_args(const Call& c, int declared) {
   return Value::array(std::move(items));
 }
 
-Value raise_base(std::string_view message, const Value& args) {
-  return send(exception_class_object(), intern(message), std::span<const Value>(&args, 1));
+Value raise_base(Symbol message, const Value& args) {
+  return send(exception_class_object(), message, std::span<const Value>(&args, 1));
 }
 
-Value raise_cvp(std::string_view message, const Value& args) {
-  return send(cvp_exception_class_object(), intern(message), std::span<const Value>(&args, 1));
+Value raise_cvp(Symbol message, const Value& args) {
+  return send(cvp_exception_class_object(), message, std::span<const Value>(&args, 1));
 }
 
 }  // namespace cvn::lib

@@ -14,9 +14,6 @@ namespace cvn::lib {
 struct ExceptionState {
   Value base;  // "BASE", stored by Exception's initClass
   Value cvp;   // "CVP", stored by CVPException's initClass
-  Symbol module = 0;
-  Symbol prepare_error = 0;
-  Symbol raise = 0;
   // initClass runs, counted under the class lock (observable by tests).
   int base_init_class_runs = 0;
   int cvp_init_class_runs = 0;
@@ -38,7 +35,7 @@ Value cvp_exception_class_object();
 // block's result. Call them from the raising routine itself, so the error's
 // operation names it.
 Value declared_args(const Call& c, int declared);
-Value raise_base(std::string_view message, const Value& args);
-Value raise_cvp(std::string_view message, const Value& args);
+Value raise_base(Symbol message, const Value& args);
+Value raise_cvp(Symbol message, const Value& args);
 
 }  // namespace cvn::lib

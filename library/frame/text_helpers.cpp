@@ -7,6 +7,7 @@
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
 #include "library/frame/windows_call.h"
+#include "library/names.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/settings.h"
 
@@ -130,12 +131,12 @@ Value fn_hexstr2int(Call& c) {
 Value fn_iidstr2guid(Call& c) {
   const Value iid = c.arg(1);
   if (!iid.is_str()) {
-    raise_base("raiseParameterType", Value::array({iid}));
+    raise_base(msg::raiseParameterType, Value::array({iid}));
     // Not a text: nothing to read the groups from.
     return Value::str("");
   }
   if (iid.len() < static_cast<size_t>(g_state.guid_text_length))
-    raise_base("raiseParameterValue", Value::array({iid}));
+    raise_base(msg::raiseParameterValue, Value::array({iid}));
   // Fixed positions only; a short text gives empty groups, which count as 0.
   auto group = [&](const Value& text, int from, int len) {
     return hex_value(call("SUBSTR", text, from, len).as_str());

@@ -9,6 +9,7 @@
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
 #include "library/frame/windows_call.h"
+#include "library/names.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/paths.h"
 
@@ -76,7 +77,7 @@ Value fn_get_unique_file_name(Call& c) {
   const Value prefix_arg = c.arg(2);
   const std::string prefix = prefix_arg.is_str() ? prefix_arg.as_str() : g_state.default_prefix.as_str();
   if (unsafe_prefix(prefix)) {
-    raise_base("raiseParameterValue", Value::integer(2));
+    raise_base(msg::raiseParameterValue, Value::integer(2));
     return Value::str("");
   }
 
@@ -91,7 +92,7 @@ Value fn_get_unique_file_name(Call& c) {
     if (!is_separator(dir.back())) dir += g_state.separator.as_str();
     // A name no file can have names no directory either, without asking File.
     if (!valid_file_name(dir) || !call("FILE", dir, g_state.directory_attr).as_log())
-      raise_base("raiseParameterValue", Value::integer(1));
+      raise_base(msg::raiseParameterValue, Value::integer(1));
   }
 
   std::string name(kMaxPath, ' ');

@@ -3,6 +3,7 @@
 
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
+#include "library/names.h"
 
 namespace cvn::lib {
 
@@ -13,9 +14,9 @@ Value fn_file_write(Call& c) {
   const Value text = c.arg(2);
   const Value args = Value::array({name, text});
   // Each failed test raises; when the error block returns, the next step runs.
-  if (c.count() < 2) raise_cvp("raiseParameterCount", args);
-  if (!name.is_str()) raise_cvp("raiseParameterType", args);
-  if (!text.is_str()) raise_cvp("raiseParameterType", args);
+  if (c.count() < 2) raise_cvp(msg::raiseParameterCount, args);
+  if (!name.is_str()) raise_cvp(msg::raiseParameterType, args);
+  if (!text.is_str()) raise_cvp(msg::raiseParameterType, args);
   const Value handle = call("FCREATE", name, 0);
   if (!handle.is_num() || handle.as_int() == -1) return Value::logical(false);
   const Value written = call("FWRITE", handle, text);

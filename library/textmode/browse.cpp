@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "library/textmode/browse_helpers.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/event_codes.h"
@@ -48,7 +49,7 @@ std::string nation(int n, const std::string& fallback) {
 
 // The cargo element i; nullptr when a program replaced the cargo by something else.
 Value* cargo(const Value& tb, size_t i) {
-  ArrayData* a = get(tb, "cargo").as_array();
+  ArrayData* a = get(tb, msg::cargo).as_array();
   return a && i < a->items.size() ? &a->items[i] : nullptr;
 }
 bool flag(const Value& tb, size_t i) {
@@ -60,7 +61,7 @@ void set_cargo(const Value& tb, size_t i, Value v) {
 }
 void set_flag(const Value& tb, size_t i, bool v) { set_cargo(tb, i, Value::logical(v)); }
 
-int member(const Value& o, std::string_view name) { return static_cast<int>(get(o, name).as_int()); }
+int member(const Value& o, Symbol name) { return static_cast<int>(get(o, name).as_int()); }
 
 void set_cursor_for_insert() { call("SETCURSOR", get_setting(set_id::insert).as_log() ? 2 : 1); }
 
@@ -74,12 +75,12 @@ Value toggle_insert_block() {
 }
 
 void browse_status(const Value& tb) {
-  const int row = member(tb, "nTop") - 1;
-  const int col = member(tb, "nLeft");
+  const int row = member(tb, msg::nTop) - 1;
+  const int col = member(tb, msg::nLeft);
   const bool append = flag(tb, kAppend);
   screen::DispBatch batch;
   call("DEVPOS", row, col);
-  call("DEVOUT", call("SPACE", member(tb, "nRight") - col + 1));
+  call("DEVOUT", call("SPACE", member(tb, msg::nRight) - col + 1));
   call("SETPOS", row, col + 1);
   call("QQOUT", nation(15, g_state.record_label));
   call("QQOUT", call("LTRIM", call("STR", call("RECNO"))), "/", call("LTRIM", call("STR", call("LASTREC"))));
@@ -87,7 +88,7 @@ void browse_status(const Value& tb) {
   else if (append) call("QQOUT", "", nation(17, g_state.append_mode));
   else if (call("BOF").as_log()) call("QQOUT", "", nation(19, g_state.at_bof));
   else if (call("DELETED").as_log()) call("QQOUT", nation(18, g_state.deleted));
-  send(tb, "hilite");
+  send(tb, msg::hilite);
 }
 
 // Edits the cell under the cursor with a one-Get read; answers the direction the
@@ -105,14 +106,14 @@ int edit_cell(const Value& tb, int result, Value& key_before) {
   const Value old_cursor = call("SETCURSOR", get_setting(set_id::insert).as_log() ? 2 : 1);
   const Value old_score = call("SET", set_id::scoreboard, false);
 
-  const std::string name = call("FIELDNAME", get(tb, "colPos")).as_str();
+  const std::string name = call("FIELDNAME", get(tb, msg::colPos)).as_str();
   bool updated = false;
   if (can_read && !name.empty()) {
     const std::string ref = call("ISFIELDVAR", name).as_log() ? "FIELD->" + name : name;
     const Value block = eval_with(compile_block("{|| anchorCB(@" + ref + ") }"));
-    const Value get_obj = send(call("GET"), "new", call("ROW"), call("COL"), block, name, Value(), Value(), Value(),
+    const Value get_obj = send(call("GET"), msg::New, call("ROW"), call("COL"), block, name, Value(), Value(), Value(),
                                Value());
-    send(get_obj, "display");
+    send(get_obj, msg::display);
     Value list = Value::array({get_obj});
     call("READMODAL", list);
     updated = call("UPDATED").as_log();
@@ -126,15 +127,15 @@ int edit_cell(const Value& tb, int result, Value& key_before) {
 
   const int last = static_cast<int>(call("LASTKEY").as_int());
   if (!append && (last == key::up || last == key::pg_up)) {
-    send(tb, "up");
+    send(tb, msg::up);
     return 8;
   }
   if (!append && (last == key::down || last == key::pg_dn)) {
-    send(tb, "down");
+    send(tb, msg::down);
     return 2;
   }
   if (last == key::enter || (last > 31 && last < 256)) {
-    send(tb, "right");
+    send(tb, msg::right);
     return 6;
   }
   return result;
@@ -166,15 +167,15 @@ Value fn_browse(Call& c) {
   if (ArrayData* st = structure.as_array())
     for (const Value& row : st->items)
       if (ArrayData* r = row.as_array(); r && !r->items.empty())
-        send(tb, "addColumn", call("TBCOLUMNNEW", r->items[0], call("FIELDBLOCK", r->items[0])));
-  put(tb, "skipBlock", make_block(
+        send(tb, msg::addColumn, call("TBCOLUMNNEW", r->items[0], call("FIELDBLOCK", r->items[0])));
+  put(tb, msg::skipBlock, make_block(
                            [](Call& k) {
                              const Value& self = k.arg(2);
                              return Value::integer(db_skipper(k.arg(1).as_int(), flag(self, kAppend)));
                            },
                            "{|n,oTB| DbSkipper(n, oTB:cargo[1] ) }"));
-  put(tb, "headSep", Value::str(" " + nation(209, g_state.head_sep)));
-  put(tb, "cargo", Value::array({Value::logical(false), Value::logical(false), Value::logical(false),
+  put(tb, msg::headSep, Value::str(" " + nation(209, g_state.head_sep)));
+  put(tb, msg::cargo, Value::array({Value::logical(false), Value::logical(false), Value::logical(false),
                                  Value::integer(0)}));
 
   if (call("EOF").as_log()) call("DBGOTOP");
@@ -194,8 +195,8 @@ Value fn_browse(Call& c) {
   int64_t event = 0;
   int result = -2;  // no dispatch yet: neither 0 nor 8
   Value key_before;
-  send(tb, "forceStable");
-  put(tb, "hitBottom", Value::logical(call("LASTREC").as_int() == 0));
+  send(tb, msg::forceStable);
+  put(tb, msg::hitBottom, Value::logical(call("LASTREC").as_int() == 0));
 
   const bool events = find_function("SETMOUSE") && find_function("APPEVENT") && find_function("NEXTAPPEVENT") &&
                       call("SETMOUSE").as_log();
@@ -207,7 +208,7 @@ Value fn_browse(Call& c) {
 
   for (;;) {
     bool have_input = false;
-    while (!send(tb, "stabilize").as_log()) {
+    while (!send(tb, msg::stabilize).as_log()) {
       if (events) {
         const int64_t next = call("NEXTAPPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
         if (next > 0 && next != cvn::event::passed_by) {
@@ -223,26 +224,26 @@ Value fn_browse(Call& c) {
         }
       }
     }
-    if (get(tb, "stable").as_log() && !have_input) {
-      if (get(tb, "hitBottom").as_log() && !flag(tb, kAppend)) {
+    if (get(tb, msg::stable).as_log() && !have_input) {
+      if (get(tb, msg::hitBottom).as_log() && !flag(tb, kAppend)) {
         set_flag(tb, kAppend, true);
-        send(tb, "down");
-        send(tb, "forceStable");
+        send(tb, msg::down);
+        send(tb, msg::forceStable);
       }
       if (flag(tb, kAppend) && !flag(tb, kAppendLook)) {
         set_cursor_for_insert();
-        const int row = member(tb, "rowPos");
-        send(tb, "colorRect", Value::array({Value::integer(row), Value::integer(1), Value::integer(row),
-                                            get(tb, "colCount")}),
+        const int row = member(tb, msg::rowPos);
+        send(tb, msg::colorRect, Value::array({Value::integer(row), Value::integer(1), Value::integer(row),
+                                            get(tb, msg::colCount)}),
              Value::array({Value::integer(2), Value::integer(2)}));
-        send(tb, "forceStable");
+        send(tb, msg::forceStable);
         set_flag(tb, kAppendLook, true);
       } else if (!flag(tb, kAppend) && flag(tb, kAppendLook)) {
-        send(tb, "colorRect",
-             Value::array({Value::integer(1), Value::integer(1), get(tb, "rowCount"), get(tb, "colCount")}),
+        send(tb, msg::colorRect,
+             Value::array({Value::integer(1), Value::integer(1), get(tb, msg::rowCount), get(tb, msg::colCount)}),
              Value::array({Value::integer(1), Value::integer(2)}));
         set_flag(tb, kAppendLook, false);
-        send(tb, "forceStable");
+        send(tb, msg::forceStable);
         call("SETCURSOR", 0);
       }
       browse_status(tb);
@@ -268,7 +269,7 @@ Value fn_browse(Call& c) {
       if (!append) handle();
       else call("TONE", 1000);
     } else if (append && (event == event_key::down || event == event_key::pg_dn || event == event_key::ctrl_pg_dn)) {
-      put(tb, "hitBottom", Value::logical(true));
+      put(tb, msg::hitBottom, Value::logical(true));
       result = 2;
     } else if (append && (event == event_key::up || event == event_key::pg_up || event == event_key::ctrl_pg_up)) {
       result = 8;
@@ -309,18 +310,18 @@ Value fn_browse(Call& c) {
     if (refresh == 2) {
       const int64_t rec = call("RECNO").as_int();
       const bool was_eof = call("EOF").as_log();
-      send(tb, "refreshAll");
-      send(tb, "forceStable");
+      send(tb, msg::refreshAll);
+      send(tb, msg::forceStable);
       if (!key_before.is_nil() && call("RECNO").as_int() != rec && !was_eof) {
         while (call("RECNO").as_int() != rec && !call("BOF").as_log()) {
-          send(tb, "up");
-          send(tb, "forceStable");
-          if (get(tb, "hitTop").as_log()) break;
+          send(tb, msg::up);
+          send(tb, msg::forceStable);
+          if (get(tb, msg::hitTop).as_log()) break;
         }
       }
       key_before = Value();
     } else if (refresh == 1) {
-      send(tb, "refreshCurrent");
+      send(tb, msg::refreshCurrent);
     }
     set_flag(tb, kEdit, false);
   }

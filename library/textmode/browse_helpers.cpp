@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "platform/runtime/event_codes.h"
 #include "platform/runtime/key_codes.h"
 #include "platform/runtime/object.h"
@@ -19,26 +20,26 @@ BrowseHelpersState g_state;
 
 struct Move {
   int64_t code;
-  std::string_view message;
+  const Name* message;
   int answer;
 };
 
 constexpr Move kKeyMoves[] = {
-    {key::down, "down", 2},           {key::pg_dn, "pageDown", 2},     {key::ctrl_pg_dn, "goBottom", 2},
-    {key::left, "left", 4},           {key::ctrl_left, "panLeft", 4},  {key::home, "home", 4},
-    {key::ctrl_home, "panHome", 4},   {key::right, "right", 6},        {key::ctrl_right, "panRight", 6},
-    {key::end, "_end", 6},            {key::ctrl_end, "panEnd", 6},    {key::up, "up", 8},
-    {key::pg_up, "pageUp", 8},        {key::ctrl_pg_up, "goTop", 8},
+    {key::down, &msg::down, 2},           {key::pg_dn, &msg::pageDown, 2},     {key::ctrl_pg_dn, &msg::goBottom, 2},
+    {key::left, &msg::left, 4},           {key::ctrl_left, &msg::panLeft, 4},  {key::home, &msg::home, 4},
+    {key::ctrl_home, &msg::panHome, 4},   {key::right, &msg::right, 6},        {key::ctrl_right, &msg::panRight, 6},
+    {key::end, &msg::_end, 6},            {key::ctrl_end, &msg::panEnd, 6},    {key::up, &msg::up, 8},
+    {key::pg_up, &msg::pageUp, 8},        {key::ctrl_pg_up, &msg::goTop, 8},
 };
 
 constexpr Move kEventMoves[] = {
-    {event_key::down, "down", 2},           {event_key::pg_dn, "pageDown", 2},
-    {event_key::ctrl_pg_dn, "goBottom", 2}, {event_key::left, "left", 4},
-    {event_key::ctrl_left, "panLeft", 4},   {event_key::home, "home", 4},
-    {event_key::ctrl_home, "panHome", 4},   {event_key::right, "right", 6},
-    {event_key::ctrl_right, "panRight", 6}, {event_key::end, "_end", 6},
-    {event_key::ctrl_end, "panEnd", 6},     {event_key::up, "up", 8},
-    {event_key::pg_up, "pageUp", 8},        {event_key::ctrl_pg_up, "goTop", 8},
+    {event_key::down, &msg::down, 2},           {event_key::pg_dn, &msg::pageDown, 2},
+    {event_key::ctrl_pg_dn, &msg::goBottom, 2}, {event_key::left, &msg::left, 4},
+    {event_key::ctrl_left, &msg::panLeft, 4},   {event_key::home, &msg::home, 4},
+    {event_key::ctrl_home, &msg::panHome, 4},   {event_key::right, &msg::right, 6},
+    {event_key::ctrl_right, &msg::panRight, 6}, {event_key::end, &msg::_end, 6},
+    {event_key::ctrl_end, &msg::panEnd, 6},     {event_key::up, &msg::up, 8},
+    {event_key::pg_up, &msg::pageUp, 8},        {event_key::ctrl_pg_up, &msg::goTop, 8},
 };
 
 // A runtime function that may not be there yet (events, the read system).
@@ -59,7 +60,7 @@ void run_key_block(const Value& block, const Value& browse) {
 }
 
 int num(const Value& v) { return v.is_num() ? static_cast<int>(v.as_int()) : 0; }
-int member(const Value& o, std::string_view name) { return num(get(o, name)); }
+int member(const Value& o, Symbol name) { return num(get(o, name)); }
 
 }  // namespace
 
@@ -69,17 +70,17 @@ int browse_helpers_module_init(int) {
 }
 
 Value fn_tbrowse_new(Call& c) {
-  return send(call("TBROWSE"), "New", c.arg(1), c.arg(2), c.arg(3), c.arg(4));
+  return send(call("TBROWSE"), msg::New, c.arg(1), c.arg(2), c.arg(3), c.arg(4));
 }
 
-Value fn_tbcolumn_new(Call& c) { return send(call("TBCOLUMN"), "New", c.arg(1), c.arg(2)); }
+Value fn_tbcolumn_new(Call& c) { return send(call("TBCOLUMN"), msg::New, c.arg(1), c.arg(2)); }
 
 Value tbrowse_db(const Value& top, const Value& left, const Value& bottom, const Value& right) {
-  Value b = send(call("TBROWSE"), "New", top, left, bottom, right);
-  put(b, "skipBlock", make_block([](Call& k) { return Value::integer(db_skipper(k.arg(1).as_int(), false)); },
+  Value b = send(call("TBROWSE"), msg::New, top, left, bottom, right);
+  put(b, msg::skipBlock, make_block([](Call& k) { return Value::integer(db_skipper(k.arg(1).as_int(), false)); },
                                  "{|n| DbSkipper( n, .F.) }"));
-  put(b, "goTopBlock", make_block([](Call&) { return call("DBGOTOP"); }, "{|| DbGoTop() }"));
-  put(b, "goBottomBlock", make_block([](Call&) { return call("DBGOBOTTOM"); }, "{|| DbGoBottom() }"));
+  put(b, msg::goTopBlock, make_block([](Call&) { return call("DBGOTOP"); }, "{|| DbGoTop() }"));
+  put(b, msg::goBottomBlock, make_block([](Call&) { return call("DBGOBOTTOM"); }, "{|| DbGoBottom() }"));
   return b;
 }
 
@@ -144,7 +145,7 @@ int tb_apply_key(const Value& browse, int key) {
   }
   for (const Move& mv : kKeyMoves) {
     if (mv.code == key) {
-      send(browse, mv.message);
+      send(browse, *mv.message);
       return mv.answer;
     }
   }
@@ -176,16 +177,16 @@ int tb_handle_event(const Value& browse, int64_t event, const Value& mp1, const 
       if (!at || at->items.size() < 2) return direction::none;
       return tb_to_mouse_pos(browse, at->items[0].as_int(), at->items[1].as_int());
     }
-    if (to_source && source.is_object()) send(source, "handleEvent", event, mp1, mp2);
+    if (to_source && source.is_object()) send(source, msg::handleEvent, event, mp1, mp2);
     return direction::taken;
   }
   if (event > cvn::event::base && !call("EMPTY", source).as_log()) {
-    if (to_source && source.is_object()) send(source, "handleEvent", event, mp1, mp2);
+    if (to_source && source.is_object()) send(source, msg::handleEvent, event, mp1, mp2);
     return direction::none;
   }
   for (const Move& mv : kEventMoves) {
     if (mv.code == event) {
-      send(browse, mv.message);
+      send(browse, *mv.message);
       return mv.answer;
     }
   }
@@ -198,41 +199,41 @@ Value fn_tb_handle_event(Call& c) {
 }
 
 int tb_to_mouse_pos(const Value& tb, int64_t row, int64_t col) {
-  const Value area_v = send(tb, "viewArea");
+  const Value area_v = send(tb, msg::viewArea);
   ArrayData* area = area_v.as_array();
   if (!area || area->items.size() < 5) return direction::none;
   auto el = [&](size_t i) { return area->items[i - 1].as_int(); };
   if (row < el(1) || row > el(3) || col < el(2) || col > el(4)) return direction::none;
-  if (!get(tb, "stable").as_log()) send(tb, "forceStable");
-  const int64_t n_left = member(tb, "nLeft");
-  int64_t first_scroll = send(tb, "firstScrCol").as_int() + n_left;
+  if (!get(tb, msg::stable).as_log()) send(tb, msg::forceStable);
+  const int64_t n_left = member(tb, msg::nLeft);
+  int64_t first_scroll = send(tb, msg::firstScrCol).as_int() + n_left;
   const int64_t frozen_end = el(5) + n_left;
-  const int64_t row_offset = (row - el(1) + 1) - member(tb, "rowPos");
-  const bool auto_lite = get(tb, "autoLite").as_log();
-  send(tb, "dehilite");
+  const int64_t row_offset = (row - el(1) + 1) - member(tb, msg::rowPos);
+  const bool auto_lite = get(tb, msg::autoLite).as_log();
+  send(tb, msg::dehilite);
 
   int row_dir = 0;
   if (row_offset != 0) {
     row_dir = row_offset < 0 ? 8 : 2;
-    const Value skipped = eval_with(get(tb, "skipBlock"), row_offset, tb);
-    put(tb, "rowPos", Value::integer(member(tb, "rowPos") + num(skipped)));
+    const Value skipped = eval_with(get(tb, msg::skipBlock), row_offset, tb);
+    put(tb, msg::rowPos, Value::integer(member(tb, msg::rowPos) + num(skipped)));
   }
 
-  const int freeze = member(tb, "freeze");
-  const int col_count = member(tb, "colCount");
+  const int freeze = member(tb, msg::freeze);
+  const int col_count = member(tb, msg::colCount);
   int col_dir = 0;
   int64_t running = 0;
   int target = 0;
   auto scan = [&](int first, int last) {
     for (int c = first; c <= last; ++c) {
-      running += send(tb, "colWidth", c).as_int();
+      running += send(tb, msg::colWidth, c).as_int();
       if (running >= col) {
         target = c;
         return;
       }
       if (c != last) {
-        const Value sep = get(send(tb, "getColumn", c + 1), "colSep");
-        running += (sep.is_nil() ? get(tb, "colSep") : sep).len();
+        const Value sep = get(send(tb, msg::getColumn, c + 1), msg::colSep);
+        running += (sep.is_nil() ? get(tb, msg::colSep) : sep).len();
       }
     }
     target = last + 1;
@@ -241,42 +242,42 @@ int tb_to_mouse_pos(const Value& tb, int64_t row, int64_t col) {
     first_scroll = n_left;
     running = n_left;
     scan(1, freeze);
-    if (member(tb, "leftVisible") > freeze + 1) {
+    if (member(tb, msg::leftVisible) > freeze + 1) {
       col_dir = 4;
-      put(tb, "colPos", Value::integer(freeze + 1));
-      send(tb, "forceStable");
+      put(tb, msg::colPos, Value::integer(freeze + 1));
+      send(tb, msg::forceStable);
     }
   } else if (frozen_end != 0 && col > frozen_end && col < first_scroll) {
-    if (member(tb, "colPos") == freeze) {
+    if (member(tb, msg::colPos) == freeze) {
       first_scroll = col;
       running = frozen_end;
-      target = member(tb, "leftVisible");
+      target = member(tb, msg::leftVisible);
     } else {
       running = col;
       target = freeze;
     }
   } else {
     running = first_scroll;
-    scan(member(tb, "leftVisible"), member(tb, "rightVisible"));
+    scan(member(tb, msg::leftVisible), member(tb, msg::rightVisible));
   }
 
-  const int col_pos = member(tb, "colPos");
+  const int col_pos = member(tb, msg::colPos);
   if (col < first_scroll && col_pos != 1) {
-    send(tb, "left");
+    send(tb, msg::left);
     col_dir = 4;
   } else if (col > running && col_pos != col_count) {
-    send(tb, "right");
+    send(tb, msg::right);
     col_dir = 6;
   } else if (target != col_pos && target <= col_count) {
     col_dir = target < col_pos ? 4 : 6;
-    put(tb, "colPos", Value::integer(target));
+    put(tb, msg::colPos, Value::integer(target));
   }
 
   static constexpr int kAnswer[3][3] = {{7, 4, 1}, {8, 5, 2}, {9, 6, 3}};
   const int ci = col_dir == 4 ? 0 : col_dir == 6 ? 2 : 1;
   const int ri = row_dir == 8 ? 0 : row_dir == 2 ? 2 : 1;
-  send(tb, "stabilize");
-  if (auto_lite) send(tb, "hilite");
+  send(tb, msg::stabilize);
+  if (auto_lite) send(tb, msg::hilite);
   return kAnswer[ci][ri];
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "library/textmode/browse_helpers.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/event_codes.h"
@@ -67,9 +68,9 @@ Value fn_db_edit(Call& c) {
 
   const Value tb = tbrowse_db(c.arg(1), c.arg(2), c.arg(3), c.arg(4));
   const Value head_sep = c.arg(9), col_sep = c.arg(10), foot_sep = c.arg(11);
-  put(tb, "headSep", head_sep.is_str() ? head_sep : Value::str(g_state.head_sep));
-  put(tb, "colSep", col_sep.is_str() ? col_sep : Value::str(g_state.col_sep));
-  if (foot_sep.is_str()) put(tb, "footSep", foot_sep);
+  put(tb, msg::headSep, head_sep.is_str() ? head_sep : Value::str(g_state.head_sep));
+  put(tb, msg::colSep, col_sep.is_str() ? col_sep : Value::str(g_state.col_sep));
+  if (foot_sep.is_str()) put(tb, msg::footSep, foot_sep);
 
   Value headers = c.arg(8), footings = c.arg(12), pictures = c.arg(7);
   if (headers.is_nil()) headers = Value::array(columns.as_array() ? columns.as_array()->items : std::vector<Value>{});
@@ -87,12 +88,12 @@ Value fn_db_edit(Call& c) {
       block = compile_block("{||" + text + "}");
     }
     const Value col = call("TBCOLUMNNEW", element(headers, i), block);
-    if (head_sep.is_array()) put(col, "headSep", element(head_sep, i));
-    if (col_sep.is_array()) put(col, "colSep", element(col_sep, i));
-    if (foot_sep.is_array()) put(col, "footSep", element(foot_sep, i));
-    if (footings.is_array()) put(col, "footing", element(footings, i));
-    if (pictures.is_array()) put(col, "picture", element(pictures, i));
-    send(tb, "addColumn", col);
+    if (head_sep.is_array()) put(col, msg::headSep, element(head_sep, i));
+    if (col_sep.is_array()) put(col, msg::colSep, element(col_sep, i));
+    if (foot_sep.is_array()) put(col, msg::footSep, element(foot_sep, i));
+    if (footings.is_array()) put(col, msg::footing, element(footings, i));
+    if (pictures.is_array()) put(col, msg::picture, element(pictures, i));
+    send(tb, msg::addColumn, col);
   }
 
   Value user = c.arg(6);
@@ -115,7 +116,7 @@ Value fn_db_edit(Call& c) {
   while (answer != 0) {
     int key = 0;
     int64_t event = 0;
-    while (!send(tb, "stabilize").as_log()) {
+    while (!send(tb, msg::stabilize).as_log()) {
       if (events) {
         const int64_t next = call("NEXTAPPEVENT", ref_to(mp1), ref_to(mp2), ref_to(source)).as_int();
         if (next > 0 && next != cvn::event::passed_by) {
@@ -127,23 +128,23 @@ Value fn_db_edit(Call& c) {
         if (key != 0) break;
       }
     }
-    if (get(tb, "stable").as_log()) {
+    if (get(tb, msg::stable).as_log()) {
       if (user.is_block()) {
         if (call("LASTREC").as_int() == 0 && md != mode::not_handled) md = mode::empty;
         else if (md == mode::not_handled) {
-        } else if (get(tb, "hitTop").as_log()) md = mode::hit_top;
-        else if (get(tb, "hitBottom").as_log()) md = mode::hit_bottom;
-        Value r = eval_with(user, md, get(tb, "colPos"));
+        } else if (get(tb, msg::hitTop).as_log()) md = mode::hit_top;
+        else if (get(tb, msg::hitBottom).as_log()) md = mode::hit_bottom;
+        Value r = eval_with(user, md, get(tb, msg::colPos));
         const int64_t reply = r.is_num() ? r.as_int() : 1;
         if (reply == 2) {
-          send(tb, "refreshAll");
+          send(tb, msg::refreshAll);
           answer = 1;
           md = mode::idle;
           continue;
         }
         if (reply == 1) {
-          send(tb, "refreshCurrent");
-          send(tb, "forceStable");
+          send(tb, msg::refreshCurrent);
+          send(tb, msg::forceStable);
         }
         if (reply == 0) break;
       }
@@ -154,7 +155,7 @@ Value fn_db_edit(Call& c) {
         do {
           event = take_event(true);
           if (event == cvn::event::passed_by && get_setting(set_id::events_to_source).as_log() && source->value.is_object())
-            send(source->value, "handleEvent", event, mp1->value, mp2->value);
+            send(source->value, msg::handleEvent, event, mp1->value, mp2->value);
         } while (event == cvn::event::passed_by);
         if (event == 0) break;
       } else {

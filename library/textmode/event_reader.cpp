@@ -3,6 +3,7 @@
 // the read state.
 #include "library/textmode/event_reader.h"
 
+#include "library/names.h"
 #include "library/textmode/read_modal.h"
 
 #include <algorithm>
@@ -25,13 +26,13 @@ EventReaderState g_state;
 
 namespace ev = cvn::event;
 
-Value& rs(std::string_view member) { return read_state(member); }
+Value& rs(Symbol member) { return read_state(member); }
 
 Value num(int64_t n) { return Value::integer(n); }
 int64_t as_n(const Value& v) { return v.is_num() ? v.as_int() : 0; }
-int64_t exit_state(const Value& g) { return as_n(get(g, "exitState")); }
-void set_exit(const Value& g, int64_t e) { put(g, "exitState", num(e)); }
-bool flag(const Value& g, std::string_view member) { return get(g, member).as_log(); }
+int64_t exit_state(const Value& g) { return as_n(get(g, msg::exitState)); }
+void set_exit(const Value& g, int64_t e) { put(g, msg::exitState, num(e)); }
+bool flag(const Value& g, Symbol member) { return get(g, member).as_log(); }
 
 void bell() {
   if (setting_on(set_id::bell)) call("QQOUT", "\x07");
@@ -57,19 +58,19 @@ bool from_app_window(const Value& source) {
 }
 
 void pass_to_source(const Value& source, int64_t code, const Value& mp1, const Value& mp2) {
-  if (setting_on(set_id::events_to_source) && source.is_object()) send(source, "handleEvent", num(code), mp1, mp2);
+  if (setting_on(set_id::events_to_source) && source.is_object()) send(source, msg::handleEvent, num(code), mp1, mp2);
 }
 
 void type_char(const Value& g, int64_t code) {
   std::string ch(1, static_cast<char>(code));
-  if (get(g, "type").as_str() == "N" && (ch == "." || ch == ",")) {
-    send(g, "condClear");
-    send(g, "toDecPos");
+  if (get(g, msg::type).as_str() == "N" && (ch == "." || ch == ",")) {
+    send(g, msg::condClear);
+    send(g, msg::toDecPos);
     return;
   }
   // Unlike the key reader, an insert may make the buffer longer.
-  send(g, setting_on(set_id::insert) ? "insert" : "overstrike", ch);
-  if (flag(g, "typeOut")) {
+  send(g, setting_on(set_id::insert) ? msg::insert : msg::overstrike, ch);
+  if (flag(g, msg::typeOut)) {
     bell();
     if (!setting_on(set_id::confirm)) set_exit(g, 5);
   }
@@ -92,17 +93,17 @@ void handle_event(const Value& g, int64_t code, const Value& mp1, const Value& m
   }
   namespace k = event_key;
   if (code == ev::close) {
-    send(g, "undo");
+    send(g, msg::undo);
     set_exit(g, 7);
   } else if (code == 0) {
   } else if (code == ev::passed_by) {
     pass_to_source(source, code, mp1, mp2);
   } else if (code == ev::left_click && from_app_window(source)) {
-    send(read_status_class(), "LbClick", element(mp1, 1), element(mp1, 2));
+    send(read_status_class(), msg::LbClick, element(mp1, 1), element(mp1, 2));
   } else if (code > ev::base && !source.is_nil()) {
     pass_to_source(source, code, mp1, mp2);
-    if (rs("killRead").as_log()) set_exit(g, 7);
-    else if (!flag(g, "hasFocus")) send(g, "setFocus");
+    if (rs(msg::killRead).as_log()) set_exit(g, 7);
+    else if (!flag(g, msg::hasFocus)) send(g, msg::setFocus);
   } else if (code == k::up || code == k::sh_tab) {
     set_exit(g, 1);
   } else if (code == k::down || code == key::tab) {
@@ -115,7 +116,7 @@ void handle_event(const Value& g, int64_t code, const Value& mp1, const Value& m
     set_exit(g, 3);
   } else if (code == key::esc) {
     if (setting_on(set_id::escape)) {
-      send(g, "undo");
+      send(g, msg::undo);
       set_exit(g, 7);
     }
   } else if (code == k::ctrl_end) {
@@ -123,32 +124,32 @@ void handle_event(const Value& g, int64_t code, const Value& mp1, const Value& m
   } else if (code == key::ctrl_end) {  // Ctrl+W
     set_exit(g, 6);
   } else if (code == k::right) {
-    send(g, "right");
+    send(g, msg::right);
   } else if (code == k::ctrl_right) {
-    send(g, "wordRight");
+    send(g, msg::wordRight);
   } else if (code == k::left) {
-    send(g, "left");
+    send(g, msg::left);
   } else if (code == k::ctrl_left) {
-    send(g, "wordLeft");
+    send(g, msg::wordLeft);
   } else if (code == k::home) {
-    send(g, "home");
+    send(g, msg::home);
   } else if (code == k::end) {
-    send(g, "_end");
+    send(g, msg::_end);
   } else if (code == k::ins) {
     set_setting(set_id::insert, Value::logical(!setting_on(set_id::insert)));
     call("DISPSCOREBOARD");
   } else if (code == key::bs) {
-    send(g, "backSpace");
+    send(g, msg::backSpace);
   } else if (code == k::del) {
-    send(g, "delete");
+    send(g, msg::delete_);
   } else if (code == key::ctrl_t) {
-    send(g, "delWordRight");
+    send(g, msg::delWordRight);
   } else if (code == key::ctrl_y) {
-    send(g, "delEnd");
+    send(g, msg::delEnd);
   } else if (code == k::ctrl_bs) {
-    send(g, "delWordLeft");
+    send(g, msg::delWordLeft);
   } else if (code == key::ctrl_u) {
-    send(g, "undo");
+    send(g, msg::undo);
   } else if (code >= 32 && code <= 255) {
     type_char(g, code);
   }
@@ -176,15 +177,15 @@ Value fn_get_event_reader(Call& c) {
   Value g = c.arg(1);
   if (!is_get(g, c, "GETEVENTREADER")) return Value();
   if (!call("GETPREVALIDATE", g).as_log()) return Value();
-  send(g, "setFocus");
+  send(g, msg::setFocus);
   screen::AppEventRecord last = screen::last_app_event();
   if (last.code == ev::left_click) {
-    Value p = send(g, "posInBuffer", element(last.mp1, 1), element(last.mp1, 2));
-    put(g, "pos", num(std::max<int64_t>(1, as_n(p))));
-    send(g, "display");
+    Value p = send(g, msg::posInBuffer, element(last.mp1, 1), element(last.mp1, 2));
+    put(g, msg::pos, num(std::max<int64_t>(1, as_n(p))));
+    send(g, msg::display);
   }
   while (exit_state(g) == 0) {
-    if (flag(g, "typeOut")) set_exit(g, 5);
+    if (flag(g, msg::typeOut)) set_exit(g, 5);
     while (exit_state(g) == 0) {
       screen::AppEventRecord e = screen::take_app_event(screen::kWaitForever, "APPEVENT");
       if (e.code == 0 && !input_left()) {  // no event can come: the read cannot go on
@@ -195,7 +196,7 @@ Value fn_get_event_reader(Call& c) {
     }
     if (!post_validate(g)) set_exit(g, 0);
   }
-  send(g, "killFocus");
+  send(g, msg::killFocus);
   return Value();
 }
 
@@ -219,33 +220,33 @@ Value fn_get_do_set_event(Call& c) {
   return do_set_event(b, c.arg(2), c.arg(3), c.arg(4), g);
 }
 
-Value fn_get_last_active(Call&) { return rs("lastActiveGet"); }
+Value fn_get_last_active(Call&) { return rs(msg::lastActiveGet); }
 
 Value fn_get_kill_active(Call&) {
-  Value g = rs("activeGet");
+  Value g = rs(msg::activeGet);
   if (!g.is_object()) return Value::logical(true);
-  Value noted = rs("updated");
-  if (flag(g, "changed")) {
-    send(g, "_assign");
+  Value noted = rs(msg::updated);
+  if (flag(g, msg::changed)) {
+    send(g, msg::_assign);
     noted = Value::logical(true);
   }
   if (!post_validate(g)) {
-    send(g, "undo");
-    send(g, "_assign");
+    send(g, msg::undo);
+    send(g, msg::_assign);
     set_exit(g, 8);
-    noted = rs("updated");
+    noted = rs(msg::updated);
   }
-  rs("updated") = noted;
-  send(g, "killFocus");
+  rs(msg::updated) = noted;
+  send(g, msg::killFocus);
   return Value::logical(true);
 }
 
-Value fn_get_list(Call&) { return rs("getList"); }
-Value fn_get_list_pos(Call&) { return rs("thisPos"); }
+Value fn_get_list(Call&) { return rs(msg::getList); }
+Value fn_get_list_pos(Call&) { return rs(msg::thisPos); }
 
 Value fn_get_enable_events(Call& c) {
-  Value old = rs("useAppEvent");
-  if (c.arg(1).is_log()) rs("useAppEvent") = c.arg(1);
+  Value old = rs(msg::useAppEvent);
+  if (c.arg(1).is_log()) rs(msg::useAppEvent) = c.arg(1);
   return old;
 }
 
@@ -256,10 +257,10 @@ Value fn_get_to_mouse_pos(Call& c) {
     raise_args_of("GETTOMOUSEPOS", c);
     return Value();
   }
-  if (!flag(g, "hasFocus")) return Value();
-  int64_t offset = std::max<int64_t>(0, as_n(get(g, "pos")) - as_n(send(g, "width")));
-  put(g, "pos", num(offset + col.as_int() - as_n(get(g, "col")) + 1));
-  send(g, "display");
+  if (!flag(g, msg::hasFocus)) return Value();
+  int64_t offset = std::max<int64_t>(0, as_n(get(g, msg::pos)) - as_n(send(g, msg::width)));
+  put(g, msg::pos, num(offset + col.as_int() - as_n(get(g, msg::col)) + 1));
+  send(g, msg::display);
   return Value();
 }
 

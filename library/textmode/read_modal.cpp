@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/frame/module_state.h"
+#include "library/names.h"
 #include "library/textmode/read_status.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/format.h"
@@ -22,16 +23,16 @@ namespace {
 
 ReadModalState g_state;
 
-Value& rs(std::string_view member) { return read_state(member); }
+Value& rs(Symbol member) { return read_state(member); }
 Value rs_class() { return read_status_class(); }
 
 Value num(int64_t n) { return Value::integer(n); }
 int64_t exit_state(const Value& g) {
-  Value e = get(g, "exitState");
+  Value e = get(g, msg::exitState);
   return e.is_num() ? e.as_int() : 0;
 }
-void set_exit(const Value& g, int64_t e) { put(g, "exitState", num(e)); }
-bool flag(const Value& g, std::string_view member) { return get(g, member).as_log(); }
+void set_exit(const Value& g, int64_t e) { put(g, msg::exitState, num(e)); }
+bool flag(const Value& g, Symbol member) { return get(g, member).as_log(); }
 
 // The text of a national message: the runtime's when it has NationMsg.
 std::string nation_msg(int n) {
@@ -82,15 +83,15 @@ void invalid_date() {
 
 bool pre_validate(const Value& g) {
   bool ok = true;
-  Value pre = get(g, "preBlock");
+  Value pre = get(g, msg::preBlock);
   if (pre.is_block()) {
-    Value was = rs("updated");
+    Value was = rs(msg::updated);
     ok = eval_with(pre, g).as_log();
-    send(g, "display");
+    send(g, msg::display);
     call("DISPSCOREBOARD");
-    rs("updated") = was;
+    rs(msg::updated) = was;
   }
-  if (rs("killRead").as_log()) {
+  if (rs(msg::killRead).as_log()) {
     ok = false;
     set_exit(g, 7);
   } else {
@@ -100,31 +101,31 @@ bool pre_validate(const Value& g) {
 }
 
 bool post_validate(const Value& g) {
-  if (exit_state(g) == 7 || !flag(g, "hasFocus")) return true;
-  if (send(g, "badDate").as_log()) {
-    send(g, "home");
+  if (exit_state(g) == 7 || !flag(g, msg::hasFocus)) return true;
+  if (send(g, msg::badDate).as_log()) {
+    send(g, msg::home);
     invalid_date();
     call("DISPSCOREBOARD");
     return false;
   }
   bool ok = true;
-  if (flag(g, "changed")) {
-    send(g, "_assign");
-    rs("updated") = Value::logical(true);
+  if (flag(g, msg::changed)) {
+    send(g, msg::_assign);
+    rs(msg::updated) = Value::logical(true);
   }
-  send(g, "Reset");
-  Value post = get(g, "postBlock");
+  send(g, msg::Reset);
+  Value post = get(g, msg::postBlock);
   if (post.is_block()) {
-    Value was = rs("updated");
-    Value row = get(g, "row"), col = get(g, "col");
-    int64_t len = static_cast<int64_t>(get(g, "buffer").len());
+    Value was = rs(msg::updated);
+    Value row = get(g, msg::row), col = get(g, msg::col);
+    int64_t len = static_cast<int64_t>(get(g, msg::buffer).len());
     call("SETPOS", row, Value::integer(col.as_int() + len));
     ok = eval_with(post, g).as_log();
     call("SETPOS", row, col);
     call("DISPSCOREBOARD");
-    send(g, "updateBuffer");
-    rs("updated") = was;
-    if (rs("killRead").as_log()) {
+    send(g, msg::updateBuffer);
+    rs(msg::updated) = was;
+    if (rs(msg::killRead).as_log()) {
       set_exit(g, 7);
       ok = true;
     }
@@ -137,33 +138,33 @@ bool post_validate(const Value& g) {
 // A SET KEY or event block while a Get is active: a pending edit is assigned (and
 // validated) first; the read's updated flag and the Get's buffer are settled after.
 Value run_read_handler(const Value& block, std::span<const Value> args, const Value& g) {
-  if (flag(g, "changed")) {
-    Value pos = get(g, "pos");
-    send(g, "_assign");
-    Value was = rs("updated");
+  if (flag(g, msg::changed)) {
+    Value pos = get(g, msg::pos);
+    send(g, msg::_assign);
+    Value was = rs(msg::updated);
     if (!post_validate(g)) {
-      send(g, "undo");
-      send(g, "_assign");
+      send(g, msg::undo);
+      send(g, msg::_assign);
       bell();
     } else {
       was = Value::logical(true);
     }
-    put(g, "pos", pos);
-    rs("updated") = was;
+    put(g, msg::pos, pos);
+    rs(msg::updated) = was;
   }
-  Value was = rs("updated");
+  Value was = rs(msg::updated);
   Value answer = eval(block, args);
   call("DISPSCOREBOARD");
-  send(g, "updateBuffer");
-  rs("updated") = was;
-  if (rs("killRead").as_log()) set_exit(g, 7);
+  send(g, msg::updateBuffer);
+  rs(msg::updated) = was;
+  if (rs(msg::killRead).as_log()) set_exit(g, 7);
   return answer;
 }
 
 namespace {
 
 Value do_set_key(const Value& block, const Value& g) {
-  const Value args[] = {rs("procName"), rs("procLine"), rs("readVar"), g};
+  const Value args[] = {rs(msg::procName), rs(msg::procLine), rs(msg::readVar), g};
   return run_read_handler(block, args, g);
 }
 
@@ -181,45 +182,45 @@ void apply_key(const Value& g, int key) {
     case key::ctrl_home: set_exit(g, 3); return;
     case key::esc:
       if (setting_on(set_id::escape)) {
-        send(g, "undo");
+        send(g, msg::undo);
         set_exit(g, 7);
       }
       return;
     case key::ctrl_end: set_exit(g, 6); return;  // Ctrl+W
-    case key::right: send(g, "right"); return;
-    case key::ctrl_right: send(g, "wordRight"); return;
-    case key::left: send(g, "left"); return;
-    case key::ctrl_left: send(g, "wordLeft"); return;
-    case key::home: send(g, "home"); return;
-    case key::end: send(g, "_end"); return;
+    case key::right: send(g, msg::right); return;
+    case key::ctrl_right: send(g, msg::wordRight); return;
+    case key::left: send(g, msg::left); return;
+    case key::ctrl_left: send(g, msg::wordLeft); return;
+    case key::home: send(g, msg::home); return;
+    case key::end: send(g, msg::_end); return;
     case key::ins:
       set_setting(set_id::insert, Value::logical(!setting_on(set_id::insert)));
       call("DISPSCOREBOARD");
       return;
-    case key::bs: send(g, "backSpace"); return;
-    case key::del: send(g, "delete"); return;
-    case key::ctrl_t: send(g, "delWordRight"); return;
-    case key::ctrl_y: send(g, "delEnd"); return;
-    case key::ctrl_bs: send(g, "delWordLeft"); return;
-    case key::ctrl_u: send(g, "undo"); return;
+    case key::bs: send(g, msg::backSpace); return;
+    case key::del: send(g, msg::delete_); return;
+    case key::ctrl_t: send(g, msg::delWordRight); return;
+    case key::ctrl_y: send(g, msg::delEnd); return;
+    case key::ctrl_bs: send(g, msg::delWordLeft); return;
+    case key::ctrl_u: send(g, msg::undo); return;
     default: break;
   }
   if (key < 32 || key > 255) return;
   std::string ch(1, static_cast<char>(key));
-  if (get(g, "type").as_str() == "N" && (ch == "." || ch == ",")) {
-    send(g, "condClear");
-    send(g, "toDecPos");
+  if (get(g, msg::type).as_str() == "N" && (ch == "." || ch == ",")) {
+    send(g, msg::condClear);
+    send(g, msg::toDecPos);
     return;
   }
   if (setting_on(set_id::insert)) {
-    size_t before = get(g, "buffer").len();
-    send(g, "insert", ch);
-    Value buf = get(g, "buffer");
-    if (buf.is_str() && buf.len() > before) put(g, "buffer", Value::str(buf.as_str().substr(0, before)));
+    size_t before = get(g, msg::buffer).len();
+    send(g, msg::insert, ch);
+    Value buf = get(g, msg::buffer);
+    if (buf.is_str() && buf.len() > before) put(g, msg::buffer, Value::str(buf.as_str().substr(0, before)));
   } else {
-    send(g, "overstrike", ch);
+    send(g, msg::overstrike, ch);
   }
-  if (flag(g, "typeOut")) {
+  if (flag(g, msg::typeOut)) {
     bell();
     if (!setting_on(set_id::confirm)) set_exit(g, 5);
   }
@@ -250,37 +251,37 @@ Value fn_read_modal(Call& c) {
     return Value::logical(false);
   }
   Value cls = rs_class();
-  send(cls, "save");
-  rs("getList") = list;
-  rs("procName") = Value::str(proc_name(1));
-  rs("procLine") = num(proc_line(1));
-  send(cls, "settle", c.arg(2));
-  while (rs("thisPos").is_num() && rs("thisPos").as_int() != 0) {
-    send(cls, "postActiveGet");
-    Value g = rs("activeGet");
+  send(cls, msg::save);
+  rs(msg::getList) = list;
+  rs(msg::procName) = Value::str(proc_name(1));
+  rs(msg::procLine) = num(proc_line(1));
+  send(cls, msg::settle, c.arg(2));
+  while (rs(msg::thisPos).is_num() && rs(msg::thisPos).as_int() != 0) {
+    send(cls, msg::postActiveGet);
+    Value g = rs(msg::activeGet);
     if (!g.is_object()) break;  // not a Get: nothing can read it
-    Value reader = get(g, "reader");
+    Value reader = get(g, msg::reader);
     if (reader.is_block()) {
       eval_with(reader, g);
-    } else if (rs("useAppEvent").as_log() && is_function("GETEVENTREADER")) {
+    } else if (rs(msg::useAppEvent).as_log() && is_function("GETEVENTREADER")) {
       call("GETEVENTREADER", g);
     } else {
       call("GETREADER", g);
     }
-    send(cls, "settle");
+    send(cls, msg::settle);
   }
-  send(cls, "restore");
+  send(cls, msg::restore);
   call("SETPOS", ts.max_row() - 1, 0);
-  return Value::logical(rs("updated").as_log());
+  return Value::logical(rs(msg::updated).as_log());
 }
 
 Value fn_get_reader(Call& c) {
   Value g = c.arg(1);
   if (!is_get(g, c, "GETREADER")) return Value();
   if (!call("GETPREVALIDATE", g).as_log()) return Value();
-  send(g, "setFocus");
+  send(g, msg::setFocus);
   while (exit_state(g) == 0) {
-    if (flag(g, "typeOut")) set_exit(g, 5);
+    if (flag(g, msg::typeOut)) set_exit(g, 5);
     while (exit_state(g) == 0) {
       int key = wait_key("GETREADER");
       if (key == 0) {  // no key can come: the read cannot go on
@@ -291,7 +292,7 @@ Value fn_get_reader(Call& c) {
     }
     if (!call("GETPOSTVALIDATE", g).as_log()) set_exit(g, 0);
   }
-  send(g, "killFocus");
+  send(g, msg::killFocus);
   return Value();
 }
 
@@ -328,22 +329,22 @@ Value fn_get_do_set_key(Call& c) {
 }
 
 Value fn_get_active(Call& c) {
-  Value answer = rs("activeGet");
+  Value answer = rs(msg::activeGet);
   if (c.count() > 0) {
     Value g = c.arg(1);
     if (g.is_nil()) {
-      rs("activeGet") = Value();
-    } else if (g.is_object() && flag(g, "hasFocus")) {
-      rs("activeGet") = g;
+      rs(msg::activeGet) = Value();
+    } else if (g.is_object() && flag(g, msg::hasFocus)) {
+      rs(msg::activeGet) = g;
     } else if (!answer.is_nil()) {
       set_exit(answer, 10);
-      rs("lastActiveGet") = g;
+      rs(msg::lastActiveGet) = g;
     }
   }
   return answer;
 }
 
-Value fn_updated(Call&) { return Value::logical(rs("updated").as_log()); }
+Value fn_updated(Call&) { return Value::logical(rs(msg::updated).as_log()); }
 
 namespace {
 Value logical_setting(Call& c, int n) {
@@ -352,7 +353,7 @@ Value logical_setting(Call& c, int n) {
   return Value::logical(setting_on(n));
 }
 // Answers a read-state variable as it was; replaces it when `fresh` is of its type.
-Value swap_state(std::string_view member, const Value& fresh, bool (Value::*is)() const) {
+Value swap_state(Symbol member, const Value& fresh, bool (Value::*is)() const) {
   Value old = rs(member);
   if ((fresh.*is)()) rs(member) = fresh;
   return old;
@@ -361,9 +362,9 @@ Value swap_state(std::string_view member, const Value& fresh, bool (Value::*is)(
 
 Value fn_read_exit(Call& c) { return logical_setting(c, set_id::exit); }
 Value fn_read_insert(Call& c) { return logical_setting(c, set_id::insert); }
-Value fn_read_kill(Call& c) { return swap_state("killRead", c.arg(1), &Value::is_log); }
-Value fn_read_updated(Call& c) { return swap_state("updated", c.arg(1), &Value::is_log); }
-Value fn_read_var(Call& c) { return swap_state("readVar", c.arg(1), &Value::is_str); }
+Value fn_read_kill(Call& c) { return swap_state(msg::killRead, c.arg(1), &Value::is_log); }
+Value fn_read_updated(Call& c) { return swap_state(msg::updated, c.arg(1), &Value::is_log); }
+Value fn_read_var(Call& c) { return swap_state(msg::readVar, c.arg(1), &Value::is_str); }
 
 Value fn_disp_scoreboard(Call&) {
   if (setting_on(set_id::scoreboard)) scoreboard(num(setting_on(set_id::insert) ? 7 : 8));
@@ -373,8 +374,8 @@ Value fn_disp_scoreboard(Call&) {
 Value fn_range_check(Call& c) {
   Value g = c.arg(1), low = c.arg(2), high = c.arg(3);
   if (!is_get(g, c, "RANGECHECK")) return Value::logical(true);
-  if (!flag(g, "changed")) return Value::logical(true);
-  Value v = send(g, "varGet");
+  if (!flag(g, msg::changed)) return Value::logical(true);
+  Value v = send(g, msg::varGet);
   bool below = binary_op(Op::Lt, v, low).as_log();
   bool above = !below && binary_op(Op::Gt, v, high).as_log();
   if (!below && !above) return Value::logical(true);

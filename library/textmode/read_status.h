@@ -18,6 +18,6 @@ Value read_status_class();
 std::string get_var_name(const Value& get);
 
 // A class variable of the read state (the stored slot).
-Value& read_state(std::string_view member);
+Value& read_state(Symbol member);
 
 }  // namespace cvn::lib

@@ -100,12 +100,12 @@ Value fn_error(Call&) { return error_class(); }
 
 Value fn_ismethod(Call& c) {
   if (!c.arg(2).is_str()) return Value::logical(false);
-  return Value::logical(is_method(c.arg(1), c.arg(2).as_str()));
+  return Value::logical(is_method(c.arg(1), intern(c.arg(2).as_str())));
 }
 
 Value fn_ismembervar(Call& c) {
   if (!c.arg(2).is_str()) return Value::logical(false);
-  return Value::logical(is_member_var(c.arg(1), c.arg(2).as_str()));
+  return Value::logical(is_member_var(c.arg(1), intern(c.arg(2).as_str())));
 }
 
 Value fn_classobject(Call& c) {

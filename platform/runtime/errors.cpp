@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/runtime/names.h"
 #include "platform/runtime/thread_state.h"
 
 namespace cvn {
@@ -111,21 +112,21 @@ bool is_main_thread() { return thread_state().thread_id == 1; }
 // Error():new() defaults.
 Value error_init(Call& c) {
   const Value& self = c.self();
-  slot(self, "args") = Value();
-  slot(self, "canDefault") = Value::logical(false);
-  slot(self, "canRetry") = Value::logical(false);
-  slot(self, "canSubstitute") = Value::logical(false);
-  slot(self, "cargo") = Value();
-  slot(self, "description") = Value::str("");
-  slot(self, "filename") = Value::str("");
-  slot(self, "genCode") = Value::integer(0);
-  slot(self, "operation") = Value::str("");
-  slot(self, "osCode") = Value::integer(0);
-  slot(self, "severity") = Value::integer(2);
-  slot(self, "subCode") = Value::integer(0);
-  slot(self, "subSystem") = Value::str("");
-  slot(self, "thread") = Value::integer(thread_state().thread_id);
-  slot(self, "tries") = Value::integer(0);
+  slot(self, msg::args) = Value();
+  slot(self, msg::canDefault) = Value::logical(false);
+  slot(self, msg::canRetry) = Value::logical(false);
+  slot(self, msg::canSubstitute) = Value::logical(false);
+  slot(self, msg::cargo) = Value();
+  slot(self, msg::description) = Value::str("");
+  slot(self, msg::filename) = Value::str("");
+  slot(self, msg::genCode) = Value::integer(0);
+  slot(self, msg::operation) = Value::str("");
+  slot(self, msg::osCode) = Value::integer(0);
+  slot(self, msg::severity) = Value::integer(2);
+  slot(self, msg::subCode) = Value::integer(0);
+  slot(self, msg::subSystem) = Value::str("");
+  slot(self, msg::thread) = Value::integer(thread_state().thread_id);
+  slot(self, msg::tries) = Value::integer(0);
   return self;
 }
 
@@ -180,21 +181,21 @@ Value error_class() { return class_function("Error", define_error_class); }
 Value new_error(const ErrorSpec& what) {
   // Built without sends, so that it works at any call depth.
   Value e = instantiate(error_class());
-  slot(e, "thread") = Value::integer(thread_state().thread_id);
-  slot(e, "tries") = Value::integer(0);
-  slot(e, "genCode") = Value::integer(what.gen_code);
-  slot(e, "subCode") = Value::integer(what.sub_code);
-  slot(e, "subSystem") = Value::str(what.subsystem);
-  slot(e, "operation") = Value::str(what.operation);
-  slot(e, "description") = Value::str(what.description.empty() ? std::string(gen_text(what.gen_code)) : what.description);
-  slot(e, "filename") = Value::str(what.filename);
-  slot(e, "args") = what.args;
-  slot(e, "osCode") = Value::integer(what.os_code);
-  slot(e, "severity") = Value::integer(what.severity);
-  slot(e, "canDefault") = Value::logical(what.can_default);
-  slot(e, "canRetry") = Value::logical(what.can_retry);
-  slot(e, "canSubstitute") = Value::logical(what.can_substitute);
-  slot(e, "cargo") = what.cargo;
+  slot(e, msg::thread) = Value::integer(thread_state().thread_id);
+  slot(e, msg::tries) = Value::integer(0);
+  slot(e, msg::genCode) = Value::integer(what.gen_code);
+  slot(e, msg::subCode) = Value::integer(what.sub_code);
+  slot(e, msg::subSystem) = Value::str(what.subsystem);
+  slot(e, msg::operation) = Value::str(what.operation);
+  slot(e, msg::description) = Value::str(what.description.empty() ? std::string(gen_text(what.gen_code)) : what.description);
+  slot(e, msg::filename) = Value::str(what.filename);
+  slot(e, msg::args) = what.args;
+  slot(e, msg::osCode) = Value::integer(what.os_code);
+  slot(e, msg::severity) = Value::integer(what.severity);
+  slot(e, msg::canDefault) = Value::logical(what.can_default);
+  slot(e, msg::canRetry) = Value::logical(what.can_retry);
+  slot(e, msg::canSubstitute) = Value::logical(what.can_substitute);
+  slot(e, msg::cargo) = what.cargo;
   return e;
 }
 
@@ -333,14 +334,14 @@ TopLevelResult run_top_level(const std::function<void()>& body) {
 }
 
 std::string describe_error(const Value& e) {
-  if (!e.as_object() || !is_member_var(e, "genCode")) return "Break with a value of type " + std::string(1, e.letter());
-  std::string sub = get(e, "subSystem").as_str();
-  std::string op = get(e, "operation").as_str();
-  std::string desc = get(e, "description").as_str();
-  std::string text = (sub.empty() ? "????" : sub) + "/" + std::to_string(get(e, "genCode").as_int());
+  if (!e.as_object() || !is_member_var(e, msg::genCode)) return "Break with a value of type " + std::string(1, e.letter());
+  std::string sub = get(e, msg::subSystem).as_str();
+  std::string op = get(e, msg::operation).as_str();
+  std::string desc = get(e, msg::description).as_str();
+  std::string text = (sub.empty() ? "????" : sub) + "/" + std::to_string(get(e, msg::genCode).as_int());
   if (!op.empty()) text += " " + op;
   text += ": " + desc;
-  std::string file = get(e, "filename").as_str();
+  std::string file = get(e, msg::filename).as_str();
   if (!file.empty()) text += " (" + file + ")";
   return text;
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/names.h"
 #include "platform/runtime/thread_state.h"
 
 namespace cvn {
@@ -24,22 +25,6 @@ struct ClassRegistry {
 ClassRegistry& classes() {
   static auto* r = new ClassRegistry;  // never destroyed: instances may outlive static teardown
   return *r;
-}
-
-// Messages every object understands when its class defines nothing of that name.
-struct Builtins {
-  Symbol new_ = intern("New");
-  Symbol init = intern("Init");
-  Symbol init_class = intern("InitClass");
-  Symbol class_name = intern("ClassName");
-  Symbol class_object = intern("ClassObject");
-  Symbol is_derived_from = intern("IsDerivedFrom");
-  Symbol eval = intern("Eval");
-};
-
-const Builtins& builtins() {
-  static const Builtins b;
-  return b;
 }
 
 template <class T>
@@ -131,19 +116,18 @@ void resolve(const Value& receiver, Target& t) {
 }
 
 Value builtin_send(const Target& t, Symbol message, std::span<const Value> args, bool& handled) {
-  const Builtins& b = builtins();
   handled = true;
-  if (message == b.new_ && t.class_level) {
+  if (message == msg::New && t.class_level) {
     Value inst = instantiate(t.self());
-    if (t.obj->cls->find_method(b.init, false)) send(inst, b.init, args);
+    if (t.obj->cls->find_method(msg::init, false)) send(inst, msg::init, args);
     return inst;
   }
-  if (message == b.init || message == b.init_class) return t.self();
-  if (message == b.class_name) return Value::str(t.obj->cls->name);
-  if (message == b.class_object) return class_object_of(t.self());
-  if (message == b.is_derived_from)
+  if (message == msg::init || message == msg::initClass) return t.self();
+  if (message == msg::className) return Value::str(t.obj->cls->name);
+  if (message == msg::ClassObject) return class_object_of(t.self());
+  if (message == msg::IsDerivedFrom)
     return Value::logical(!args.empty() && is_derived_from(t.self(), args[0].deref()));
-  if (message == b.eval) {
+  if (message == msg::Eval) {
     if (args.empty()) return eval(Value(), {});
     return eval(args[0], args.subspan(1));
   }
@@ -404,7 +388,7 @@ Value class_function(std::string_view name, ClassDefiner define) {
   }
   ClassInfo* raw = info.get();
   r.classes.emplace(key, std::make_pair(std::move(info), class_obj));
-  if (raw->find_method(builtins().init_class, true)) send(class_obj, builtins().init_class, {});
+  if (raw->find_method(msg::initClass, true)) send(class_obj, msg::initClass);
   return class_obj;
 }
 
@@ -542,18 +526,17 @@ Value& slot(const Value& object, Symbol member) {
   return r.holder->slots[r.member->slot];
 }
 
-bool is_method(const Value& object, std::string_view name) {
+bool is_method(const Value& object, Symbol s) {
   Target t;
   resolve(object, t);
   if (!t.obj) return false;
-  Symbol s = intern(name);
   return t.cls->find_method(s, t.class_level) || (!t.class_level && t.cls->find_method(s, true));
 }
 
-bool is_member_var(const Value& object, std::string_view name) {
+bool is_member_var(const Value& object, Symbol name) {
   Target t;
   resolve(object, t);
-  return t.obj && find_member_ref(t, intern(name)).member;
+  return t.obj && find_member_ref(t, name).member;
 }
 
 bool is_derived_from(const Value& object, const Value& class_or_name) {

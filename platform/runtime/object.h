@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/runtime/call.h"
@@ -176,21 +177,27 @@ Value class_function(std::string_view name, ClassDefiner define);
 Value find_class(std::string_view name);  // NIL when no class of that name exists
 void forget_class(std::string_view name);  // removes a class from the registry (detach)
 
-// Sends. Message names match without regard to case. A send, a read or a write
-// of a name the class declares protected or hidden, made from a routine that may
-// not reach it, raises gen::not_exported.
+// Sends, member reads and writes take the name as a Symbol: a fixed name is a
+// constant of its layer's names.h (a Name), a name known only at run time is
+// interned where it is known. Message names match without regard to case. A
+// send, a read or a write of a name the class declares protected or hidden, made
+// from a routine that may not reach it, raises gen::not_exported.
 Value send(const Value& receiver, Symbol message, std::span<const Value> args);
+// The arguments listed (anything to_value takes) rather than given as one span.
 template <class... A>
-Value send(const Value& receiver, std::string_view message, A&&... a) {
+concept ListedArgs = sizeof...(A) != 1 || (!std::is_convertible_v<A, std::span<const Value>> && ...);
+template <class... A>
+  requires ListedArgs<A...>
+Value send(const Value& receiver, Symbol message, A&&... a) {
   const Value args[] = {Value(), to_value(std::forward<A>(a))...};
-  return send(receiver, intern(message), std::span<const Value>(args + 1, sizeof...(A)));
+  return send(receiver, message, std::span<const Value>(args + 1, sizeof...(A)));
 }
 // A send that starts the method lookup at an ancestor of self's class.
 Value send_as(const Value& self, std::string_view ancestor, Symbol message, std::span<const Value> args);
 template <class... A>
-Value send_super(const Value& self, std::string_view ancestor, std::string_view message, A&&... a) {
+Value send_super(const Value& self, std::string_view ancestor, Symbol message, A&&... a) {
   const Value args[] = {Value(), to_value(std::forward<A>(a))...};
-  return send_as(self, ancestor, intern(message), std::span<const Value>(args + 1, sizeof...(A)));
+  return send_as(self, ancestor, message, std::span<const Value>(args + 1, sizeof...(A)));
 }
 
 // The runtime's error for a name no class declares (a fall-back that declines a
@@ -200,17 +207,33 @@ Value not_understood(const Value& receiver, Symbol name, Reach how, std::span<co
 
 // Property read and write: run ACCESS/ASSIGN where there is one (except inside it).
 Value get(const Value& object, Symbol member);
-inline Value get(const Value& object, std::string_view member) { return get(object, intern(member)); }
 void put(const Value& object, Symbol member, Value v);
-inline void put(const Value& object, std::string_view member, Value v) { put(object, intern(member), std::move(v)); }
 // The stored member itself, never running a property method nor asking the
 // fall-back, whatever its visibility (C++ code of the class and its friends).
 // Raises and answers a scratch slot when the object has no such member.
 Value& slot(const Value& object, Symbol member);
-inline Value& slot(const Value& object, std::string_view member) { return slot(object, intern(member)); }
 
-bool is_method(const Value& object, std::string_view name);      // IsMethod
-bool is_member_var(const Value& object, std::string_view name);  // IsMemberVar
+bool is_method(const Value& object, Symbol name);      // IsMethod
+bool is_member_var(const Value& object, Symbol name);  // IsMemberVar
+
+// The same by a name given as text, interned on every call (twice the cost of a
+// send by symbol): for tests, benchmarks and tools. The platform and the library
+// are built without them (CVN_NAMES_BY_SYMBOL_ONLY) and name messages by constants.
+#ifndef CVN_NAMES_BY_SYMBOL_ONLY
+template <class... A>
+Value send(const Value& receiver, std::string_view message, A&&... a) {
+  return send(receiver, intern(message), std::forward<A>(a)...);
+}
+template <class... A>
+Value send_super(const Value& self, std::string_view ancestor, std::string_view message, A&&... a) {
+  return send_super(self, ancestor, intern(message), std::forward<A>(a)...);
+}
+inline Value get(const Value& object, std::string_view member) { return get(object, intern(member)); }
+inline void put(const Value& object, std::string_view member, Value v) { put(object, intern(member), std::move(v)); }
+inline Value& slot(const Value& object, std::string_view member) { return slot(object, intern(member)); }
+inline bool is_method(const Value& object, std::string_view name) { return is_method(object, intern(name)); }
+inline bool is_member_var(const Value& object, std::string_view name) { return is_member_var(object, intern(name)); }
+#endif
 bool is_derived_from(const Value& object, const Value& class_or_name);
 Value class_object_of(const Value& object);  // the class object of an instance (itself for a class)
 std::string class_name_of(const Value& object);

@@ -61,6 +61,12 @@ Symbol intern(std::string_view name) {
   return it->second;
 }
 
+Symbol Name::intern_now() const {
+  const Symbol s = intern(text_);
+  sym_.store(s, std::memory_order_relaxed);
+  return s;
+}
+
 std::string_view symbol_name(Symbol s) {
   SymbolTable& t = table();
   std::shared_lock lock(t.mutex);

@@ -1,6 +1,7 @@
 // Message and member names, interned once into small integers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,26 @@ using Symbol = uint32_t;  // 0 is no symbol
 
 Symbol intern(std::string_view name);
 std::string_view symbol_name(Symbol s);  // as first written
+
+// A message or member name fixed in the source: one constant per name in its
+// layer's names.h (`inline constinit Name Caption{"Caption"};`), interned on its
+// first use and then only read back. Constant-initialised, so usable from any
+// static initialiser and any thread; converts to its Symbol wherever one is taken.
+class Name {
+ public:
+  explicit consteval Name(const char* text) : text_(text) {}
+  Name(const Name&) = delete;
+  Name& operator=(const Name&) = delete;
+  operator Symbol() const {
+    const Symbol s = sym_.load(std::memory_order_relaxed);
+    return s ? s : intern_now();
+  }
+  const char* text() const { return text_; }
+ private:
+  Symbol intern_now() const;
+  const char* text_;
+  mutable std::atomic<Symbol> sym_{0};
+};
 std::string upper(std::string_view s);   // ASCII upper case
 std::string lower(std::string_view s);
 bool iequals(std::string_view a, std::string_view b);

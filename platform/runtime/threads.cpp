@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/runtime/names.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/thread_state.h"
 
@@ -115,17 +116,12 @@ void register_exit_hook() {
   std::call_once(once, [] { std::atexit(stop_threads_at_exit); });
 }
 
-Symbol core_symbol() {
-  static const Symbol s = intern("__core");
-  return s;
-}
-
 std::mutex g_core_mutex;  // guards the lazy creation of a core
 
 Rc<ThreadCore> core_of(const Value& self) {
   ObjectData* o = self.deref().as_object();
   if (!o || o->is_class) return {};
-  const MemberInfo* m = o->cls->find_member(core_symbol(), false);
+  const MemberInfo* m = o->cls->find_member(msg::core_slot, false);
   if (!m || m->slot < 0 || static_cast<size_t>(m->slot) >= o->slots.size()) return {};
   std::lock_guard lock(g_core_mutex);
   Value& v = o->slots[m->slot];
@@ -170,7 +166,7 @@ struct RunOutcome {
 Value evaluate(const Value& self, const Value& work, std::span<const Value> args) {
   if (work.is_block()) return eval(work, args);
   if (work.is_str()) return call_function(work.as_str(), args);
-  return send(self, intern("execute"), args);
+  return send(self, msg::execute, args);
 }
 
 Value internal_failure() {
@@ -358,7 +354,7 @@ Value m_start(Call& c) {
     raise(e);
     return Value::logical(false);
   }
-  if (work.is_nil() && !is_method(self, "execute")) {
+  if (work.is_nil() && !is_method(self, msg::execute)) {
     raise_args_of("START", c, gen::arg_value);
     return Value::logical(false);
   }
@@ -472,7 +468,7 @@ Value m_interval(Call& c) {
 
 void define_thread_class(ClassBuilder& b) {
   b.var("cargo");
-  b.var("__core", attr::protected_var);
+  b.var(msg::core_slot.text(), attr::protected_var);
   b.access("active", "active", m_active);
   b.access("threadId", "threadId", m_thread_id);
   b.access("result", "result", m_result);
@@ -557,7 +553,7 @@ Value thread_object() {
   ThreadState& ts = thread_state();
   if (!ts.thread_object.is_nil()) return ts.thread_object;
   if (t_adopted.is_nil()) {
-    Value obj = send(thread_class(), intern("new"), {});
+    Value obj = send(thread_class(), msg::New);
     if (Rc<ThreadCore> core = core_of(obj)) {
       std::lock_guard lock(core->mutex);
       core->adopted = true;

@@ -6,6 +6,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/object.h"
+#include "platform/screen/names.h"
 #include "platform/screen/text_screen.h"
 
 namespace cvn::screen {
@@ -22,27 +23,25 @@ AppWindow& app() {
   return *a;
 }
 
-constexpr std::string_view kStatus = "__status";
-
 Value m_init(Call& c) {
-  slot(c.self(), "CreateBuffer") = Value::logical(false);
-  slot(c.self(), kStatus) = Value::integer(window_status::init);
+  slot(c.self(), msg::CreateBuffer) = Value::logical(false);
+  slot(c.self(), msg::status_slot) = Value::integer(window_status::init);
   return c.self();
 }
 
 Value m_create(Call& c) {
-  if (get(c.self(), "CreateBuffer").as_log()) text_screen().clear();
-  slot(c.self(), kStatus) = Value::integer(window_status::create);
+  if (get(c.self(), msg::CreateBuffer).as_log()) text_screen().clear();
+  slot(c.self(), msg::status_slot) = Value::integer(window_status::create);
   return c.self();
 }
 
 Value m_destroy(Call& c) {
-  slot(c.self(), kStatus) = Value::integer(window_status::init);
+  slot(c.self(), msg::status_slot) = Value::integer(window_status::init);
   return c.self();
 }
 
 Value m_status(Call& c) {
-  Value s = slot(c.self(), kStatus);
+  Value s = slot(c.self(), msg::status_slot);
   return s.is_num() ? s : Value::integer(window_status::init);
 }
 
@@ -51,7 +50,7 @@ Value m_maxcol(Call&) { return Value::integer(text_screen().max_col()); }
 
 void define_root_crt(ClassBuilder& b) {
   b.var("CreateBuffer");
-  b.var(kStatus, attr::protected_var);
+  b.var(msg::status_slot.text(), attr::protected_var);
   b.method("Init", m_init);
   b.method("Create", m_create);
   b.method("Destroy", m_destroy);

@@ -14,15 +14,16 @@
 #include "platform/runtime/object.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/colors.h"
+#include "platform/screen/names.h"
 #include "platform/screen/text_screen.h"
 
 namespace cvn::screen {
 
 namespace {
 
-Value& S(const Value& self, std::string_view member) { return slot(self, member); }
-bool flag(const Value& self, std::string_view member) { return S(self, member).as_log(); }
-int num(const Value& self, std::string_view member) {
+Value& S(const Value& self, Symbol member) { return slot(self, member); }
+bool flag(const Value& self, Symbol member) { return S(self, member).as_log(); }
+int num(const Value& self, Symbol member) {
   const Value& v = S(self, member);
   return v.is_num() ? static_cast<int>(v.as_int()) : 0;
 }
@@ -283,13 +284,13 @@ char accept(const Layout& l, int pos, char c) {
 // ---- access to the instance ----------------------------------------------------
 
 Value var_get(const Value& self) {
-  Value b = S(self, "block");
+  Value b = S(self, msg::block);
   if (!b.is_block()) return Value();
   return eval(b, {});
 }
 
 Value var_put(const Value& self, const Value& x) {
-  Value b = S(self, "block");
+  Value b = S(self, msg::block);
   if (!b.is_block()) return Value();
   const Value args[] = {x};
   eval(b, args);
@@ -299,16 +300,16 @@ Value var_put(const Value& self, const Value& x) {
 // The layout of the Get: from the value it had at setFocus while it has the focus.
 Layout layout_of(const Value& self, const Value& value) {
   size_t len = value.is_str() ? value.as_str().size() : 0;
-  return layout_for(value, S(self, "picture"), len);
+  return layout_for(value, S(self, msg::picture), len);
 }
 
-Layout focus_layout(const Value& self) { return layout_of(self, S(self, "original")); }
+Layout focus_layout(const Value& self) { return layout_of(self, S(self, msg::original)); }
 
-std::string buffer_of(const Value& self) { return S(self, "buffer").as_str(); }
+std::string buffer_of(const Value& self) { return S(self, msg::buffer).as_str(); }
 
 void set_buffer(const Value& self, std::string buf) {
-  if (buf != buffer_of(self)) S(self, "changed") = Value::logical(true);
-  S(self, "buffer") = Value::str(std::move(buf));
+  if (buf != buffer_of(self)) S(self, msg::changed) = Value::logical(true);
+  S(self, msg::buffer) = Value::str(std::move(buf));
 }
 
 // ---- methods -------------------------------------------------------------------
@@ -320,29 +321,29 @@ Value m_init(Call& c) {
              !(block.is_nil() || block.is_block()) || !(name.is_nil() || name.is_str()) ||
              !(pic.is_nil() || pic.is_str()) || !(color.is_nil() || color.is_str());
   if (bad) raise_args_of("GET:INIT", c);
-  S(self, "row") = row.is_num() ? row : Value::integer(text_screen().row());
-  S(self, "col") = col.is_num() ? col : Value::integer(text_screen().col());
-  S(self, "block") = block.is_block() ? block : Value();
-  S(self, "name") = name.is_str() ? name : Value();
-  S(self, "picture") = pic.is_str() ? pic : Value();
+  S(self, msg::row) = row.is_num() ? row : Value::integer(text_screen().row());
+  S(self, msg::col) = col.is_num() ? col : Value::integer(text_screen().col());
+  S(self, msg::block) = block.is_block() ? block : Value();
+  S(self, msg::name) = name.is_str() ? name : Value();
+  S(self, msg::picture) = pic.is_str() ? pic : Value();
   ColorSet cs = current_colors();
-  S(self, "colorSpec") = color.is_str() ? color
+  S(self, msg::colorSpec) = color.is_str() ? color
       : Value::str(cs.parts[static_cast<int>(ColorPart::standard)] + "," +
                    cs.parts[static_cast<int>(ColorPart::enhanced)]);
-  S(self, "exitState") = Value::integer(0);
-  for (const char* m : {"hasFocus", "changed", "clear", "minus", "rejected", "typeOut"})
-    S(self, m) = Value::logical(false);
-  S(self, "pos") = Value::integer(0);
-  S(self, "decPos") = Value::integer(0);
+  S(self, msg::exitState) = Value::integer(0);
+  for (const Name* m : {&msg::hasFocus, &msg::changed, &msg::clear, &msg::minus, &msg::rejected, &msg::typeOut})
+    S(self, *m) = Value::logical(false);
+  S(self, msg::pos) = Value::integer(0);
+  S(self, msg::decPos) = Value::integer(0);
   Value v = var_get(self);
-  S(self, "type") = Value::str(std::string(1, v.letter()));
-  S(self, "buffer") = Value::str(display_form(layout_of(self, v), v));
+  S(self, msg::type) = Value::str(std::string(1, v.letter()));
+  S(self, msg::buffer) = Value::str(display_form(layout_of(self, v), v));
   return self;
 }
 
 Value m_display(Call& c) {
   const Value& self = c.self();
-  bool focus = flag(self, "hasFocus");
+  bool focus = flag(self, msg::hasFocus);
   std::string text;
   if (focus) {
     text = buffer_of(self);
@@ -351,7 +352,7 @@ Value m_display(Call& c) {
     text = display_form(layout_of(self, v), v);
   }
   ColorSet base = current_colors();
-  std::string colors = S(self, "colorSpec").as_str();
+  std::string colors = S(self, msg::colorSpec).as_str();
   // The Get's two pairs: without and with the focus.
   std::string unsel = colors.substr(0, colors.find(',')), sel;
   size_t comma = colors.find(',');
@@ -361,11 +362,11 @@ Value m_display(Call& c) {
     return a ? *a : fallback;
   };
   uint8_t attr = focus ? pair_attr(sel, base.attr(ColorPart::enhanced)) : pair_attr(unsel, base.attr(ColorPart::standard));
-  int row = num(self, "row"), col = num(self, "col");
+  int row = num(self, msg::row), col = num(self, msg::col);
   TextScreen& ts = text_screen();
   auto lock = ts.lock();
   ts.write(row, col, text, attr);
-  if (focus) ts.set_pos(row, col + std::max(num(self, "pos"), 1) - 1);
+  if (focus) ts.set_pos(row, col + std::max(num(self, msg::pos), 1) - 1);
   return self;
 }
 
@@ -376,32 +377,32 @@ void redisplay(const Value& self) {
 
 Value m_set_focus(Call& c) {
   const Value& self = c.self();
-  if (flag(self, "hasFocus")) return self;
+  if (flag(self, msg::hasFocus)) return self;
   Value v = var_get(self);
-  S(self, "original") = v;
-  S(self, "type") = Value::str(std::string(1, v.letter()));
+  S(self, msg::original) = v;
+  S(self, msg::type) = Value::str(std::string(1, v.letter()));
   Layout l = focus_layout(self);
-  S(self, "hasFocus") = Value::logical(true);
-  S(self, "buffer") = Value::str(make_buffer(l, v));
-  S(self, "pos") = Value::integer(l.first());
-  S(self, "decPos") = Value::integer(l.dec_pos);
-  S(self, "changed") = Value::logical(false);
-  S(self, "clear") = Value::logical(l.type == 'N' || l.pic.has('K'));
-  S(self, "minus") = Value::logical(l.type == 'N' && v.as_num() < 0);
-  S(self, "rejected") = Value::logical(false);
-  S(self, "typeOut") = Value::logical(l.first() == 0);
+  S(self, msg::hasFocus) = Value::logical(true);
+  S(self, msg::buffer) = Value::str(make_buffer(l, v));
+  S(self, msg::pos) = Value::integer(l.first());
+  S(self, msg::decPos) = Value::integer(l.dec_pos);
+  S(self, msg::changed) = Value::logical(false);
+  S(self, msg::clear) = Value::logical(l.type == 'N' || l.pic.has('K'));
+  S(self, msg::minus) = Value::logical(l.type == 'N' && v.as_num() < 0);
+  S(self, msg::rejected) = Value::logical(false);
+  S(self, msg::typeOut) = Value::logical(l.first() == 0);
   redisplay(self);
   return self;
 }
 
 Value m_kill_focus(Call& c) {
   const Value& self = c.self();
-  S(self, "hasFocus") = Value::logical(false);
-  S(self, "pos") = Value::integer(0);
-  S(self, "clear") = Value::logical(false);
-  S(self, "typeOut") = Value::logical(false);
+  S(self, msg::hasFocus) = Value::logical(false);
+  S(self, msg::pos) = Value::integer(0);
+  S(self, msg::clear) = Value::logical(false);
+  S(self, msg::typeOut) = Value::logical(false);
   Value v = var_get(self);
-  S(self, "buffer") = Value::str(display_form(layout_of(self, v), v));
+  S(self, msg::buffer) = Value::str(display_form(layout_of(self, v), v));
   redisplay(self);
   return self;
 }
@@ -411,30 +412,30 @@ Value m_var_put(Call& c) { return var_put(c.self(), c.arg(1)); }
 
 Value m_assign(Call& c) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus")) return self;
+  if (!flag(self, msg::hasFocus)) return self;
   Layout l = focus_layout(self);
-  var_put(self, unformat(l, buffer_of(self), S(self, "original")));
+  var_put(self, unformat(l, buffer_of(self), S(self, msg::original)));
   return self;
 }
 
 // Buffer from the variable; the cursor to the first position.
 Value m_reset(Call& c) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus")) return self;
+  if (!flag(self, msg::hasFocus)) return self;
   Layout l = focus_layout(self);
-  S(self, "buffer") = Value::str(make_buffer(l, var_get(self)));
-  S(self, "pos") = Value::integer(l.first());
-  S(self, "rejected") = Value::logical(false);
-  S(self, "typeOut") = Value::logical(l.first() == 0);
+  S(self, msg::buffer) = Value::str(make_buffer(l, var_get(self)));
+  S(self, msg::pos) = Value::integer(l.first());
+  S(self, msg::rejected) = Value::logical(false);
+  S(self, msg::typeOut) = Value::logical(l.first() == 0);
   redisplay(self);
   return self;
 }
 
 Value m_update_buffer(Call& c) {
   const Value& self = c.self();
-  if (flag(self, "hasFocus")) {
+  if (flag(self, msg::hasFocus)) {
     Layout l = focus_layout(self);
-    S(self, "buffer") = Value::str(make_buffer(l, var_get(self)));
+    S(self, msg::buffer) = Value::str(make_buffer(l, var_get(self)));
   }
   redisplay(self);
   return self;
@@ -443,12 +444,12 @@ Value m_update_buffer(Call& c) {
 // Drops the edit: the buffer shows the value the Get had when it took the focus.
 Value m_undo(Call& c) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus")) return self;
+  if (!flag(self, msg::hasFocus)) return self;
   Layout l = focus_layout(self);
-  S(self, "buffer") = Value::str(make_buffer(l, S(self, "original")));
-  S(self, "pos") = Value::integer(l.first());
-  S(self, "changed") = Value::logical(false);
-  S(self, "typeOut") = Value::logical(l.first() == 0);
+  S(self, msg::buffer) = Value::str(make_buffer(l, S(self, msg::original)));
+  S(self, msg::pos) = Value::integer(l.first());
+  S(self, msg::changed) = Value::logical(false);
+  S(self, msg::typeOut) = Value::logical(l.first() == 0);
   redisplay(self);
   return self;
 }
@@ -457,13 +458,13 @@ Value m_undo(Call& c) {
 template <class F>
 Value move(Call& c, F f) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus")) return self;
+  if (!flag(self, msg::hasFocus)) return self;
   Layout l = focus_layout(self);
-  int pos = num(self, "pos");
+  int pos = num(self, msg::pos);
   int np = f(l, buffer_of(self), pos);
-  if (np > 0) S(self, "pos") = Value::integer(np);
-  S(self, "typeOut") = Value::logical(false);
-  S(self, "clear") = Value::logical(false);
+  if (np > 0) S(self, msg::pos) = Value::integer(np);
+  S(self, msg::typeOut) = Value::logical(false);
+  S(self, msg::clear) = Value::logical(false);
   redisplay(self);
   return self;
 }
@@ -513,16 +514,16 @@ void delete_at(const Layout& l, std::string& b, int pos, int n) {
 template <class F>
 Value edit(Call& c, F f) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus")) return self;
+  if (!flag(self, msg::hasFocus)) return self;
   Layout l = focus_layout(self);
   std::string b = buffer_of(self);
-  int pos = num(self, "pos");
+  int pos = num(self, msg::pos);
   if (!l.editable(pos)) return self;
   int np = f(l, b, pos);
   set_buffer(self, std::move(b));
-  S(self, "pos") = Value::integer(np);
-  S(self, "typeOut") = Value::logical(false);
-  S(self, "clear") = Value::logical(false);
+  S(self, msg::pos) = Value::integer(np);
+  S(self, msg::typeOut) = Value::logical(false);
+  S(self, msg::clear) = Value::logical(false);
   redisplay(self);
   return self;
 }
@@ -575,25 +576,25 @@ Value type_char(Call& c, bool shift) {
     raise_args_of(shift ? "GET:INSERT" : "GET:OVERSTRIKE", c);
     return self;
   }
-  if (!flag(self, "hasFocus")) return self;
+  if (!flag(self, msg::hasFocus)) return self;
   Layout l = focus_layout(self);
   std::string b = buffer_of(self);
-  int pos = num(self, "pos");
+  int pos = num(self, msg::pos);
   if (!l.editable(pos)) {
-    S(self, "rejected") = Value::logical(true);
+    S(self, msg::rejected) = Value::logical(true);
     return self;
   }
   char r = accept(l, pos, ch.as_str()[0]);
   if (!r) {
-    S(self, "rejected") = Value::logical(true);
+    S(self, msg::rejected) = Value::logical(true);
     return self;
   }
-  S(self, "rejected") = Value::logical(false);
-  if (flag(self, "clear") && pos == l.first()) {
+  S(self, msg::rejected) = Value::logical(false);
+  if (flag(self, msg::clear) && pos == l.first()) {
     for (int q = l.first(); q; q = l.next(q)) b[q - 1] = ' ';
     if (l.type == 'N' && l.dec_pos) b[l.dec_pos - 1] = '.';
   }
-  S(self, "clear") = Value::logical(false);
+  S(self, msg::clear) = Value::logical(false);
   if (shift) {
     std::vector<int> ps;
     for (int q = pos; q; q = l.next(q)) ps.push_back(q);
@@ -603,10 +604,10 @@ Value type_char(Call& c, bool shift) {
   set_buffer(self, std::move(b));
   int np = l.next(pos);
   if (np) {
-    S(self, "pos") = Value::integer(np);
-    S(self, "typeOut") = Value::logical(false);
+    S(self, msg::pos) = Value::integer(np);
+    S(self, msg::typeOut) = Value::logical(false);
   } else {
-    S(self, "typeOut") = Value::logical(true);
+    S(self, msg::typeOut) = Value::logical(true);
   }
   redisplay(self);
   return self;
@@ -618,13 +619,13 @@ Value m_overstrike(Call& c) { return type_char(c, false); }
 // A numeric Get about to take its decimal point: a fresh edit starts from blank.
 Value m_cond_clear(Call& c) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus") || !flag(self, "clear")) return self;
+  if (!flag(self, msg::hasFocus) || !flag(self, msg::clear)) return self;
   Layout l = focus_layout(self);
-  if (num(self, "pos") != l.first()) return self;
+  if (num(self, msg::pos) != l.first()) return self;
   std::string b = buffer_of(self);
   for (int q = l.first(); q; q = l.next(q)) b[q - 1] = ' ';
   set_buffer(self, std::move(b));
-  S(self, "clear") = Value::logical(false);
+  S(self, msg::clear) = Value::logical(false);
   redisplay(self);
   return self;
 }
@@ -632,7 +633,7 @@ Value m_cond_clear(Call& c) {
 // The integer part right-justified before the decimal point; the cursor behind it.
 Value m_to_dec_pos(Call& c) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus")) return self;
+  if (!flag(self, msg::hasFocus)) return self;
   Layout l = focus_layout(self);
   if (l.type != 'N') return self;
   std::string b = buffer_of(self);
@@ -651,15 +652,15 @@ Value m_to_dec_pos(Call& c) {
   if (l.dec_pos) b[l.dec_pos - 1] = '.';
   set_buffer(self, std::move(b));
   int np = l.dec_pos ? l.next(l.dec_pos) : l.last();
-  if (np) S(self, "pos") = Value::integer(np);
-  S(self, "clear") = Value::logical(false);
+  if (np) S(self, msg::pos) = Value::integer(np);
+  S(self, msg::clear) = Value::logical(false);
   redisplay(self);
   return self;
 }
 
 Value m_bad_date(Call& c) {
   const Value& self = c.self();
-  if (!flag(self, "hasFocus")) return Value::logical(false);
+  if (!flag(self, msg::hasFocus)) return Value::logical(false);
   Layout l = focus_layout(self);
   if (l.type != 'D') return Value::logical(false);
   std::string b = buffer_of(self);
@@ -670,7 +671,7 @@ Value m_bad_date(Call& c) {
 
 Value m_width(Call& c) {
   const Value& self = c.self();
-  if (flag(self, "hasFocus")) return Value::integer(static_cast<int64_t>(buffer_of(self).size()));
+  if (flag(self, msg::hasFocus)) return Value::integer(static_cast<int64_t>(buffer_of(self).size()));
   Value v = var_get(self);
   return Value::integer(static_cast<int64_t>(display_form(layout_of(self, v), v).size()));
 }
@@ -685,8 +686,8 @@ Value m_pos_in_buffer(Call& c) {
   }
   Call wc({}, &self);
   int64_t w = m_width(wc).as_int();
-  int64_t col = num(self, "col"), off = cl.as_int() - col;
-  if (r.as_int() != num(self, "row") || off < 0 || off >= w) return Value::integer(0);
+  int64_t col = num(self, msg::col), off = cl.as_int() - col;
+  if (r.as_int() != num(self, msg::row) || off < 0 || off >= w) return Value::integer(0);
   return Value::integer(off + 1);
 }
 
@@ -731,7 +732,7 @@ Value fn_get(Call&) { return get_class(); }
 
 Value fn_getnew(Call& c) {
   std::vector<Value> args(c.args().begin(), c.args().end());
-  return send(get_class(), intern("New"), args);
+  return send(get_class(), msg::New, args);
 }
 
 }  // namespace

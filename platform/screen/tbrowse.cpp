@@ -27,33 +27,12 @@
 #include "platform/runtime/symbols.h"
 #include "platform/screen/colors.h"
 #include "platform/screen/events.h"
+#include "platform/screen/names.h"
 #include "platform/screen/text_screen.h"
 
 namespace cvn::screen {
 
 namespace {
-
-// Member and message names, interned once.
-struct Names {
-  Symbol n_top = intern("nTop"), n_left = intern("nLeft"), n_bottom = intern("nBottom"), n_right = intern("nRight");
-  Symbol go_top_block = intern("goTopBlock"), go_bottom_block = intern("goBottomBlock");
-  Symbol skip_block = intern("skipBlock");
-  Symbol head_sep = intern("headSep"), col_sep = intern("colSep"), foot_sep = intern("footSep");
-  Symbol color_spec = intern("colorSpec"), cargo = intern("cargo");
-  Symbol row_pos = intern("rowPos"), col_pos = intern("colPos"), freeze = intern("freeze");
-  Symbol auto_lite = intern("autoLite"), hit_top = intern("hitTop"), hit_bottom = intern("hitBottom");
-  Symbol stable = intern("stable"), row_count = intern("rowCount"), col_count = intern("colCount");
-  Symbol left_visible = intern("leftVisible"), right_visible = intern("rightVisible");
-  // TBColumn
-  Symbol block = intern("block"), color_block = intern("colorBlock"), def_color = intern("defColor");
-  Symbol footing = intern("footing"), heading = intern("heading"), picture = intern("picture");
-  Symbol width = intern("width");
-};
-
-const Names& names() {
-  static const Names n;
-  return n;
-}
 
 struct ColorRectEntry {
   int top, left, bottom, right;  // data rows and column numbers of the browse
@@ -191,13 +170,13 @@ std::string fit(const std::string& s, int w) {
 }
 
 std::string cell_text(const Value& column, const Value& v) {
-  return transform_text(v, text_of(slot(column, names().picture)));
+  return transform_text(v, text_of(slot(column, msg::picture)));
 }
 
 // ---- colours ------------------------------------------------------------------------
 
 void parse_colors(const Value& self, BrowseState& st) {
-  const Value& spec = m(self, names().color_spec);
+  const Value& spec = m(self, msg::colorSpec);
   const bool own = spec.is_str() && spec.len() > 0;
   if (st.colors_valid && own && spec.as_str() == st.colors_text) return;
   std::string colors = own ? spec.as_str() : current_colors().text();
@@ -228,7 +207,7 @@ uint8_t color_at(const BrowseState& st, int index) {
 // ---- the data source ----------------------------------------------------------------
 
 int skip_n(const Value& self, int n) {
-  const Value block = m(self, names().skip_block);
+  const Value block = m(self, msg::skipBlock);
   if (!block.is_block()) return 0;
   const Value r = eval_with(block, n, self);
   return r.is_num() ? static_cast<int>(std::clamp<int64_t>(r.as_int(), -1000000, 1000000)) : 0;
@@ -237,27 +216,26 @@ int skip_n(const Value& self, int n) {
 // ---- layout -------------------------------------------------------------------------
 
 Layout compute_layout(const Value& self, const BrowseState& st) {
-  const Names& N = names();
   Layout L;
   TextScreen& scr = text_screen();
   // Corners far off the screen are cut to it plus one, so sizes stay small.
-  L.top = std::clamp(num(self, N.n_top, 0), -1, kMaxRows);
-  L.left = std::clamp(num(self, N.n_left, 0), -1, kMaxCols);
-  L.bottom = std::clamp(num(self, N.n_bottom, scr.max_row()), -1, kMaxRows);
-  L.right = std::clamp(num(self, N.n_right, scr.max_col()), -1, kMaxCols);
+  L.top = std::clamp(num(self, msg::nTop, 0), -1, kMaxRows);
+  L.left = std::clamp(num(self, msg::nLeft, 0), -1, kMaxCols);
+  L.bottom = std::clamp(num(self, msg::nBottom, scr.max_row()), -1, kMaxRows);
+  L.right = std::clamp(num(self, msg::nRight, scr.max_col()), -1, kMaxCols);
   const int count = static_cast<int>(st.columns.size());
   bool any_head = false, any_foot = false;
-  L.head_sep = !text_of(m(self, N.head_sep)).empty();
-  L.foot_sep = !text_of(m(self, N.foot_sep)).empty();
+  L.head_sep = !text_of(m(self, msg::headSep)).empty();
+  L.foot_sep = !text_of(m(self, msg::footSep)).empty();
   for (const Value& c : st.columns) {
-    const auto h = split_lines(text_of(slot(c, N.heading)));
-    const auto f = split_lines(text_of(slot(c, N.footing)));
+    const auto h = split_lines(text_of(slot(c, msg::heading)));
+    const auto f = split_lines(text_of(slot(c, msg::footing)));
     if (!h.empty()) any_head = true;
     if (!f.empty()) any_foot = true;
     L.head_lines = std::max<int>(L.head_lines, static_cast<int>(h.size()));
     L.foot_lines = std::max<int>(L.foot_lines, static_cast<int>(f.size()));
-    if (!text_of(slot(c, N.head_sep)).empty()) L.head_sep = true;
-    if (!text_of(slot(c, N.foot_sep)).empty()) L.foot_sep = true;
+    if (!text_of(slot(c, msg::headSep)).empty()) L.head_sep = true;
+    if (!text_of(slot(c, msg::footSep)).empty()) L.foot_sep = true;
   }
   if (!any_head) L.head_lines = 0;
   if (!any_foot) L.foot_lines = 0;
@@ -267,10 +245,10 @@ Layout compute_layout(const Value& self, const BrowseState& st) {
 
   auto width = [&](int c) { return c >= 1 && c <= static_cast<int>(st.widths.size()) ? st.widths[c - 1] : 0; };
   auto sep_before = [&](int c) {
-    const Value s = slot(st.columns[c - 1], N.col_sep);
-    return s.is_str() ? s.as_str() : text_of(m(self, N.col_sep));
+    const Value s = slot(st.columns[c - 1], msg::colSep);
+    return s.is_str() ? s.as_str() : text_of(m(self, msg::colSep));
   };
-  const int freeze = std::clamp(num(self, N.freeze, 0), 0, count);
+  const int freeze = std::clamp(num(self, msg::freeze, 0), 0, count);
   int x = L.left;
   bool first = true;
   for (int c = 1; c <= freeze; ++c) {
@@ -283,8 +261,8 @@ Layout compute_layout(const Value& self, const BrowseState& st) {
     first = false;
   }
   L.frozen_width = x - L.left;
-  const int col_pos = num(self, N.col_pos, 1);
-  int lv = std::clamp(num(self, N.left_visible, freeze + 1), freeze + 1, std::max(freeze + 1, count));
+  const int col_pos = num(self, msg::colPos, 1);
+  int lv = std::clamp(num(self, msg::leftVisible, freeze + 1), freeze + 1, std::max(freeze + 1, count));
   if (col_pos > freeze && col_pos < lv) lv = col_pos;
   const size_t frozen_places = L.places.size();
   for (;;) {
@@ -319,12 +297,13 @@ Layout compute_layout(const Value& self, const BrowseState& st) {
 // The members the layout is computed from, in one list compared value by value.
 template <class Visit>
 void for_layout_members(const Value& self, BrowseState& st, Visit visit) {
-  const Names& N = names();
-  for (Symbol s : {N.n_top, N.n_left, N.n_bottom, N.n_right, N.head_sep, N.col_sep, N.foot_sep, N.freeze, N.col_pos,
-                   N.left_visible})
+  for (Symbol s : std::initializer_list<Symbol>{msg::nTop, msg::nLeft, msg::nBottom, msg::nRight, msg::headSep,
+                                                msg::colSep, msg::footSep, msg::freeze, msg::colPos, msg::leftVisible})
     visit(m(self, s));
   for (size_t i = 0; i < st.columns.size(); ++i)
-    for (Symbol s : {N.heading, N.footing, N.head_sep, N.col_sep, N.foot_sep, N.width}) visit(cm(st, i, s));
+    for (Symbol s : std::initializer_list<Symbol>{msg::heading, msg::footing, msg::headSep, msg::colSep, msg::footSep,
+                                                  msg::width})
+      visit(cm(st, i, s));
   visit(Value::integer(text_screen().rows() * kMaxCols + text_screen().cols()));
 }
 
@@ -346,17 +325,16 @@ bool layout_key_unchanged(const Value& self, BrowseState& st) {
 }
 
 void configure(const Value&, BrowseState& st) {
-  const Names& N = names();
   st.widths.clear();
   for (const Value& c : st.columns) {
-    const Value w = slot(c, N.width);
+    const Value w = slot(c, msg::width);
     int width = 0;
     if (w.is_num() && w.as_int() > 0) {
       width = static_cast<int>(std::min<int64_t>(w.as_int(), kMaxCols));
     } else {
-      for (const auto& s : split_lines(text_of(slot(c, N.heading)))) width = std::max<int>(width, s.size());
-      for (const auto& s : split_lines(text_of(slot(c, N.footing)))) width = std::max<int>(width, s.size());
-      const Value b = slot(c, N.block);
+      for (const auto& s : split_lines(text_of(slot(c, msg::heading)))) width = std::max<int>(width, s.size());
+      for (const auto& s : split_lines(text_of(slot(c, msg::footing)))) width = std::max<int>(width, s.size());
+      const Value b = slot(c, msg::block);
       if (b.is_block()) width = std::max<int>(width, cell_text(c, eval_with(b)).size());
     }
     st.widths.push_back(std::min(width, kMaxCols));
@@ -373,17 +351,16 @@ void fetch_all(BrowseState& st) {
 // The current layout: computed again only when a member it depends on changed;
 // a change of the visible columns or the geometry marks every row and the frame.
 const Layout& current_layout(const Value& self, BrowseState& st) {
-  const Names& N = names();
   if (!st.configured) configure(self, st);
   if (!st.layout_valid || !layout_key_unchanged(self, st)) {
     Layout L = compute_layout(self, st);
     const bool same = st.layout_valid && same_geometry(L, st.layout);
     st.layout = std::move(L);
     st.layout_valid = true;
-    set_num(self, N.row_count, st.layout.rows);
-    set_num(self, N.col_count, static_cast<int>(st.columns.size()));
-    set_num(self, N.left_visible, st.layout.left_visible);
-    set_num(self, N.right_visible, st.layout.right_visible);
+    set_num(self, msg::rowCount, st.layout.rows);
+    set_num(self, msg::colCount, static_cast<int>(st.columns.size()));
+    set_num(self, msg::leftVisible, st.layout.left_visible);
+    set_num(self, msg::rightVisible, st.layout.right_visible);
     st.layout_key = layout_key(self, st);  // after publishing leftVisible
     if (st.need.size() != static_cast<size_t>(st.layout.rows)) {
       st.need.assign(static_cast<size_t>(st.layout.rows), Need::fetch);
@@ -400,7 +377,6 @@ const Layout& current_layout(const Value& self, BrowseState& st) {
 // ---- drawing ------------------------------------------------------------------------
 
 void draw_frame(const Value& self, const BrowseState& st, const Layout& L) {
-  const Names& N = names();
   TextScreen& scr = text_screen();
   const uint8_t std_attr = color_at(st, 1);
   auto blank_row = [&](int row) { scr.fill(Rect{row, L.left, row, L.right}, Cell{' ', std_attr}); };
@@ -408,7 +384,7 @@ void draw_frame(const Value& self, const BrowseState& st, const Layout& L) {
     blank_row(row);
     for (const Place& p : L.places) {
       const Value c = st.columns[p.index - 1];
-      auto lines = split_lines(text_of(slot(c, head ? N.heading : N.footing)));
+      auto lines = split_lines(text_of(slot(c, head ? msg::heading : msg::footing)));
       const int n = head ? L.head_lines : L.foot_lines;
       // Headings sit at the bottom of their lines, footings at the top.
       const int k = head ? line - (n - static_cast<int>(lines.size())) : line;
@@ -432,15 +408,14 @@ void draw_frame(const Value& self, const BrowseState& st, const Layout& L) {
     }
   };
   for (int i = 0; i < L.head_lines; ++i) lines_row(L.top + i, i, true);
-  if (L.head_sep) sep_row(L.top + L.head_lines, N.head_sep);
+  if (L.head_sep) sep_row(L.top + L.head_lines, msg::headSep);
   const int foot_top = L.data_top + L.rows;
-  if (L.foot_sep) sep_row(foot_top, N.foot_sep);
+  if (L.foot_sep) sep_row(foot_top, msg::footSep);
   for (int i = 0; i < L.foot_lines; ++i) lines_row(foot_top + (L.foot_sep ? 1 : 0) + i, i, false);
 }
 
 // Reads data row `row` (1-based) from the record the data source stands on.
 void fetch_row(BrowseState& st, const Layout& L, int row) {
-  const Names& N = names();
   RowCache& rc = st.rows[row - 1];
   rc.valid = true;
   rc.exists = true;
@@ -448,7 +423,7 @@ void fetch_row(BrowseState& st, const Layout& L, int row) {
   rc.colors.clear();
   for (const Place& p : L.places) {
     const size_t ci = static_cast<size_t>(p.index - 1);
-    const Value b = cm(st, ci, N.block);
+    const Value b = cm(st, ci, msg::block);
     const Value v = b.is_block() ? eval_with(b) : Value();
     std::pair<int, int> colors{1, 2};
     auto take = [&](const Value& a) {
@@ -457,10 +432,10 @@ void fetch_row(BrowseState& st, const Layout& L, int row) {
       if (arr->items.size() >= 1 && arr->items[0].is_num()) colors.first = static_cast<int>(arr->items[0].as_int());
       if (arr->items.size() >= 2 && arr->items[1].is_num()) colors.second = static_cast<int>(arr->items[1].as_int());
     };
-    take(cm(st, ci, N.def_color));
-    const Value cb = cm(st, ci, N.color_block);
+    take(cm(st, ci, msg::defColor));
+    const Value cb = cm(st, ci, msg::colorBlock);
     if (cb.is_block()) take(eval_with(cb, v));
-    rc.texts.push_back(fit(transform_text(v, text_of(cm(st, ci, N.picture))), p.w));
+    rc.texts.push_back(fit(transform_text(v, text_of(cm(st, ci, msg::picture))), p.w));
     rc.colors.push_back(colors);
   }
 }
@@ -531,13 +506,13 @@ void recolor_row(BrowseState& st, const Layout& L, int row, int lit_col) {
 }
 
 void place_cursor(const Value& self, const BrowseState& st, const Layout& L) {
-  const int row_pos = num(self, names().row_pos, 1);
-  const int col_pos = num(self, names().col_pos, 1);
+  const int row_pos = num(self, msg::rowPos, 1);
+  const int col_pos = num(self, msg::colPos, 1);
   for (const Place& p : L.places)
     if (p.index == col_pos) text_screen().set_pos(L.data_top + row_pos - 1, p.x);
 }
 
-void unstable(const Value& self) { set_log(self, names().stable, false); }
+void unstable(const Value& self) { set_log(self, msg::stable, false); }
 
 // A row the cursor leaves or reaches: its highlight moves, and it is read again
 // only when what was read is gone.
@@ -563,8 +538,7 @@ void refetch(BrowseState& st, int row) {
 // Notices members that programs assign directly (rowPos, colPos): the rows the
 // cursor left and reached are painted again.
 void notice_cursor(const Value& self, BrowseState& st) {
-  const Names& N = names();
-  const int row = num(self, N.row_pos, 1), col = num(self, N.col_pos, 1);
+  const int row = num(self, msg::rowPos, 1), col = num(self, msg::colPos, 1);
   if (row != st.last_row || col != st.last_col) {
     repaint(st, st.last_row);
     repaint(st, row);
@@ -587,14 +561,13 @@ int reanchor(const Value& self, BrowseState& st, int rows, int want) {
     cursor = back - fwd + got + 1;
     at = 1;
   }
-  set_num(self, names().row_pos, std::clamp(cursor, 1, rows));
+  set_num(self, msg::rowPos, std::clamp(cursor, 1, rows));
   st.last_row = std::clamp(cursor, 1, rows);
   fetch_all(st);
   return at;
 }
 
 bool stabilize(const Value& self, bool give_way) {
-  const Names& N = names();
   BrowseState& st = state(self);
   DispBatch batch;
   parse_colors(self, st);
@@ -607,14 +580,14 @@ bool stabilize(const Value& self, bool give_way) {
   const int rows = L.rows;
   if (rows <= 0) {
     st.anchor.reset();
-    set_log(self, N.stable, true);
+    set_log(self, msg::stable, true);
     return true;
   }
-  const int row_pos = std::clamp(num(self, N.row_pos, 1), 1, rows);
-  set_num(self, N.row_pos, row_pos);
+  const int row_pos = std::clamp(num(self, msg::rowPos, 1), 1, rows);
+  set_num(self, msg::rowPos, row_pos);
   st.last_row = row_pos;
-  st.last_col = num(self, N.col_pos, 1);
-  const bool lite = m(self, N.auto_lite).as_log();
+  st.last_col = num(self, msg::colPos, 1);
+  const bool lite = m(self, msg::autoLite).as_log();
   if (lite && (st.lit_row != row_pos || st.lit_col != st.last_col)) {
     repaint(st, st.lit_row);
     repaint(st, row_pos);
@@ -625,7 +598,7 @@ bool stabilize(const Value& self, bool give_way) {
     at = reanchor(self, st, rows, std::clamp(*st.anchor, 1, rows));
     st.anchor.reset();
   }
-  const int cursor = num(self, N.row_pos, 1);
+  const int cursor = num(self, msg::rowPos, 1);
   // Moves the data source to `row`; a row past the end of the data, and every
   // row beyond it, holds no record.
   auto reach = [&](int row) {
@@ -681,7 +654,7 @@ bool stabilize(const Value& self, bool give_way) {
     unstable(self);
     return false;
   }
-  set_log(self, N.stable, true);
+  set_log(self, msg::stable, true);
   place_cursor(self, st, L);
   return true;
 }
@@ -694,15 +667,14 @@ void force_stable(const Value& self) {
 }
 
 void hilite(const Value& self, bool on) {
-  const Names& N = names();
   BrowseState& st = state(self);
   DispBatch batch;
   parse_colors(self, st);
   const Layout& L = current_layout(self, st);
-  const int row_pos = num(self, N.row_pos, 1);
+  const int row_pos = num(self, msg::rowPos, 1);
   if (row_pos < 1 || row_pos > L.rows) return;
   // The data source stands on the cursor row: its cells can be read at once.
-  const int col = on ? num(self, N.col_pos, 1) : 0;
+  const int col = on ? num(self, msg::colPos, 1) : 0;
   Need& n = st.need[row_pos - 1];
   if (st.rows[row_pos - 1].valid && (n == Need::none || n == Need::recolor)) {
     recolor_row(st, L, row_pos, col);
@@ -719,8 +691,8 @@ void hilite(const Value& self, bool on) {
 // A move works on the layout the last call saw (stabilize() notices members
 // changed since, and then reads every row again around the cursor).
 void begin_move(const Value& self, BrowseState& st) {
-  set_log(self, names().hit_top, false);
-  set_log(self, names().hit_bottom, false);
+  set_log(self, msg::hitTop, false);
+  set_log(self, msg::hitBottom, false);
   if (!st.layout_valid) current_layout(self, st);
   notice_cursor(self, st);
 }
@@ -749,21 +721,20 @@ void scroll_rows(const Value& self, BrowseState& st, int n) {
 }
 
 void move_rows(const Value& self, int n) {
-  const Names& N = names();
   BrowseState& st = state(self);
   begin_move(self, st);
   unstable(self);
   const int rows = rows_of(st);
-  const int row_pos = num(self, N.row_pos, 1);
+  const int row_pos = num(self, msg::rowPos, 1);
   const int moved = skip_n(self, n);
   if (moved == 0) {
-    set_log(self, n > 0 ? N.hit_bottom : N.hit_top, true);
+    set_log(self, n > 0 ? msg::hitBottom : msg::hitTop, true);
     return;
   }
   repaint(st, row_pos);
   const int target = row_pos + moved;
   if (target >= 1 && target <= rows) {
-    set_num(self, N.row_pos, target);
+    set_num(self, msg::rowPos, target);
     st.last_row = target;
     // A row that held no record (the append row, say) is read now.
     if (!st.rows[target - 1].exists) refetch(st, target);
@@ -772,21 +743,20 @@ void move_rows(const Value& self, int n) {
   }
   const int clamped = std::clamp(target, 1, rows);
   scroll_rows(self, st, target - clamped);
-  set_num(self, N.row_pos, clamped);
+  set_num(self, msg::rowPos, clamped);
   st.last_row = clamped;
   refetch(st, clamped);
 }
 
 void page(const Value& self, int dir) {
-  const Names& N = names();
   BrowseState& st = state(self);
   begin_move(self, st);
   unstable(self);
   const int rows = rows_of(st);
-  const int row_pos = num(self, N.row_pos, 1);
+  const int row_pos = num(self, msg::rowPos, 1);
   const int moved = skip_n(self, dir * rows);
   if (moved == 0) {
-    set_log(self, dir > 0 ? N.hit_bottom : N.hit_top, true);
+    set_log(self, dir > 0 ? msg::hitBottom : msg::hitTop, true);
     return;
   }
   const int target = row_pos + moved;
@@ -794,7 +764,7 @@ void page(const Value& self, int dir) {
       st.rows[target - 1].exists) {
     // Short of a page, to a record the window shows: only the cursor moves.
     repaint(st, row_pos);
-    set_num(self, N.row_pos, target);
+    set_num(self, msg::rowPos, target);
     st.last_row = target;
     repaint(st, target);
     return;
@@ -804,79 +774,75 @@ void page(const Value& self, int dir) {
 }
 
 void go_end(const Value& self, bool top) {
-  const Names& N = names();
   BrowseState& st = state(self);
   begin_move(self, st);
   unstable(self);
-  const Value b = m(self, top ? N.go_top_block : N.go_bottom_block);
+  const Value b = m(self, top ? msg::goTopBlock : msg::goBottomBlock);
   if (b.is_block()) eval_with(b);
   st.anchor = top ? 1 : rows_of(st);
   fetch_all(st);
 }
 
 void set_col(const Value& self, int col) {
-  const Names& N = names();
   BrowseState& st = state(self);
   current_layout(self, st);
   notice_cursor(self, st);
-  set_log(self, N.hit_top, false);
-  set_log(self, N.hit_bottom, false);
+  set_log(self, msg::hitTop, false);
+  set_log(self, msg::hitBottom, false);
   const int count = static_cast<int>(st.columns.size());
   if (count == 0) return;
-  repaint(st, num(self, N.row_pos, 1));
-  set_num(self, N.col_pos, std::clamp(col, 1, count));
-  st.last_col = num(self, N.col_pos, 1);
+  repaint(st, num(self, msg::rowPos, 1));
+  set_num(self, msg::colPos, std::clamp(col, 1, count));
+  st.last_col = num(self, msg::colPos, 1);
   current_layout(self, st);
   unstable(self);
 }
 
 void pan_to(const Value& self, int left_visible) {
-  const Names& N = names();
   BrowseState& st = state(self);
   current_layout(self, st);
   const int count = static_cast<int>(st.columns.size());
-  const int freeze = std::clamp(num(self, N.freeze, 0), 0, count);
+  const int freeze = std::clamp(num(self, msg::freeze, 0), 0, count);
   if (count <= freeze) return;
   left_visible = std::clamp(left_visible, freeze + 1, count);
-  set_num(self, N.left_visible, left_visible);
+  set_num(self, msg::leftVisible, left_visible);
   // Keep the cursor inside the visible scrolling columns.
-  int col = num(self, N.col_pos, 1);
+  int col = num(self, msg::colPos, 1);
   if (col > freeze) {
     if (col < left_visible) col = left_visible;
-    set_num(self, N.col_pos, col);
+    set_num(self, msg::colPos, col);
     Layout after = compute_layout(self, st);
-    if (col > after.right_visible && after.right_visible > 0) set_num(self, N.col_pos, after.right_visible);
+    if (col > after.right_visible && after.right_visible > 0) set_num(self, msg::colPos, after.right_visible);
   }
-  set_col(self, num(self, N.col_pos, 1));
+  set_col(self, num(self, msg::colPos, 1));
 }
 
 // ---- methods ------------------------------------------------------------------------
 
 Value m_init(Call& c) {
-  const Names& N = names();
   const Value self = c.self();
   state(self);
   TextScreen& scr = text_screen();
   auto coord = [&](int i, int def) { return c.arg(i).is_num() ? c.arg(i) : Value::integer(def); };
-  m(self, N.n_top) = coord(1, 0);
-  m(self, N.n_left) = coord(2, 0);
-  m(self, N.n_bottom) = coord(3, scr.max_row());
-  m(self, N.n_right) = coord(4, scr.max_col());
-  m(self, N.head_sep) = Value::str("");
-  m(self, N.col_sep) = Value::str(" ");
-  m(self, N.foot_sep) = Value::str("");
-  m(self, N.color_spec) = Value::str(current_colors().text());
-  m(self, N.row_pos) = Value::integer(1);
-  m(self, N.col_pos) = Value::integer(1);
-  m(self, N.freeze) = Value::integer(0);
-  m(self, N.auto_lite) = Value::logical(true);
-  m(self, N.hit_top) = Value::logical(false);
-  m(self, N.hit_bottom) = Value::logical(false);
-  m(self, N.stable) = Value::logical(false);
-  m(self, N.row_count) = Value::integer(0);
-  m(self, N.col_count) = Value::integer(0);
-  m(self, N.left_visible) = Value::integer(0);
-  m(self, N.right_visible) = Value::integer(0);
+  m(self, msg::nTop) = coord(1, 0);
+  m(self, msg::nLeft) = coord(2, 0);
+  m(self, msg::nBottom) = coord(3, scr.max_row());
+  m(self, msg::nRight) = coord(4, scr.max_col());
+  m(self, msg::headSep) = Value::str("");
+  m(self, msg::colSep) = Value::str(" ");
+  m(self, msg::footSep) = Value::str("");
+  m(self, msg::colorSpec) = Value::str(current_colors().text());
+  m(self, msg::rowPos) = Value::integer(1);
+  m(self, msg::colPos) = Value::integer(1);
+  m(self, msg::freeze) = Value::integer(0);
+  m(self, msg::autoLite) = Value::logical(true);
+  m(self, msg::hitTop) = Value::logical(false);
+  m(self, msg::hitBottom) = Value::logical(false);
+  m(self, msg::stable) = Value::logical(false);
+  m(self, msg::rowCount) = Value::integer(0);
+  m(self, msg::colCount) = Value::integer(0);
+  m(self, msg::leftVisible) = Value::integer(0);
+  m(self, msg::rightVisible) = Value::integer(0);
   return self;
 }
 
@@ -889,7 +855,7 @@ void columns_changed(const Value& self, BrowseState& st) {
   st.layout_valid = false;
   st.frame_dirty = true;
   fetch_all(st);
-  set_num(self, names().col_count, static_cast<int>(st.columns.size()));
+  set_num(self, msg::colCount, static_cast<int>(st.columns.size()));
   unstable(self);
 }
 
@@ -936,7 +902,7 @@ Value m_del_column(Call& c) {
   Value old = st.columns[i - 1];
   st.columns.erase(st.columns.begin() + (i - 1));
   const int count = static_cast<int>(st.columns.size());
-  if (num(c.self(), names().col_pos, 1) > count) set_num(c.self(), names().col_pos, std::max(1, count));
+  if (num(c.self(), msg::colPos, 1) > count) set_num(c.self(), msg::colPos, std::max(1, count));
   columns_changed(c.self(), st);
   return old;
 }
@@ -969,7 +935,7 @@ Value m_col_width(Call& c) {
   return Value::integer(st.widths[n.as_int() - 1]);
 }
 
-int col_pos(const Value& self) { return num(self, names().col_pos, 1); }
+int col_pos(const Value& self) { return num(self, msg::colPos, 1); }
 
 Value m_down(Call& c) { move_rows(c.self(), 1); return c.self(); }
 Value m_up(Call& c) { move_rows(c.self(), -1); return c.self(); }
@@ -988,27 +954,27 @@ Value m_right(Call& c) {
 Value m_home(Call& c) {
   BrowseState& st = state(c.self());
   current_layout(c.self(), st);
-  const int freeze = num(c.self(), names().freeze, 0);
-  set_col(c.self(), freeze > 0 ? 1 : std::max(1, num(c.self(), names().left_visible, 1)));
+  const int freeze = num(c.self(), msg::freeze, 0);
+  set_col(c.self(), freeze > 0 ? 1 : std::max(1, num(c.self(), msg::leftVisible, 1)));
   return c.self();
 }
 Value m_end(Call& c) {
   BrowseState& st = state(c.self());
   current_layout(c.self(), st);
-  set_col(c.self(), std::max(1, num(c.self(), names().right_visible, 1)));
+  set_col(c.self(), std::max(1, num(c.self(), msg::rightVisible, 1)));
   return c.self();
 }
-Value m_pan_left(Call& c) { pan_to(c.self(), num(c.self(), names().left_visible, 1) - 1); return c.self(); }
+Value m_pan_left(Call& c) { pan_to(c.self(), num(c.self(), msg::leftVisible, 1) - 1); return c.self(); }
 Value m_pan_right(Call& c) {
   BrowseState& st = state(c.self());
   current_layout(c.self(), st);
-  if (num(c.self(), names().right_visible, 0) < static_cast<int>(st.columns.size()))
-    pan_to(c.self(), num(c.self(), names().left_visible, 1) + 1);
+  if (num(c.self(), msg::rightVisible, 0) < static_cast<int>(st.columns.size()))
+    pan_to(c.self(), num(c.self(), msg::leftVisible, 1) + 1);
   return c.self();
 }
 Value m_pan_home(Call& c) {
-  set_num(c.self(), names().col_pos, 1);
-  set_num(c.self(), names().left_visible, std::max(0, num(c.self(), names().freeze, 0)) + 1);
+  set_num(c.self(), msg::colPos, 1);
+  set_num(c.self(), msg::leftVisible, std::max(0, num(c.self(), msg::freeze, 0)) + 1);
   set_col(c.self(), 1);
   return c.self();
 }
@@ -1017,11 +983,11 @@ Value m_pan_end(Call& c) { set_col(c.self(), static_cast<int>(state(c.self()).co
 Value m_refresh_all(Call& c) {
   BrowseState& st = state(c.self());
   // The rows are read afresh, so an earlier failed move says nothing any more.
-  set_log(c.self(), names().hit_top, false);
-  set_log(c.self(), names().hit_bottom, false);
+  set_log(c.self(), msg::hitTop, false);
+  set_log(c.self(), msg::hitBottom, false);
   current_layout(c.self(), st);
   notice_cursor(c.self(), st);
-  st.anchor = num(c.self(), names().row_pos, 1);
+  st.anchor = num(c.self(), msg::rowPos, 1);
   st.frame_dirty = true;
   fetch_all(st);
   unstable(c.self());
@@ -1031,7 +997,7 @@ Value m_refresh_current(Call& c) {
   BrowseState& st = state(c.self());
   current_layout(c.self(), st);
   notice_cursor(c.self(), st);
-  refetch(st, num(c.self(), names().row_pos, 1));
+  refetch(st, num(c.self(), msg::rowPos, 1));
   unstable(c.self());
   return c.self();
 }
@@ -1094,12 +1060,11 @@ Value m_first_scr_col(Call& c) {
 
 // TBColumn.
 Value m_col_init(Call& c) {
-  const Names& N = names();
   const Value self = c.self();
-  slot(self, N.heading) = c.arg(1).is_str() ? c.arg(1) : Value::str("");
-  slot(self, N.block) = c.arg(2);
-  slot(self, N.footing) = Value::str("");
-  slot(self, N.def_color) = Value::array({Value::integer(1), Value::integer(2)});
+  slot(self, msg::heading) = c.arg(1).is_str() ? c.arg(1) : Value::str("");
+  slot(self, msg::block) = c.arg(2);
+  slot(self, msg::footing) = Value::str("");
+  slot(self, msg::defColor) = Value::array({Value::integer(1), Value::integer(2)});
   return self;
 }
 

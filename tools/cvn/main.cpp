@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "library/library.h"
+#include "platform/runtime/names.h"
 #include "platform/runtime/runtime.h"
 #include "platform/screen/console.h"
 #include "platform/screen/keyboard.h"
@@ -103,7 +104,7 @@ void run_command(const Command& c) {
 }
 
 bool is_no_input(const Value& v) {
-  return v.is_object() && is_member_var(v, "genCode") && get(v, "genCode").as_int() == gen::no_input;
+  return v.is_object() && is_member_var(v, msg::genCode) && get(v, msg::genCode).as_int() == gen::no_input;
 }
 
 // Reports the end of a top-level run; answers the exit status it calls for, or -1

@@ -6,6 +6,7 @@
 
 #include "library/frame/error_handler.h"
 #include "library/frame/exception.h"
+#include "library/names.h"
 #include "platform/gui/message_box.h"
 #include "platform/runtime/threads.h"
 #include "platform/screen/alert.h"
@@ -658,7 +659,7 @@ TEST_F(ErrorHandlerTest, OneRoadFromABadArgumentToTheLogAndTheEndOfTheProgram) {
       set_current_line(34);
       call("ERRORSYS");
       Frame add_item("CVPSTATUSBAR:ADDITEM");
-      raise_cvp("raiseParameterType", Value::array({Value::str("Panel1"), Value::str("bold")}));
+      raise_cvp(msg::raiseParameterType, Value::array({Value::str("Panel1"), Value::str("bold")}));
       went_on = true;
     });
     EXPECT_FALSE(went_on);

@@ -10,6 +10,7 @@
 
 #include "library/frame/error_handler.h"
 #include "library/frame/exception.h"
+#include "library/names.h"
 #include "platform/runtime/threads.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/channels.h"
@@ -78,7 +79,7 @@ TEST_F(ErrorLogTest, GoldenLogOfAnExceptionWithArguments) {
                                    Value::array({Value::integer(1), Value::str("b")}), Value::number(2.5, 2)});
   TopLevelResult r = run_program([&] {
     Frame raiser("CVPSTATUSBAR:ADDITEM");
-    raise_cvp("raiseParameterType", args);
+    raise_cvp(msg::raiseParameterType, args);
     ADD_FAILURE() << "the handler returned";
   });
   EXPECT_TRUE(r.quit);
@@ -244,7 +245,7 @@ TEST_F(ErrorLogTest, AnErrorWhileTheReportIsWrittenEndsTheProgramWithoutRecursio
   const Value broken = send(class_function("BrokenArg", define_broken), "new");
   TopLevelResult r = run_program([&] {
     Frame raiser("CVPSTATUSBAR:ADDITEM");
-    raise_cvp("raiseParameterType", Value::array({broken}));
+    raise_cvp(msg::raiseParameterType, Value::array({broken}));
   });
   EXPECT_TRUE(r.quit);
   EXPECT_EQ(r.status, 1);

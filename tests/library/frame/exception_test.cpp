@@ -6,6 +6,7 @@
 
 #include "library/frame/exception.h"
 #include "library/library.h"
+#include "library/names.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn::lib {
@@ -182,7 +183,7 @@ TEST_F(ExceptionTest, CvpExceptionDerivesFromException) {
 }
 
 // A library function and a method that raise, so the operation can name them.
-Value raiser_function(Call& c) { return raise_cvp("RaiseParameterType", declared_args(c, 2)); }
+Value raiser_function(Call& c) { return raise_cvp(msg::raiseParameterType, declared_args(c, 2)); }
 
 Value raiser_method(Call& c) {
   return send(call("EXCEPTION"), "RaiseObjectState", Value::array({c.self()}));

@@ -255,7 +255,9 @@ TEST_F(ObjectTest, ProtectedAndHiddenNamesAreReachableOnlyFromTheirClasses) {
       ASSERT_EQ(errors().count(), 1u);
       EXPECT_EQ(errors().last_gen(), gen::not_exported);
       EXPECT_TRUE(iequals(get(errors().last(), "operation").as_str(), rc.name));
-      if (rc.how != 2) EXPECT_TRUE(answer.is_nil());
+      if (rc.how != 2) {
+        EXPECT_TRUE(answer.is_nil());
+      }
     }
   }
   // A refused write leaves the member as it was.
