@@ -115,6 +115,7 @@ void resolve(const Value& receiver, Target& t) {
   return;
 }
 
+// Messages every object understands when its class defines nothing of that name.
 Value builtin_send(const Target& t, Symbol message, std::span<const Value> args, bool& handled) {
   handled = true;
   if (message == msg::New && t.class_level) {
