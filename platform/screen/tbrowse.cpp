@@ -100,6 +100,7 @@ struct BrowseState final : NativeState {
   std::vector<RowCache> rows;
   std::vector<ColorRectEntry> rects;
   int lit_row = 0, lit_col = 0;  // where the highlight is drawn, 0: nowhere
+  int scroll = 0;  // rows the screen still has to move up (down: negative) before painting
   int last_row = 1, last_col = 1;
   // The browse's own members by symbol, found once: the slots of an instance
   // stay where they are for its life, and so does this state.
@@ -362,6 +363,7 @@ const Layout& current_layout(const Value& self, BrowseState& st) {
     set_num(self, msg::leftVisible, st.layout.left_visible);
     set_num(self, msg::rightVisible, st.layout.right_visible);
     st.layout_key = layout_key(self, st);  // after publishing leftVisible
+    st.scroll = 0;  // every row is painted afresh
     if (st.need.size() != static_cast<size_t>(st.layout.rows)) {
       st.need.assign(static_cast<size_t>(st.layout.rows), Need::fetch);
       st.rows.assign(static_cast<size_t>(st.layout.rows), RowCache{});
@@ -446,6 +448,15 @@ void mark_empty(BrowseState& st, int row) {
   rc.exists = false;
   rc.texts.clear();
   rc.colors.clear();
+}
+
+// Moves the rows on the screen as the cache already moved (one scroll however
+// many moves came before).
+void apply_scroll(BrowseState& st, const Layout& L) {
+  if (st.scroll == 0 || L.rows <= 0) return;
+  text_screen().scroll(Rect{L.data_top, L.left, L.data_top + L.rows - 1, L.right}, std::clamp(st.scroll, -L.rows, L.rows),
+                       0, color_at(st, 1));
+  st.scroll = 0;
 }
 
 // The colour pair of place i of a painted row, colour rectangles applied.
@@ -573,6 +584,7 @@ bool stabilize(const Value& self, bool give_way) {
   parse_colors(self, st);
   const Layout& L = current_layout(self, st);
   notice_cursor(self, st);
+  apply_scroll(st, L);
   if (st.frame_dirty) {
     draw_frame(self, st, L);
     st.frame_dirty = false;
@@ -673,6 +685,7 @@ void hilite(const Value& self, bool on) {
   const Layout& L = current_layout(self, st);
   const int row_pos = num(self, msg::rowPos, 1);
   if (row_pos < 1 || row_pos > L.rows) return;
+  apply_scroll(st, L);
   // The data source stands on the cursor row: its cells can be read at once.
   const int col = on ? num(self, msg::colPos, 1) : 0;
   Need& n = st.need[row_pos - 1];
@@ -699,13 +712,13 @@ void begin_move(const Value& self, BrowseState& st) {
 
 int rows_of(const BrowseState& st) { return std::max(1, st.layout.rows); }
 
-// Shifts the window's rows by `n` (positive: the contents move up) on the screen
-// and in the cache; the rows that come in are read afresh.
-void scroll_rows(const Value& self, BrowseState& st, int n) {
-  const Layout& L = st.layout;
-  const int rows = L.rows;
+// Shifts the window's rows by `n` (positive: the contents move up) in the cache,
+// and on the screen when the browse paints next; the rows that come in are read
+// afresh.
+void scroll_rows(BrowseState& st, int n) {
+  const int rows = st.layout.rows;
   if (rows <= 0) return;
-  text_screen().scroll(Rect{L.data_top, L.left, L.data_top + rows - 1, L.right}, n, 0, color_at(st, 1));
+  st.scroll += n;  // the screen follows when the browse paints next
   auto shift = [&](auto& v) {
     if (n > 0) std::rotate(v.begin(), v.begin() + std::min(n, rows), v.end());
     else std::rotate(v.rbegin(), v.rbegin() + std::min(-n, rows), v.rend());
@@ -717,7 +730,6 @@ void scroll_rows(const Value& self, BrowseState& st, int n) {
     st.lit_row -= n;
     if (st.lit_row < 1 || st.lit_row > rows) st.lit_row = 0;
   }
-  (void)self;
 }
 
 void move_rows(const Value& self, int n) {
@@ -742,7 +754,7 @@ void move_rows(const Value& self, int n) {
     return;
   }
   const int clamped = std::clamp(target, 1, rows);
-  scroll_rows(self, st, target - clamped);
+  scroll_rows(st, target - clamped);
   set_num(self, msg::rowPos, clamped);
   st.last_row = clamped;
   refetch(st, clamped);
