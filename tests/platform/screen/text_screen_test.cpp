@@ -397,6 +397,49 @@ TEST_F(TextScreenTest, HeadlessBackendMirrorsTheModel) {
   EXPECT_FALSE(headless->blinking());
 }
 
+TEST_F(TextScreenTest, AWholeRowScrollMovesTheBackendsCellsAndSendsOnlyWhatDiffers) {
+  auto headless = std::make_shared<HeadlessBackend>();
+  screen().set_backend(headless);
+  letters(8, 10);
+  // In one batch: a change not yet sent (row 4, and row 1 outside the region),
+  // a scroll of rows 2..6, columns 2..7, and a new bottom row of the region.
+  screen().begin_update();
+  screen().write(4, 3, "XY", 0x1E);
+  screen().write(1, 9, "Z", 0x07);
+  screen().scroll(Rect{2, 2, 6, 7}, 2, 0, 0x07);
+  screen().write(6, 2, "new", 0x07);
+  screen().end_update();
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 10; ++c) EXPECT_EQ(headless->cell(r, c), screen().cell(r, c)) << r << "," << c;
+  EXPECT_EQ(screen().row_text(2).substr(3, 2), "XY") << "row 4 moved up two";
+  // Down again: rows come back blank.
+  screen().scroll(Rect{2, 2, 6, 7}, -1, 0, 0x07);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 10; ++c) EXPECT_EQ(headless->cell(r, c), screen().cell(r, c)) << r << "," << c;
+  EXPECT_EQ(screen().row_text(2).substr(2, 6), "      ");
+
+  // A backend that moves its cells gets no row drawn for a scroll.
+  struct Mover : RecordingBackend {
+    bool scroll(int, int, int, int, int, uint8_t) override {
+      ++scrolls;
+      return true;
+    }
+    int scrolls = 0;
+  };
+  auto mover = std::make_shared<Mover>();
+  screen().set_backend(mover);
+  mover->clear();
+  screen().scroll(Rect{0, 0, 7, 9}, 1, 0, 0x07);
+  EXPECT_EQ(mover->scrolls, 1);
+  EXPECT_TRUE(mover->draws.empty());
+  // One that cannot gets the moved rows drawn.
+  auto rec = std::make_shared<RecordingBackend>();
+  screen().set_backend(rec);
+  rec->clear();
+  screen().scroll(Rect{0, 0, 7, 9}, 1, 0, 0x07);
+  EXPECT_FALSE(rec->draws.empty());
+}
+
 TEST_F(TextScreenTest, BellReachesTheBackend) {
   auto rec = std::make_shared<RecordingBackend>();
   screen().set_backend(rec);
