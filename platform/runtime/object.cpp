@@ -57,23 +57,21 @@ bool reachable(Visibility v, const ClassInfo* owner) {
   return from->derives_from(owner) || owner->derives_from(from);
 }
 
-Value miss_error(const Value& receiver, Symbol name, std::span<const Value> args, int gen_code) {
+// The error of a name that a send, read or write cannot reach: the operation is
+// the name, the arguments the receiver and what was passed.
+Value miss_error(const Value& receiver, Symbol name, std::span<const Value> args, int gen_code,
+                 const ClassInfo* owner = nullptr) {
   ErrorSpec e;
   e.gen_code = gen_code;
   e.operation = std::string(symbol_name(name));
+  if (owner) e.description = std::string(gen_text(gen_code)) + ": " + upper(owner->name) + ":" + upper(e.operation);
   e.args = with_receiver(receiver, args);
   e.can_substitute = true;
   return raise(e);
 }
 
 Value not_reachable(const Value& receiver, const ClassInfo& owner, Symbol name, std::span<const Value> args) {
-  ErrorSpec e;
-  e.gen_code = gen::not_exported;
-  e.operation = std::string(symbol_name(name));
-  e.description = std::string(gen_text(gen::not_exported)) + ": " + upper(owner.name) + ":" + upper(e.operation);
-  e.args = with_receiver(receiver, args);
-  e.can_substitute = true;
-  return raise(e);
+  return miss_error(receiver, name, args, gen::not_exported, &owner);
 }
 
 // Resolves a receiver to (self, class to search from, class level). The common
