@@ -35,6 +35,47 @@ inline constexpr int ctrl_pg_dn = 30;
 inline constexpr int ctrl_pg_up = 31;
 inline constexpr int ctrl_bs = 127;
 inline constexpr int sh_tab = 271;
+inline constexpr int ctrl_enter = 10;  // also Ctrl+J
+inline constexpr int ctrl_up = 397;
+inline constexpr int ctrl_down = 401;
+inline constexpr int ctrl_ins = 402;
+inline constexpr int ctrl_del = 403;
+// Alt forms of the cursor keys.
+inline constexpr int alt_home = 407;
+inline constexpr int alt_up = 408;
+inline constexpr int alt_pg_up = 409;
+inline constexpr int alt_left = 411;
+inline constexpr int alt_right = 413;
+inline constexpr int alt_end = 415;
+inline constexpr int alt_down = 416;
+inline constexpr int alt_pg_dn = 417;
+inline constexpr int alt_ins = 418;
+inline constexpr int alt_del = 419;
+
+// Function key n (1..12), plain and with Shift, Ctrl or Alt: F1 28, F2..F10 -1..-9,
+// F11 -40, F12 -41; Shift, Ctrl and Alt add -10, -20, -30 for F1..F10 and -2, -4,
+// -6 for F11 and F12. 0 for another n.
+enum class Mod : uint8_t { none, shift, ctrl, alt };
+constexpr int fn(int n, Mod m = Mod::none) {
+  const int step = static_cast<int>(m);
+  if (n == 1 && m == Mod::none) return f1;
+  if (n >= 1 && n <= 10) return -(n - 1) - 10 * step;
+  if (n == 11 || n == 12) return -40 - (n - 11) - 2 * step;
+  return 0;
+}
+// Alt with a letter (either case) or a digit: the letters by their keyboard scan
+// code plus 256 (Alt-A 286, Alt-Q 272, Alt-Z 300), Alt-1..Alt-9 376..384, Alt-0
+// 385. 0 for another character.
+constexpr int alt(char c) {
+  constexpr const char* kRows = "QWERTYUIOP\0\0\0\0ASDFGHJKL\0\0\0\0\0ZXCVBNM";  // scan codes 16..50
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z')
+    for (int i = 0; i < 35; ++i)
+      if (kRows[i] == c) return 256 + 16 + i;
+  if (c >= '1' && c <= '9') return 376 + (c - '1');
+  if (c == '0') return 385;
+  return 0;
+}
 }  // namespace key
 
 // Event key codes of the named keys, all below the first event number 1048576:

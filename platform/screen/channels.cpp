@@ -422,7 +422,7 @@ void reset_channels() {
   c.spool.clear();
   c.prow = c.pcol = 0;
   c.sounds.clear();
-  set_console_target(ConsoleTarget::sink);
+  set_line_mode(true);
 }
 
 void register_channel_functions() {

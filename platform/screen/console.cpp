@@ -1,5 +1,5 @@
-// The console output channel: QOut, QQOut and OutErr over an injectable sink or
-// the text screen.
+// The console output channel: QOut, QQOut and OutErr over the text screen and an
+// injectable sink.
 #include "platform/screen/console.h"
 
 #include <atomic>
@@ -24,7 +24,7 @@ struct ConsoleState {
   // Recursive: a sink may itself print (a test sink echoing, a channel observer).
   std::recursive_mutex mutex;
   ConsoleSink sink = stdio_console_sink();
-  std::atomic<ConsoleTarget> target{ConsoleTarget::sink};
+  std::atomic<bool> line_mode{true};
 };
 
 ConsoleState& state() {
@@ -72,8 +72,8 @@ ConsoleSink set_console_sink(ConsoleSink sink) {
   return old;
 }
 
-ConsoleTarget set_console_target(ConsoleTarget target) { return state().target.exchange(target); }
-ConsoleTarget console_target() { return state().target.load(); }
+bool set_line_mode(bool on) { return state().line_mode.exchange(on); }
+bool line_mode() { return state().line_mode.load(); }
 
 std::string output_text(std::span<const Value> values) {
   std::string text;
@@ -86,17 +86,14 @@ std::string output_text(std::span<const Value> values) {
 
 void write_console(std::string_view bytes) {
   if (bytes.empty() || !setting_on(set_id::console)) return;
-  if (console_target() == ConsoleTarget::screen) {
-    for (char ch : bytes)
-      if (ch == '\a') record_bell();
-    text_screen().write_tty(bytes);  // rings its backend's bell and keeps BEL out of the cells
-    return;
-  }
+  for (char ch : bytes)
+    if (ch == '\a') record_bell();
+  text_screen().write_tty(bytes);  // rings its backend's bell and keeps BEL out of the cells
+  if (!line_mode()) return;
   // A bell is no byte of the program's text: the sink gets the runs between bells.
   size_t from = 0;
   for (size_t at = bytes.find('\a'); at != std::string_view::npos; at = bytes.find('\a', from)) {
     if (at > from) emit(false, bytes.substr(from, at - from));
-    record_bell();
     from = at + 1;
   }
   if (from < bytes.size()) emit(false, bytes.substr(from));

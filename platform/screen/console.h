@@ -1,5 +1,5 @@
-// Console output: QOut, QQOut and OutErr, the sinks they write to, and the one
-// switch that puts the console channel on the text screen instead of the sink.
+// Console output: QOut, QQOut and OutErr, the text screen and sinks they write to,
+// and line mode, in which standard output gets a plain copy of the console.
 // The other output channels (alternate file, printer) live in channels.h.
 #pragma once
 
@@ -28,13 +28,13 @@ struct ConsoleSink {
 ConsoleSink set_console_sink(ConsoleSink sink);
 ConsoleSink stdio_console_sink();
 
-// Where the console channel writes. `sink`: the console sink's `out` (the runner
-// while standard output is not a terminal, and tests). `screen`: the text screen
-// through write_tty, wrapping and scrolling there, shown by the screen's backend
-// (a run on a terminal). The runner sets it once at start-up; `sink` until then.
-enum class ConsoleTarget : uint8_t { sink, screen };
-ConsoleTarget set_console_target(ConsoleTarget target);  // answers the previous one
-ConsoleTarget console_target();
+// Console output always reaches the text screen at its cursor (write_tty: wrapping
+// and scrolling there), whatever shows the screen. In line mode the console sink's
+// `out` also gets a plain copy of it: the runner turns line mode on while nothing
+// shows the screen on a terminal and no screen file is asked for, so a program
+// whose output is piped still prints. On until the runner decides (tests read the sink).
+bool set_line_mode(bool on);  // answers the previous state
+bool line_mode();
 
 // The text QOut/QQOut show for these values: each one as display_text renders it,
 // separated by one blank.
@@ -50,8 +50,9 @@ void outerr(std::span<const Value> values);
 // is on, the alternate file while 18 is on, the printer while 23 is on. One call's
 // bytes stay together when several threads write.
 void write_output(std::string_view bytes);
-// The console channel alone, while setting 17 is on. A BEL byte rings the bell:
-// it is recorded (channels.h sounds()) and never becomes a cell or a sink byte.
+// The console channel alone, while setting 17 is on: the screen, and the sink in
+// line mode. A BEL byte rings the bell: it is recorded (channels.h sounds()) and
+// never becomes a cell or a sink byte.
 void write_console(std::string_view bytes);
 void write_error(std::string_view bytes);
 

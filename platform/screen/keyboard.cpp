@@ -19,6 +19,7 @@
 #include "platform/runtime/no_input.h"
 #include "platform/runtime/symbols.h"
 #include "platform/screen/block_table.h"
+#include "platform/screen/key_decoder.h"
 
 namespace cvn::screen {
 
@@ -29,21 +30,10 @@ struct NamedKey {
   Key key;
 };
 
-// Text-mode codes of the function keys F1..F12: plain, Shift, Ctrl, Alt.
-constexpr int kFunctionKeys[4][12] = {
-    {key::f1, -1, -2, -3, -4, -5, -6, -7, -8, -9, -40, -41},
-    {-10, -11, -12, -13, -14, -15, -16, -17, -18, -19, -42, -43},
-    {-20, -21, -22, -23, -24, -25, -26, -27, -28, -29, -44, -45},
-    {-30, -31, -32, -33, -34, -35, -36, -37, -38, -39, -46, -47},
-};
+// The function keys' modifiers, their event bits and their names' prefixes.
+constexpr key::Mod kFunctionMods[4] = {key::Mod::none, key::Mod::shift, key::Mod::ctrl, key::Mod::alt};
 constexpr int64_t kFunctionShifts[4] = {0, event_key::shift, event_key::ctrl, event_key::alt};
 constexpr const char* kFunctionPrefixes[4] = {"", "SH", "CTRL", "ALT"};
-
-// Text-mode codes of Alt with a letter (A..Z) or a digit (0..9): the keyboard's
-// scan code plus 256.
-constexpr int kAltLetters[26] = {286, 304, 302, 288, 274, 289, 290, 291, 279, 292, 293, 294, 306,
-                                 305, 280, 281, 272, 275, 287, 276, 278, 303, 273, 301, 277, 300};
-constexpr int kAltDigits[10] = {385, 376, 377, 378, 379, 380, 381, 382, 383, 384};
 
 const NamedKey kNamedKeys[] = {
     {"UP", key::up},
@@ -93,12 +83,10 @@ constexpr KeyPair kKeyPairs[] = {
 // The event code of a function key or an Alt key given by its text-mode code; 0 when it is none.
 int64_t special_key_event(int key) {
   for (int s = 0; s < 4; ++s)
-    for (int f = 0; f < 12; ++f)
-      if (kFunctionKeys[s][f] == key) return kFunctionShifts[s] + event_key::f1 + f;
-  for (int i = 0; i < 26; ++i)
-    if (kAltLetters[i] == key) return event_key::alt + event_key::virtual_key + 'A' + i;
-  for (int i = 0; i < 10; ++i)
-    if (kAltDigits[i] == key) return event_key::alt + event_key::virtual_key + '0' + i;
+    for (int f = 1; f <= 12; ++f)
+      if (key::fn(f, kFunctionMods[s]) == key) return kFunctionShifts[s] + event_key::f1 + f - 1;
+  for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+    if (key::alt(c) == key) return event_key::alt + event_key::virtual_key + c;
   return 0;
 }
 
@@ -128,14 +116,13 @@ std::optional<ScriptedKey> key_of_name(std::string_view given) {
   if (n.size() == 5 && n.compare(0, 4, "CTRL") == 0 && n[4] >= 'A' && n[4] <= 'Z')
     return ScriptedKey(Key(n[4] - 'A' + 1, n[4] - 'A' + 1));  // Ctrl with a letter is a character
   if (n.size() == 4 && n.compare(0, 3, "ALT") == 0) {
-    if (n[3] >= 'A' && n[3] <= 'Z') return ScriptedKey(kAltLetters[n[3] - 'A']);
-    if (n[3] >= '0' && n[3] <= '9') return ScriptedKey(kAltDigits[n[3] - '0']);
+    if (const int code = key::alt(n[3])) return ScriptedKey(code);
   }
   for (int s = 0; s < 4; ++s) {
     const std::string_view prefix = kFunctionPrefixes[s];
     if (n.compare(0, prefix.size(), prefix) != 0 || n.size() < prefix.size() + 2 || n[prefix.size()] != 'F') continue;
     const int f = to_number(std::string_view(n).substr(prefix.size() + 1), ok);
-    if (ok && f >= 1 && f <= 12) return ScriptedKey(kFunctionKeys[s][f - 1]);
+    if (ok && f >= 1 && f <= 12) return ScriptedKey(key::fn(f, kFunctionMods[s]));
   }
   return std::nullopt;
 }
@@ -230,16 +217,18 @@ std::optional<Key> read_source(const std::shared_ptr<KeySource>& src, int timeou
 // Waits are cut into slices so that keys another thread stuffs meanwhile are seen.
 constexpr int kSliceMs = 50;
 
+int64_t now_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 class StdinKeySource final : public KeySource {
  public:
   std::optional<Key> read_key(int timeout_ms, bool& closed) override {
-    if (pending_.empty() && !eof_) fill(timeout_ms);
-    if (!pending_.empty()) {
-      Key k = pending_.front();
-      pending_.pop_front();
-      return k;
-    }
-    closed = eof_;
+    if (std::optional<TermInput> in = decoder_.next(now_ms()); in && !in->is_mouse) return in->key;
+    if (!eof_) fill(timeout_ms);
+    if (std::optional<TermInput> in = decoder_.next(now_ms()); in && !in->is_mouse) return in->key;
+    closed = eof_ && !decoder_.pending();
     return std::nullopt;
   }
 
@@ -254,9 +243,9 @@ class StdinKeySource final : public KeySource {
       return;
     }
     if (n < 0) return;
-    for (int k : decode_terminal_keys(std::string_view(buf, static_cast<size_t>(n)))) pending_.push_back(k);
+    decoder_.feed(std::string_view(buf, static_cast<size_t>(n)), now_ms());
   }
-  std::deque<Key> pending_;
+  KeyDecoder decoder_{true, true};
   bool eof_ = false;
 };
 
@@ -379,63 +368,6 @@ bool stdin_terminal() {
 
 std::shared_ptr<KeySource> stdin_key_source() { return std::make_shared<StdinKeySource>(); }
 
-std::vector<int> decode_terminal_keys(std::string_view b) {
-  std::vector<int> keys;
-  for (size_t i = 0; i < b.size(); ++i) {
-    unsigned char ch = static_cast<unsigned char>(b[i]);
-    if (ch == '\r' || ch == '\n') {
-      keys.push_back(key::enter);
-      if (ch == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ++i;
-      continue;
-    }
-    if (ch == 0x7F) {
-      keys.push_back(key::bs);
-      continue;
-    }
-    if (ch != 0x1B || i + 1 >= b.size() || (b[i + 1] != '[' && b[i + 1] != 'O')) {
-      keys.push_back(ch);
-      continue;
-    }
-    // ESC [ params final, or ESC O final.
-    const bool csi = b[i + 1] == '[';
-    size_t j = i + 2;
-    int param = 0;
-    bool first = true;
-    while (csi && j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) {
-      if (b[j] == ';') first = false;
-      else if (first) param = std::min(param * 10 + (b[j] - '0'), 1000);
-      ++j;
-    }
-    i = j;  // the final byte, or the end when the sequence is cut off
-    if (j >= b.size()) break;
-    int code = 0;
-    switch (b[j]) {
-      case 'A': code = key::up; break;
-      case 'B': code = key::down; break;
-      case 'C': code = key::right; break;
-      case 'D': code = key::left; break;
-      case 'H': code = key::home; break;
-      case 'F': code = key::end; break;
-      case 'Z': code = csi ? key::sh_tab : 0; break;
-      case '~':
-        if (!csi) break;
-        switch (param) {
-          case 1: case 7: code = key::home; break;
-          case 2: code = key::ins; break;
-          case 3: code = key::del; break;
-          case 4: case 8: code = key::end; break;
-          case 5: code = key::pg_up; break;
-          case 6: code = key::pg_dn; break;
-          default: break;
-        }
-        break;
-      default: break;
-    }
-    if (code) keys.push_back(code);
-  }
-  return keys;
-}
-
 bool input_possible() {
   Queue& q = queue();
   std::lock_guard lock(q.mutex);
@@ -452,13 +384,11 @@ int64_t event_code_of_key(int key) {
 int key_of_event_code(int64_t code) {
   for (const KeyPair& p : kKeyPairs)
     if (p.event == code) return p.key;
-  for (const auto& row : kFunctionKeys)
-    for (int k : row)
-      if (special_key_event(k) == code) return k;
-  for (int k : kAltLetters)
-    if (special_key_event(k) == code) return k;
-  for (int k : kAltDigits)
-    if (special_key_event(k) == code) return k;
+  for (key::Mod m : kFunctionMods)
+    for (int f = 1; f <= 12; ++f)
+      if (special_key_event(key::fn(f, m)) == code) return key::fn(f, m);
+  for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+    if (special_key_event(key::alt(c)) == code) return key::alt(c);
   return static_cast<int>(std::clamp<int64_t>(code, INT32_MIN, INT32_MAX));
 }
 

@@ -91,13 +91,8 @@ std::shared_ptr<KeySource> set_key_source(std::shared_ptr<KeySource> source);
 void set_stdin_terminal(bool is_terminal);
 bool stdin_terminal();
 // Reads standard input as it comes (line by line on a terminal in cooked mode),
-// decoded by decode_terminal_keys.
+// through the key decoder (key_decoder.h) with LF as Enter.
 std::shared_ptr<KeySource> stdin_key_source();
-// Terminal bytes as key codes: LF and CR are Enter, DEL is Bs, the escape
-// sequences ESC [ or ESC O with A B C D H F and ESC [ n ~ (1/7 Home, 2 Ins, 3 Del,
-// 4/8 End, 5 PgUp, 6 PgDn) are the named keys, an unknown sequence is dropped, and
-// ESC followed by nothing of a sequence is Esc itself.
-std::vector<int> decode_terminal_keys(std::string_view bytes);
 
 // Whether a key can still come: one is buffered or scripted, or a source (or a
 // terminal on standard input) is open. Without it, a wait without end cannot end.

@@ -43,6 +43,10 @@ class ScreenBackend {
   // The end of one batch of changes: a terminal refreshes here.
   virtual void present() {}
   virtual void bell() {}
+  // The program has drawn on the screen, not only written console output; called
+  // once, before the changes that follow (at once for a new backend of a screen
+  // already in use). A terminal comes up full-screen here.
+  virtual void screen_in_use() {}
 };
 
 // Moves the cells of a rectangle of a row-major grid `cols` wide up by `rows`

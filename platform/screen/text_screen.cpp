@@ -43,7 +43,10 @@ void install_cursor_setting() {
 }  // namespace
 
 struct TextScreen::Update {
-  explicit Update(TextScreen& s) : screen(s), lock(s.mutex_) {}
+  // `use`: a change of the program's own, not console output or a new size.
+  explicit Update(TextScreen& s, bool use = true) : screen(s), lock(s.mutex_) {
+    if (use) s.in_use_ = true;
+  }
   ~Update() { screen.after_change(); }
   TextScreen& screen;
   Lock lock;
@@ -69,7 +72,7 @@ int TextScreen::cols() const {
 
 bool TextScreen::resize(int rows, int cols) {
   if (rows < 1 || rows > kMaxRows || cols < 1 || cols > kMaxCols) return false;
-  Update u(*this);
+  Update u(*this, false);
   if (rows == rows_ && cols == cols_) return true;
   std::vector<Cell> next(static_cast<size_t>(rows) * cols, Cell{' ', color_attr()});
   for (int r = 0; r < std::min(rows, rows_); ++r)
@@ -175,8 +178,14 @@ void TextScreen::scroll(const Rect& r, int rows, int cols, uint8_t attr) {
 }
 
 void TextScreen::clear() {
-  Update u(*this);
-  std::fill(cells_.begin(), cells_.end(), Cell{' ', color_attr()});
+  Lock l(mutex_);
+  const Cell blank{' ', color_attr()};
+  // Clearing a blank screen (a new application window at start-up) is no use of it.
+  const bool change = row_ != 0 || col_ != 0 || std::any_of(cells_.begin(), cells_.end(), [&](const Cell& c) {
+                        return !(c == blank);
+                      });
+  Update u(*this, change);
+  std::fill(cells_.begin(), cells_.end(), blank);
   touch_all();
   row_ = col_ = 0;
 }
@@ -281,7 +290,7 @@ void TextScreen::out(std::string_view bytes, uint8_t attr) {
 void TextScreen::write_tty(std::string_view bytes) { write_tty(bytes, color_attr()); }
 
 void TextScreen::write_tty(std::string_view bytes, uint8_t attr) {
-  Update u(*this);
+  Update u(*this, false);
   for (char ch : bytes) {
     switch (ch) {
       case '\r': col_ = 0; break;
@@ -333,11 +342,12 @@ int TextScreen::update_depth() const {
 }
 
 std::shared_ptr<ScreenBackend> TextScreen::set_backend(std::shared_ptr<ScreenBackend> backend) {
-  Update u(*this);
+  Update u(*this, false);
   if (!backend) backend = std::make_shared<HeadlessBackend>();
   std::swap(backend_, backend);
   redraw_ = true;
   sent_.valid = false;
+  told_in_use_ = false;
   return backend;
 }
 
@@ -380,6 +390,7 @@ void TextScreen::reset() {
   visible_ = blink_ = true;
   depth_ = 0;
   bells_ = 0;
+  in_use_ = told_in_use_ = false;
   flush_locked();
 }
 
@@ -391,7 +402,16 @@ void TextScreen::after_change() {
   if (depth_ == 0) flush_locked();
 }
 
+bool TextScreen::in_use() const {
+  Lock l(mutex_);
+  return in_use_;
+}
+
 void TextScreen::flush_locked() {
+  if (in_use_ && !told_in_use_) {
+    told_in_use_ = true;
+    backend_->screen_in_use();
+  }
   bool sent = false;
   if (redraw_) {
     backend_->resize(rows_, cols_);

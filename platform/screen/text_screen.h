@@ -122,6 +122,11 @@ class TextScreen {
   // Setting 16 changed: the backend learns the new shape.
   void cursor_changed();
 
+  // Whether the program has changed the screen other than by console output
+  // (write_tty) or a new size since the start; a backend learns it once
+  // (ScreenBackend::screen_in_use).
+  bool in_use() const;
+
  private:
   struct Update;  // locks; sends the changes at its end unless a batch is open
   size_t at(int row, int col) const { return static_cast<size_t>(row) * static_cast<size_t>(cols_) + col; }
@@ -142,6 +147,7 @@ class TextScreen {
   int row_ = 0, col_ = 0;
   bool visible_ = true;
   bool blink_ = true;
+  bool in_use_ = false, told_in_use_ = false;
   int depth_ = 0;
   long bells_ = 0;
   std::shared_ptr<ScreenBackend> backend_;

@@ -120,6 +120,18 @@ TEST(Options, ParsesEveryForm) {
   auto in = parse_options({"-"}, error);
   ASSERT_TRUE(in);
   EXPECT_EQ(in->script, "-");
+
+  auto sized = parse_options({"--size", "30x100", "--headless", "-e", "1"}, error);
+  ASSERT_TRUE(sized) << error;
+  EXPECT_EQ(sized->rows, 30);
+  EXPECT_EQ(sized->cols, 100);
+  EXPECT_FALSE(sized->size_terminal);
+  EXPECT_TRUE(sized->headless);
+  auto term = parse_options({"--size=terminal", "-e", "1"}, error);
+  ASSERT_TRUE(term) << error;
+  EXPECT_TRUE(term->size_terminal);
+  EXPECT_EQ(term->rows, 0);
+  EXPECT_FALSE(term->headless);
 }
 
 TEST(Options, RefusesBadCommandLines) {
@@ -135,6 +147,11 @@ TEST(Options, RefusesBadCommandLines) {
       {{"--keys", "{Nope}"}, "--keys: unknown key name {Nope}"},
       {{"--screen="}, "--screen needs a file name"},
       {{"--gui=yes"}, "option --gui takes no argument"},
+      {{"--headless=1"}, "option --headless takes no argument"},
+      {{"--size", "25"}, "--size needs ROWSxCOLS (1..512 x 1..1024) or 'terminal', not '25'"},
+      {{"--size", "0x80"}, "--size needs ROWSxCOLS (1..512 x 1..1024) or 'terminal', not '0x80'"},
+      {{"--size", "25x1025"}, "--size needs ROWSxCOLS (1..512 x 1..1024) or 'terminal', not '25x1025'"},
+      {{"--size", "25x80x"}, "--size needs ROWSxCOLS (1..512 x 1..1024) or 'terminal', not '25x80x'"},
       {{"a.cvn", "b.cvn"}, "only one script can run, but 'a.cvn' and 'b.cvn' were given"},
   };
   for (const Case& c : cases) {
@@ -210,6 +227,36 @@ TEST_F(RunnerTest, WritesTheFinalTextScreen) {
   RunResult bad = run_cvn({"--screen", "/nonexistent-dir/s.txt", "-e", "1"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.err, "cvn: cannot write the screen to /nonexistent-dir/s.txt\n");
+}
+
+TEST_F(RunnerTest, ConsoleOutputBelongsToTheScreenAndIsCopiedOnlyInLineMode) {
+  // Through a pipe (line mode) the console's text reaches standard output.
+  RunResult piped = run_cvn({"-e", "? 1+1"});
+  EXPECT_EQ(piped.out, "\n         2\n");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+
+  // Under --screen a browse writes nothing to standard output, and its status line
+  // stands at its row, the one above the headings: F2 copies that row below the
+  // browse, which puts the screen under it back when it ends.
+  auto dir = std::filesystem::temp_directory_path() / ("cvn_status_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "screen.txt").string();
+  RunResult r = run_cvn({"--screen", file, "--keys", "{-1}{Esc}", "-e",
+                         "DbCreate('t', {{'NAME', 'C', 6, 0}})", "-e", "DbUseArea(.T., , 't')", "-e",
+                         "DbAppend(), DbAppend(), DbAppend(), DbGoTop()", "-e", "QQOut('before')", "-e",
+                         "SetKey(-1, {|| RestScreen(20, 10, 20, 40, SaveScreen(6, 10, 6, 40))})", "-e",
+                         "Browse(5, 10, 15, 40)", "-e", "DbCloseArea()"},
+                        dir.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "before");  // console output at the cursor, on the screen
+  EXPECT_EQ(rows[20], std::string(10, ' ') + "\xB3 Record 1 / 3" + std::string(16, ' ') + "\xB3");
+  EXPECT_EQ(rows[6], "");  // the browse's frame is gone again
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(RunnerTest, VersionHelpAndNothingToRun) {

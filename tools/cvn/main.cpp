@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "library/library.h"
@@ -15,6 +16,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/screen/console.h"
 #include "platform/screen/keyboard.h"
+#include "platform/screen/terminal.h"
 #include "platform/screen/text_screen.h"
 #include "tools/cvn/options.h"
 #include "tools/cvn/script.h"
@@ -131,6 +133,32 @@ bool write_screen(const std::string& path) {
   return false;
 }
 
+// Where the text screen shows: the terminal (standard input and output a terminal,
+// no scripted keys, no screen file, no --headless) or memory; line mode, in which
+// console output is copied to standard output, unless a screen file is written.
+// False after a message when the command line asks for what cannot be.
+bool show_screen(const Options& o) {
+  const bool in = isatty(STDIN_FILENO) == 1, out = isatty(STDOUT_FILENO) == 1;
+  if (o.rows > 0) screen::text_screen().resize(o.rows, o.cols);
+  screen::set_line_mode(o.screen_file.empty());
+  if (!o.headless && o.screen_file.empty() && !o.keys && in && out) {
+    std::string why;
+    if (screen::install_terminal(screen::TerminalOptions{o.size_terminal}, why)) return true;
+    g_streams.message(why + ": the screen stays in memory");
+  }
+  if (o.size_terminal) {
+    int rows = 0, cols = 0;
+    if (!screen::terminal_size(STDOUT_FILENO, rows, cols) && !screen::terminal_size(STDIN_FILENO, rows, cols)) {
+      g_streams.message("--size terminal needs a terminal");
+      return false;
+    }
+    screen::text_screen().resize(std::min(rows, screen::kMaxRows), std::min(cols, screen::kMaxCols));
+  }
+  // Without scripted keys a terminal on standard input still types, line by line.
+  if (!o.keys) screen::set_stdin_terminal(in);
+  return true;
+}
+
 // Calls a start-up or shut-down hook when the program defines it.
 void call_hook(std::string_view name) {
   if (is_function(name)) call_function(name, {});
@@ -161,8 +189,9 @@ int run(const Options& o) {
     set_assign_creates_public(true);
   });
   status = report(start);
+  if (status < 0 && !show_screen(o)) status = kExitUsage;
   if (status < 0) {
-    status = report(run_top_level([&] {
+    TopLevelResult main_run = run_top_level([&] {
       Frame main("MAIN");
       call_hook("APPSYS");
       call_hook("ERRORSYS");
@@ -175,7 +204,11 @@ int run(const Options& o) {
         set_current_line(statements[i].line);
         run_command(lines[i]);
       }
-    }));
+    });
+    // The terminal is put back before the runner says anything, and what follows
+    // (the shut-down hook's output too) goes to the normal screen.
+    screen::end_terminal();
+    status = report(main_run);
   }
   // The shut-down hook runs however the program ended.
   int end_status = report(run_top_level([&] {
@@ -243,6 +276,7 @@ int main(int argc, char** argv) {
     return cvn::runner::main_entry(argc, argv);
   } catch (...) {
     // run_top_level keeps the runtime's signals in; this is the last guard.
+    cvn::screen::end_terminal();
     std::fflush(stdout);
     std::fputs("cvn: internal error\n", stderr);
     return 1;

@@ -1,9 +1,28 @@
 // The runner's command line: options, their arguments and the help text.
 #include "tools/cvn/options.h"
 
+#include <charconv>
+
 #include "platform/screen/keyboard.h"
+#include "platform/screen/text_screen.h"
 
 namespace cvn::runner {
+
+namespace {
+
+// "ROWSxCOLS" within the text screen's limits.
+bool parse_size(const std::string& v, Options& o) {
+  const size_t x = v.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto number = [](std::string_view s, int max, int& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out >= 1 && out <= max;
+  };
+  return number(std::string_view(v).substr(0, x), screen::kMaxRows, o.rows) &&
+         number(std::string_view(v).substr(x + 1), screen::kMaxCols, o.cols);
+}
+
+}  // namespace
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
   Options o;
@@ -43,7 +62,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       name = "-e";
       inline_value = a.substr(2);
     }
-    bool takes_value = name == "-e" || name == "--keys" || name == "--screen";
+    bool takes_value = name == "-e" || name == "--keys" || name == "--screen" || name == "--size";
     if (!takes_value && inline_value) {
       error = "option " + name + " takes no argument";
       return std::nullopt;
@@ -69,6 +88,17 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         return std::nullopt;
       }
       o.screen_file = *v;
+    } else if (name == "--size") {
+      auto v = value(name, inline_value);
+      if (!v) return std::nullopt;
+      o.size_terminal = *v == "terminal";
+      if (!o.size_terminal && !parse_size(*v, o)) {
+        error = "--size needs ROWSxCOLS (1.." + std::to_string(screen::kMaxRows) + " x 1.." +
+                std::to_string(screen::kMaxCols) + ") or 'terminal', not '" + *v + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--headless") {
+      o.headless = true;
     } else if (name == "--gui") {
       o.gui = true;
     } else if (name == "--help" || name == "-h") {
@@ -87,6 +117,8 @@ std::string help_text() {
   return "usage: cvn [options] [SCRIPT]\n"
          "\n"
          "Runs SCRIPT, a text file of expressions, one per line (\"-\" reads standard input).\n"
+         "On a terminal (standard input and output) without --keys, --screen or --headless,\n"
+         "the text screen is shown full-screen and the keyboard and mouse are live.\n"
          "A line starting with ? prints its comma-separated values on a new line, one\n"
          "starting with ?? prints them where the output stands. Empty lines and lines\n"
          "starting with //, * or && are skipped; a line ending in ; continues on the next.\n"
@@ -100,6 +132,10 @@ std::string help_text() {
          "                 {Alt-X} {CapsLock} ..., {n} for key code n, {{} for {; {Idle} or\n"
          "                 {Idle N}: the next (N) looks for a waiting key find none\n"
          "  --screen FILE  write the final text screen to FILE as plain rows of bytes\n"
+         "  --size RxC     the text screen's rows and columns (default 25x80); --size terminal\n"
+         "                 takes the terminal's size and follows it\n"
+         "  --headless     keep the screen in memory even on a terminal (console output then\n"
+         "                 goes to standard output)\n"
          "  --gui          run as a GUI application (not available yet)\n"
          "  --version      print the runtime version\n"
          "  --help         print this help\n"

@@ -16,6 +16,11 @@ struct Options {
   bool gui = false;
   std::optional<std::vector<screen::ScriptedKey>> keys;  // --keys, parsed
   std::string screen_file;               // --screen
+  bool headless = false;                 // --headless: never the terminal backend
+  // --size: the text screen's rows and columns (0: the default 25 x 80), or the
+  // terminal's size (size_terminal).
+  int rows = 0, cols = 0;
+  bool size_terminal = false;
   bool help = false;
   bool version = false;
 };

@@ -520,11 +520,14 @@ TEST_F(ErrorHandlerTest, TextModeWithoutInputEndsWithTheLog) {
       std::string why;
       screen::set_scripted_keys(*screen::parse_key_notation(c.keys, why));
     }
+    screen::text_screen().clear();
     call("SETPOS", 3, 4);
     expect_log_and_quit(handle(error_with(true, true)));
     EXPECT_EQ(screen::alerts().size(), c.alerts);
-    EXPECT_EQ(call("ROW").as_int(), 3);
-    EXPECT_EQ(call("COL").as_int(), 4);
+    // The log, written with the console on, scrolls over the screen from the
+    // cursor the choice put back, and its last line names the file.
+    EXPECT_NE(screen::screen_text().find("Fehlerprotokoll wurde in die Datei CVNERROR.LOG geschrieben\n"),
+              std::string::npos);
   }
 }
 

@@ -42,10 +42,10 @@ class BrowseTest : public DataTest {
     DataTest::SetUp();
     screen::reset_screen();
     screen::reset_keyboard();
-    old_target_ = screen::set_console_target(screen::ConsoleTarget::screen);
+    old_line_mode_ = screen::set_line_mode(false);
   }
   void TearDown() override {
-    screen::set_console_target(old_target_);
+    screen::set_line_mode(old_line_mode_);
     screen::set_key_source(nullptr);
     screen::reset_keyboard();
     set_setting(set_id::deleted, L(false));
@@ -67,7 +67,7 @@ class BrowseTest : public DataTest {
     screen::set_key_source(k);
     return k;
   }
-  screen::ConsoleTarget old_target_{};
+  bool old_line_mode_ = true;
   static int64_t recno() { return call("RECNO").as_int(); }
   static Value browse(int top = 0, int bottom = 4) {
     Value tb = call("TBROWSEDB", top, 0, bottom, 30);

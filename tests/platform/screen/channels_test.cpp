@@ -241,7 +241,7 @@ TEST_F(ChannelsTest, BellsAndTonesAreRecordedNeverWritten) {
 }
 
 TEST_F(ChannelsTest, ConsoleOnTheScreenWrapsScrollsAndRings) {
-  set_console_target(ConsoleTarget::screen);
+  set_line_mode(false);
   TextScreen& s = text_screen();
   s.resize(3, 10);
   ev("QQOut('0123456789AB')");  // wraps at the right edge
@@ -256,7 +256,23 @@ TEST_F(ChannelsTest, ConsoleOnTheScreenWrapsScrollsAndRings) {
   set_setting(set_id::console, Value::logical(false));
   ev("QQOut('hidden')");
   EXPECT_EQ(s.text(), "AB\nline\nlast\n");
-  EXPECT_EQ(set_console_target(ConsoleTarget::sink), ConsoleTarget::screen);
+  EXPECT_FALSE(set_line_mode(true));
+}
+
+TEST_F(ChannelsTest, LineModeCopiesTheConsoleToTheSinkAndTheScreenGetsItAnyway) {
+  TextScreen& s = text_screen();
+  s.resize(4, 20);
+  ASSERT_TRUE(line_mode());
+  ev("SetPos(2, 5)");
+  ev("QQOut('at' + Chr(7) + 'cursor')");
+  EXPECT_EQ(out_, "atcursor");  // the plain copy, without the bell
+  EXPECT_EQ(s.row_text(2), "     atcursor       ");
+  EXPECT_EQ(s.col(), 13);
+  EXPECT_EQ(s.bells(), 1);
+  EXPECT_TRUE(set_line_mode(false));
+  ev("QOut('only on the screen')");
+  EXPECT_EQ(out_, "atcursor");
+  EXPECT_EQ(s.row_text(3), "only on the screen  ");
 }
 
 TEST_F(ChannelsTest, OneQOutStaysTogetherWhenThreadsWrite) {

@@ -97,30 +97,6 @@ TEST(KeyCodes, EventFormsOfTextModeCodesRoundTrip) {
 
 class NoInputTest : public cvn::testing::RuntimeTest {};
 
-TEST(TerminalKeys, DecodeFromBytes) {
-  struct Case {
-    std::string bytes;
-    std::vector<int> keys;
-  };
-  const Case cases[] = {
-      {"ab\n", {'a', 'b', 13}},
-      {"x\r\ny\r", {'x', 13, 'y', 13}},  // CR LF is one Enter
-      {"\x7f", {8}},
-      {"\x1b[A\x1b[B\x1b[C\x1b[D", {5, 24, 4, 19}},
-      {"\x1bOA\x1bOH\x1bOF", {5, 1, 6}},
-      {"\x1b[H\x1b[F\x1b[1~\x1b[4~\x1b[7~\x1b[8~", {1, 6, 1, 6, 1, 6}},
-      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1b[Z", {22, 7, 18, 3, 271}},
-      {"\x1b[1;5C", {4}},           // modifiers after ";" do not change the key
-      {"\x1b[99~q\x1b[15~", {'q'}},  // unknown sequences are dropped
-      {"\x1b", {27}},
-      {"\x1bx", {27, 'x'}},
-      {"\x1b\x1b[A", {27, 5}},
-      {"a\x1b[1", {'a'}},  // a sequence cut off at the end
-      {std::string("\0\xe9", 2), {0, 0xE9}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(decode_terminal_keys(c.bytes), c.keys) << ::testing::PrintToString(c.bytes);
-}
-
 // A key source driven by the test: answers from a list, and calls `on_read`
 // (with the timeout it was asked for) before each answer.
 struct FakeSource : KeySource {

@@ -25,8 +25,13 @@ struct RecordingBackend : ScreenBackend {
   void cursor(int r, int c, int shape, bool visible) override { cursors.emplace_back(r, c, shape, visible); }
   void present() override { ++presents; }
   void bell() override { ++bells; }
+  void screen_in_use() override {
+    ++uses;
+    draws_before_use = draws.size();
+  }
   void clear() { draws.clear(); cursors.clear(); presents = resizes = bells = 0; }
-  int rows = 0, cols = 0, resizes = 0, presents = 0, bells = 0;
+  int rows = 0, cols = 0, resizes = 0, presents = 0, bells = 0, uses = 0;
+  size_t draws_before_use = 0;
   std::vector<Draw> draws;
   std::vector<std::tuple<int, int, int, bool>> cursors;
 };
@@ -492,6 +497,36 @@ TEST_F(TextScreenTest, WritersOnSeveralThreads) {
   }
   EXPECT_EQ(screen().update_depth(), 0);
   EXPECT_GE(reads, static_cast<size_t>(kRounds) * 25);
+}
+
+TEST_F(TextScreenTest, TheBackendLearnsOnceWhenTheProgramFirstDrawsOutsideTheConsole) {
+  auto b = std::make_shared<RecordingBackend>();
+  screen().set_backend(b);
+  // Console output, a new size and clearing a blank screen are no use of it.
+  screen().write_tty("line\n");
+  screen().resize(10, 40);
+  EXPECT_EQ(b->uses, 0);
+  const size_t drawn = b->draws.size();
+  screen().clear();  // the console's line made it non-blank: this is a use
+  EXPECT_EQ(b->uses, 1);
+  EXPECT_EQ(b->draws_before_use, drawn);  // told before the changes it comes with are sent
+  EXPECT_GT(b->draws.size(), drawn);
+  screen().clear();
+  screen().put(1, 1, Cell{'x', 0x07});
+  EXPECT_EQ(b->uses, 1);
+  EXPECT_TRUE(screen().in_use());
+
+  // A new backend of a screen in use learns it at once; after a reset nothing is used.
+  auto next = std::make_shared<RecordingBackend>();
+  screen().set_backend(next);
+  EXPECT_EQ(next->uses, 1);
+  reset_screen();
+  EXPECT_FALSE(screen().in_use());
+  screen().clear();
+  screen().write_tty("only console output");
+  EXPECT_EQ(next->uses, 1);
+  screen().set_pos(3, 3);
+  EXPECT_EQ(next->uses, 2);
 }
 
 }  // namespace
