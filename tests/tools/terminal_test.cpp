@@ -392,6 +392,20 @@ TEST_F(TerminalTest, ASmallerTerminalShowsTheTopLeftAndSaysSoUntilItGrows) {
   expect_terminal_back(true);
 }
 
+TEST_F(TerminalTest, SizeTerminalTakesTheTerminalsSizeAndFollowsIt) {
+  start("--size terminal -e " + quote(std::string("AEval(Array(9), {|| DispOutAt(0, 0, 'size ' + ") +
+                                      "LTrim(Str(MaxRow() + 1)) + 'x' + LTrim(Str(MaxCol() + 1)) + ' '), " +
+                                      "IIf(Inkey(0) == 27, Quit(), NIL)})"),
+        30, 100);
+  ASSERT_TRUE(wait_text("size 30x100")) << screen();
+  tmux("resize-window -t s -x 120 -y 40");
+  keys("x");  // the screen takes the new size at the next wait for a key
+  ASSERT_TRUE(wait_text("size 40x120")) << screen();
+  keys("Escape");
+  EXPECT_EQ(exit_status(), 0);
+  expect_terminal_back(true);
+}
+
 TEST_F(TerminalTest, ColoursFollowWhatTheTerminalOffers) {
   struct Case {
     const char* term;
