@@ -76,6 +76,7 @@ struct RowCache {
   bool exists = false;
   std::vector<std::string> texts;
   std::vector<std::pair<int, int>> colors;
+  int lit = 0;  // the column shown highlighted in the row, 0: none
 };
 
 struct BrowseState final : NativeState {
@@ -467,13 +468,24 @@ std::pair<int, int> place_colors(const BrowseState& st, const Place& p, const Ro
   return colors;
 }
 
+// Where the browse's highlight is drawn after row `row` was drawn with column
+// `lit_col` highlighted (0: none).
+void note_lit(BrowseState& st, int row, int lit_col) {
+  if (lit_col != 0) {
+    st.lit_row = row;
+    st.lit_col = lit_col;
+  } else if (st.lit_row == row) {
+    st.lit_row = 0;
+  }
+}
+
 // Paints data row `row` from its cache; the cell of column `lit_col` (0: none)
 // in its enhanced colour.
 void paint_row(BrowseState& st, const Layout& L, int row, int lit_col) {
   TextScreen& scr = text_screen();
   const int screen_row = L.data_top + row - 1;
   const uint8_t std_attr = color_at(st, 1);
-  const RowCache& rc = st.rows[row - 1];
+  RowCache& rc = st.rows[row - 1];
   scr.fill(Rect{screen_row, L.left, screen_row, L.right}, Cell{' ', std_attr});
   if (rc.valid && rc.exists) {
     for (size_t i = 0; i < L.places.size() && i < rc.texts.size(); ++i) {
@@ -483,23 +495,24 @@ void paint_row(BrowseState& st, const Layout& L, int row, int lit_col) {
       scr.write(screen_row, p.x, rc.texts[i], color_at(st, p.index == lit_col ? colors.second : colors.first));
     }
   }
-  if (st.lit_row == row) st.lit_row = 0;
-  if (lit_col != 0) {
-    st.lit_row = row;
-    st.lit_col = lit_col;
-  }
+  rc.lit = rc.valid && rc.exists ? lit_col : 0;
+  note_lit(st, row, lit_col);
 }
 
 // Moves the highlight of a painted row: only the cell that loses it and the
 // cell that gets it (column `lit_col`, 0: none) are written.
 void recolor_row(BrowseState& st, const Layout& L, int row, int lit_col) {
-  const RowCache& rc = st.rows[row - 1];
+  RowCache& rc = st.rows[row - 1];
   if (!rc.valid || !rc.exists) {
     paint_row(st, L, row, lit_col);
     return;
   }
-  const int old = st.lit_row == row ? st.lit_col : 0;
+  // The row's own record: the cursor row may have taken the browse's highlight
+  // before the row it left is recoloured.
+  const int old = rc.lit;
+  note_lit(st, row, lit_col);
   if (old == lit_col) return;
+  rc.lit = lit_col;
   TextScreen& scr = text_screen();
   const int screen_row = L.data_top + row - 1;
   for (size_t i = 0; i < L.places.size() && i < rc.texts.size(); ++i) {
@@ -507,12 +520,6 @@ void recolor_row(BrowseState& st, const Layout& L, int row, int lit_col) {
     if (p.index != old && p.index != lit_col) continue;
     const std::pair<int, int> colors = place_colors(st, p, rc, i, row);
     scr.write(screen_row, p.x, rc.texts[i], color_at(st, p.index == lit_col ? colors.second : colors.first));
-  }
-  if (lit_col != 0) {
-    st.lit_row = row;
-    st.lit_col = lit_col;
-  } else {
-    st.lit_row = 0;
   }
 }
 

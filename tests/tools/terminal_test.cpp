@@ -235,8 +235,11 @@ TEST_F(TerminalTest, ABrowseShowsItsRowsAndColoursTakesKeysAndLeavesTheTerminalA
 
   keys("Down");
   ASSERT_TRUE(wait_text("Record 2 / 4")) << screen();
-  EXPECT_EQ(style_of(6, U"Bruno")->bg, "48;5;37");
-  EXPECT_EQ(style_of(5, U"Anna")->bg, "48;5;19");
+  // The highlight moves with it (the rest of a redraw may reach the terminal a frame later).
+  EXPECT_TRUE(wait_for([&] {
+    auto bruno = style_of(6, U"Bruno"), anna = style_of(5, U"Anna");
+    return bruno && anna && bruno->bg == "48;5;37" && anna->bg == "48;5;19";
+  }));
   keys("Right Enter");  // edits the city of record 2
   ASSERT_TRUE(wait_for([&] { return pane("#{cursor_flag}") == "1"; }));
   EXPECT_EQ(pane("#{cursor_y}"), "6");

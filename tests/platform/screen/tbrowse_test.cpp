@@ -279,6 +279,27 @@ TEST_F(TBrowseTest, FrozenColumnStaysWhileOthersPan) {
   EXPECT_EQ(send(b, "firstScrCol").as_int(), 3);
 }
 
+TEST_F(TBrowseTest, TheHighlightFollowsTheCursorAndLeavesNoCellBehind) {
+  auto src = numbered(10);
+  Value b = make(src, 0, 0, 5, 20, 2);  // heading + 5 data rows, columns at 0 and 3
+  send(b, "forceStable");
+  struct Move {
+    const char* message;
+    int row, col;  // the screen cell that holds the highlight afterwards
+  };
+  const Move moves[] = {{"down", 2, 0}, {"down", 3, 0}, {"right", 3, 3}, {"up", 2, 3}, {"left", 2, 0}, {"home", 2, 0}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.message);
+    send(b, m.message);
+    send(b, "forceStable");
+    for (int r = 1; r <= 5; ++r)
+      for (int c : {0, 3}) {
+        const uint8_t want = r == m.row && c == m.col ? 0x70 : 0x07;
+        EXPECT_EQ(text_screen().cell(r, c).attr, want) << "row " << r << " column " << c;
+      }
+  }
+}
+
 TEST_F(TBrowseTest, ColoursFromColorSpecColorBlockAndColorRect) {
   auto src = numbered(3);
   Value b = make(src, 0, 0, 3, 10, 2);
