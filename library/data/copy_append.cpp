@@ -15,6 +15,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/paths.h"
 #include "platform/runtime/symbols.h"
+#include "platform/tables/engines.h"
 #include "platform/tables/table_functions.h"
 #include "platform/tables/work_areas.h"
 
@@ -168,9 +169,12 @@ void finish(Undo& u, bool quietly) {
 }
 
 // Runs a command's body and puts back what it changed, also when an error breaks
-// out of it (Break and Quit pass on once that is done).
+// out of it (Break and Quit pass on once that is done). The engines it switches
+// to and their items are this thread's own meanwhile: another thread's DbCreate
+// still gets the default engine it had.
 template <class Body>
 void run_command(Undo& u, Body body) {
+  tables::OwnEngineSettings own;
   try {
     body();
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/runtime/names.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/thread_state.h"
 
 namespace cvn {
@@ -272,7 +273,10 @@ Value set_error_block(Value block) {
 
 void brk(Value v) { throw BreakSignal{std::move(v)}; }
 
-void quit() { throw QuitSignal{g_error_level.load()}; }
+void quit() {
+  note_quit();  // from any thread: the program's top level ends too
+  throw QuitSignal{g_error_level.load()};
+}
 
 int error_level() { return g_error_level.load(); }
 

@@ -203,7 +203,11 @@ std::string read_bytes(int fd, int64_t n) {
     size_t piece = std::min<size_t>(want - data.size(), size_t{1} << 20);
     size_t at = data.size();
     data.resize(at + piece);
-    ssize_t r = ::read(fd, data.data() + at, piece);
+    ssize_t r;
+    {
+      Unlocked wait;  // a pipe or a terminal may block
+      r = ::read(fd, data.data() + at, piece);
+    }
     if (r < 0 && errno == EINTR) {
       data.resize(at);
       continue;
@@ -276,7 +280,11 @@ Value fn_fwrite(Call& c) {
   succeed();
   size_t want = std::min(static_cast<size_t>(n), text.size()), done = 0;
   while (done < want) {
-    ssize_t r = ::write(f->fd, text.data() + done, want - done);
+    ssize_t r;
+    {
+      Unlocked wait;
+      r = ::write(f->fd, text.data() + done, want - done);
+    }
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       fail_errno(r < 0 ? errno : ENOSPC);

@@ -57,7 +57,10 @@ std::string block_name_here() {
 
 // Evaluation depth shared with blocks and calls, so & recursion ends in an error.
 struct DepthGuard {
-  DepthGuard() : ts_(thread_state()) { ++ts_.eval_depth; }
+  DepthGuard() : ts_(thread_state()) {
+    switch_point();
+    ++ts_.eval_depth;
+  }
   ~DepthGuard() { --ts_.eval_depth; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;

@@ -6,6 +6,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/names.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/thread_state.h"
 
 namespace cvn {
@@ -362,7 +363,7 @@ void finish_class(ClassInfo& c) {
 
 Value class_function(std::string_view name, ClassDefiner define) {
   ClassRegistry& r = classes();
-  std::lock_guard lock(r.lock);
+  auto lock = lock_aside(r.lock);
   std::string key = upper(name);
   auto it = r.classes.find(key);
   if (it != r.classes.end()) return it->second.second;
@@ -393,14 +394,14 @@ Value class_function(std::string_view name, ClassDefiner define) {
 
 Value find_class(std::string_view name) {
   ClassRegistry& r = classes();
-  std::lock_guard lock(r.lock);
+  auto lock = lock_aside(r.lock);
   auto it = r.classes.find(upper(name));
   return it == r.classes.end() ? Value() : it->second.second;
 }
 
 void forget_class(std::string_view name) {
   ClassRegistry& r = classes();
-  std::lock_guard lock(r.lock);
+  auto lock = lock_aside(r.lock);
   auto it = r.classes.find(upper(name));
   if (it == r.classes.end()) return;
   r.forgotten.push_back(std::move(it->second));

@@ -6,6 +6,8 @@
 namespace cvn {
 
 void install_runtime() {
+  become_top_level();
+  enter_runtime();
   static std::once_flag once;
   std::call_once(once, [] {
     register_core_functions();

@@ -11,6 +11,7 @@
 #include "platform/runtime/no_input.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/ops.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/settings.h"
 #include "platform/runtime/symbols.h"
 #include "platform/runtime/value.h"
@@ -18,7 +19,8 @@
 
 namespace cvn {
 
-// Registers every built-in function of the runtime (idempotent).
+// Registers every built-in function of the runtime (idempotent), and makes the
+// calling thread the program's top level, holding the runtime lock.
 void install_runtime();
 
 // One registration entry per family of built-ins; each lives in the file of its family.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/call.h"
+#include "platform/runtime/runtime_lock.h"
 
 namespace cvn {
 
@@ -44,10 +45,11 @@ struct RoutineEntry {
 // The error of runaway recursion, naming the routine that went too deep.
 Value too_deep(std::string_view routine);
 
-// The one way into a routine (a function, a method or a block): the depth guard
-// and its error, then the frame, then the body.
+// The one way into a routine (a function, a method or a block): a switch point of
+// the runtime lock, the depth guard and its error, then the frame, then the body.
 template <class Body>
 inline Value enter_routine(ThreadState& ts, const RoutineEntry& r, Call& c, Body&& body) {
+  switch_point();
   struct Depth {
     ThreadState& ts;
     explicit Depth(ThreadState& t) : ts(t) { ++ts.eval_depth; }

@@ -1,15 +1,17 @@
 // The Thread class over OS threads (one std::thread per start), ThreadObject(),
-// ThreadId(), UIThreadId(), Sleep(), and the manual mode tests step through.
+// ThreadId(), UIThreadId(), Sleep(), and the manual mode tests step through. All
+// state here is guarded by the runtime lock.
 #include "platform/runtime/threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/runtime/names.h"
@@ -27,8 +29,6 @@ std::atomic<int64_t> g_next_manual_id{kFirstManualThreadId};
 std::atomic<int64_t> g_manual_slept{0};
 std::atomic<int64_t> g_ui_thread_id{1};
 
-// How long the exit hook waits for blocks still running when the process ends.
-constexpr auto kExitGrace = std::chrono::seconds(1);
 // Longest single Sleep()/interval: keeps the clock arithmetic from overflowing.
 constexpr double kMaxHundredths = 1e9;
 
@@ -39,18 +39,16 @@ std::chrono::microseconds hundredths(double n) {
 }
 
 // The native side of a Thread object, kept in its hidden member. It is a block
-// only so that a Value can hold it; evaluating it does nothing.
+// only so that a Value can hold it; evaluating it does nothing. Its state is
+// guarded by the runtime lock; every wait for a change of it is a
+// wait_for_change().
 struct ThreadCore final : BlockData {
   ThreadCore() {
     text = "{||<thread>}";
     frame_name = "(b)THREAD";
   }
-  ~ThreadCore() override;
   Value invoke(Call&) override { return Value(); }
 
-  std::mutex mutex;
-  std::condition_variable changed;  // interval, stop, launch and end of the work
-  // All below guarded by mutex.
   int64_t interval = -1;  // hundredths; -1 is NIL: no repetition
   bool active = false;    // started and not yet ended
   bool stop = false;      // told to stop: no further run
@@ -66,64 +64,100 @@ struct ThreadCore final : BlockData {
   int64_t manual_id = 0;  // the id manual work of this object runs under
   int64_t runs = 0;       // evaluations since the last start
   uint64_t ended = 0;     // works ended: a waiter sees an end even after a restart
-  std::thread thread;     // moved only by start() (which has claimed the object) and the destructor
   // The thread context of manual work, kept between steps.
   Value step_error_block;
   bool step_error_block_set = false;
 };
 
-ThreadCore::~ThreadCore() {
-  if (!thread.joinable()) return;
-  // The last reference may go in the work's own OS thread as it ends: it cannot
-  // join itself. Anywhere else the work is over (the OS thread held a reference
-  // until then), so the join waits only for the thread's exit.
-  if (thread.get_id() == std::this_thread::get_id())
-    thread.detach();
-  else
-    thread.join();
-}
-
-// OS threads of the runtime still working; the exit hook stops them.
-struct LiveThreads {
-  std::mutex mutex;  // taken before any core's mutex, never while holding one
-  std::condition_variable none_left;
-  std::unordered_set<ThreadCore*> cores;
-  bool exiting = false;
+// The OS threads the runtime started. A worker whose work has ended has also
+// given the runtime lock up for good by the time a holder of the lock sees it
+// so (it keeps the lock through its thread-local teardown), so joining it waits
+// only for the OS thread's exit. Finished workers are joined by the next start
+// and at the end, so no thread outlives the program unjoined.
+struct Worker {
+  std::thread os;
+  ThreadCore* core = nullptr;  // the work it runs; nullptr once that has ended
 };
 
-LiveThreads& live() {
-  // Never destroyed: worker threads may outlast the static destructors.
-  static LiveThreads* l = new LiveThreads;
-  return *l;
+struct Workers {
+  std::list<Worker> all;  // all guarded by the runtime lock
+  bool exiting = false;   // the program is ending: no new OS thread
+  bool working() const {
+    return std::any_of(all.begin(), all.end(), [](const Worker& k) { return k.core != nullptr; });
+  }
+};
+
+Workers& workers() {
+  // Never destroyed: workers may outlast the static destructors.
+  static auto* w = new Workers;
+  return *w;
 }
 
-void stop_threads_at_exit() {
-  LiveThreads& l = live();
-  std::unique_lock lock(l.mutex);
-  l.exiting = true;
-  for (ThreadCore* c : l.cores) {
-    std::lock_guard cl(c->mutex);
-    c->stop = true;
-    c->changed.notify_all();
+// Joins the workers whose work has ended. Runtime lock held.
+void reap_workers() {
+  Workers& w = workers();
+  std::list<Worker> finished;
+  for (auto it = w.all.begin(); it != w.all.end();) {
+    auto next = std::next(it);
+    if (!it->core && it->os.joinable()) finished.splice(finished.end(), w.all, it);
+    it = next;
   }
-  l.none_left.wait_for(lock, kExitGrace, [&] { return l.cores.empty(); });
+  if (finished.empty()) return;
+  Unlocked joining;
+  for (Worker& k : finished) k.os.join();
 }
+
+// How long the program's end waits for blocks still running before it tells them
+// to end, and then for them to end.
+constexpr auto kEndGrace = std::chrono::seconds(2);
+
+// Waits until no work runs on an OS thread or the deadline has passed.
+bool wait_for_workers(Clock::time_point deadline) {
+  Workers& w = workers();
+  while (w.working()) {
+    if (Clock::now() >= deadline) return false;
+    wait_for_change(deadline);
+  }
+  return true;
+}
+
+void end_all_threads_at_exit() { end_threads(); }
+
+}  // namespace
+
+void end_threads() {
+  RuntimeThread hold;
+  Workers& w = workers();
+  w.exiting = true;
+  for (Worker& k : w.all)
+    if (k.core) k.core->stop = true;
+  notify_change();
+  if (!wait_for_workers(Clock::now() + kEndGrace)) {
+    set_workers_exiting(true);
+    wait_for_workers(Clock::now() + kEndGrace);
+  }
+  reap_workers();
+  // What still runs is stuck outside the runtime and will find the lock held; its
+  // entry stays, since the thread still points at it.
+  for (Worker& k : w.all)
+    if (k.os.joinable()) k.os.detach();
+}
+
+namespace {
 
 // Registered when the first OS thread starts, so it runs before the destructors
 // of the runtime's statics made earlier.
 void register_exit_hook() {
   static std::once_flag once;
-  std::call_once(once, [] { std::atexit(stop_threads_at_exit); });
+  std::call_once(once, [] { std::atexit(end_all_threads_at_exit); });
 }
 
-std::mutex g_core_mutex;  // guards the lazy creation of a core
 
 Rc<ThreadCore> core_of(const Value& self) {
   ObjectData* o = self.deref().as_object();
   if (!o || o->is_class) return {};
   const MemberInfo* m = o->cls->find_member(msg::core_slot, false);
   if (!m || m->slot < 0 || static_cast<size_t>(m->slot) >= o->slots.size()) return {};
-  std::lock_guard lock(g_core_mutex);
   Value& v = o->slots[m->slot];
   if (BlockData* b = v.as_block())
     if (auto* core = dynamic_cast<ThreadCore*>(b)) return Rc<ThreadCore>(core);
@@ -140,21 +174,13 @@ bool runs_here(const Value& self) {
   return p && (thread_state().thread_object.heap_ptr() == p || t_adopted.heap_ptr() == p);
 }
 
-// Values taken out of a core under its lock and released after it: releasing
-// can free objects, blocks and other Thread objects.
-struct Dropped {
-  Value work, result, error;
-  std::vector<Value> args;
-};
-
-void end_work(ThreadCore& core, Dropped& d) {
+void end_work(ThreadCore& core) {
   core.active = false;
   core.running = false;
-  d.work = std::move(core.work);
   core.work = Value();
-  d.args.swap(core.args);
+  core.args.clear();
   ++core.ended;
-  core.changed.notify_all();
+  notify_change();
 }
 
 struct RunOutcome {
@@ -199,88 +225,77 @@ RunOutcome run_once(const Value& self, const Value& work, std::span<const Value>
   return out;
 }
 
-// Stores what a run gave; answers whether the work ends now. Lock held.
-bool after_run(ThreadCore& core, RunOutcome& out, Dropped& d) {
+// Stores what a run gave; answers whether the work ends now.
+bool after_run(ThreadCore& core, RunOutcome& out) {
   core.running = false;
   ++core.runs;
-  d.result = std::move(core.result);
   core.result = std::move(out.value);
-  if (out.failed) {
-    d.error = std::move(core.error);
-    core.error = std::move(out.error);
-  }
+  if (out.failed) core.error = std::move(out.error);
+  notify_change();
   return out.failed || core.stop || core.interval < 0;
 }
 
 // Waits until the next run is due; false when the work is to end instead. Runs
 // keep a fixed rate: the next is due an interval after the previous one began,
 // and a run that overran its interval is followed at once without catching up.
-bool wait_for_next(ThreadCore& core, std::unique_lock<std::mutex>& lock, Clock::time_point began) {
+bool wait_for_next(ThreadCore& core, Clock::time_point began) {
   for (;;) {
-    if (core.stop || core.interval < 0) return false;
+    if (core.stop || core.interval < 0 || workers_exiting()) return false;
     Clock::time_point due = began + hundredths(static_cast<double>(core.interval));
     if (Clock::now() >= due) return true;
-    core.changed.wait_until(lock, due);
+    wait_for_change(due);
   }
 }
 
 void work_loop(ThreadCore& core, const Value& self) {
-  Dropped d;
-  std::unique_lock lock(core.mutex);
   bool go = !core.stop;
   while (go) {
     core.running = true;
-    Value work = core.work;
-    std::vector<Value> args = core.args;
-    lock.unlock();
+    const Value work = core.work;
+    const std::vector<Value> args = core.args;
     Clock::time_point began = Clock::now();
     RunOutcome out = run_once(self, work, args);
-    work = Value();
-    args.clear();
-    lock.lock();
-    if (after_run(core, out, d)) break;
-    bool back_to_back = core.interval == 0;
-    lock.unlock();
-    d = Dropped();  // the previous result goes outside the lock
-    if (back_to_back) std::this_thread::yield();
-    lock.lock();
-    go = wait_for_next(core, lock, began);
+    if (after_run(core, out)) break;
+    // Back to back runs still let a waiting thread in between.
+    if (core.interval == 0) {
+      Unlocked u;
+      std::this_thread::yield();
+    }
+    go = wait_for_next(core, began);
   }
-  end_work(core, d);
-  lock.unlock();
+  end_work(core);
 }
 
-void unregister_live(ThreadCore* core) {
-  LiveThreads& l = live();
-  std::lock_guard lock(l.mutex);
-  l.cores.erase(core);
-  l.none_left.notify_all();
-}
+// Gives the runtime lock up when the OS thread ends, after the thread's other
+// thread-local state (made later, so destroyed earlier) has been destroyed under
+// it; then the worker may be joined.
+struct WorkerExit {
+  ~WorkerExit() { leave_runtime(); }
+};
 
-void worker_main(Rc<ThreadCore> core, Value self) noexcept {
+void worker_main(Worker* me, Rc<ThreadCore> core, Value self) noexcept {
+  static thread_local WorkerExit exit_guard;  // the first thread-local of this thread
+  (void)exit_guard;
+  enter_runtime();
   ThreadState& ts = thread_state();
   try {
     ts.thread_object = self;
-    {
-      std::lock_guard lock(core->mutex);
-      core->os_id = ts.thread_id;
-      core->launched = true;
-      core->changed.notify_all();
-    }
+    core->os_id = ts.thread_id;
+    core->launched = true;
+    notify_change();
     work_loop(*core, self);
   } catch (...) {
     // Only a failure of the machinery itself gets here: end the work anyway.
-    try {
-      Dropped d;
-      std::lock_guard lock(core->mutex);
-      core->launched = true;
-      if (core->active) end_work(*core, d);
-    } catch (...) {
-    }
+    core->launched = true;
+    if (core->active) end_work(*core);
   }
+  me->core = nullptr;
+  notify_change();
+  // The thread's values go while the lock is held.
   ts.thread_object = Value();
-  unregister_live(core.get());
-  // The last references may go here; the core then detaches this thread.
+  ts.error_block = Value();
+  ts.error_block_set = false;
+  ts.privates.clear();
   self = Value();
   core = Rc<ThreadCore>();
 }
@@ -316,24 +331,20 @@ Value m_set_interval(Call& c) {
   if (!core) return Value::logical(false);
   int64_t n = -1;
   if (!hundredths_arg(c, "SETINTERVAL", -1, n)) return Value::logical(false);
-  Dropped d;
-  std::lock_guard lock(core->mutex);
   core->interval = n;
   // Manual work waiting for its next step ends at once, as a waiting OS thread does.
-  if (core->manual && core->active && !core->running && core->runs > 0 && n < 0) end_work(*core, d);
-  core->changed.notify_all();
+  if (core->manual && core->active && !core->running && core->runs > 0 && n < 0) end_work(*core);
+  notify_change();
   return Value::logical(true);
 }
 
 Value m_stop(Call& c) {
   Rc<ThreadCore> core = core_of(c.self());
   if (!core) return Value::logical(false);
-  Dropped d;
-  std::lock_guard lock(core->mutex);
   if (!core->active || core->adopted) return Value::logical(false);
   core->stop = true;
-  if (core->manual && !core->running) end_work(*core, d);
-  core->changed.notify_all();
+  if (core->manual && !core->running) end_work(*core);
+  notify_change();
   return Value::logical(true);
 }
 
@@ -362,37 +373,28 @@ Value m_start(Call& c) {
   std::vector<Value> args;
   for (int i = 2; i <= c.count(); ++i) args.push_back(c.arg(i));
 
-  bool manual = g_manual.load();
-  std::thread old;
-  Dropped d;
-  {
-    std::lock_guard lock(core->mutex);
-    if (core->active || core->adopted) return Value::logical(false);
-    old = std::move(core->thread);
-    core->active = true;
-    core->stop = false;
-    core->running = false;
-    core->launched = false;
-    core->manual = manual;
-    d.work = std::exchange(core->work, work);
-    d.args = std::exchange(core->args, std::move(args));
-    d.result = std::exchange(core->result, Value());
-    d.error = std::exchange(core->error, Value());
-    core->runs = 0;
-    if (manual) {
-      if (core->manual_id == 0) core->manual_id = g_next_manual_id.fetch_add(1);
-      core->os_id = core->manual_id;
-    }
+  // From the test of `active` to the claim nothing gives the runtime lock up, so
+  // of two threads starting one object at once the second answers .F.
+  if (core->active || core->adopted) return Value::logical(false);
+  const bool manual = g_manual.load();
+  core->active = true;
+  core->stop = false;
+  core->running = false;
+  core->launched = false;
+  core->manual = manual;
+  core->work = work;
+  core->args = std::move(args);
+  core->result = Value();
+  core->error = Value();
+  core->runs = 0;
+  if (manual) {
+    if (core->manual_id == 0) core->manual_id = g_next_manual_id.fetch_add(1);
+    core->os_id = core->manual_id;
+    return Value::logical(true);
   }
-  if (old.joinable()) old.join();  // its work has ended; it may still be leaving
-  if (manual) return Value::logical(true);
 
   auto give_up = [&](std::string_view why) {
-    {
-      Dropped dropped;
-      std::lock_guard lock(core->mutex);
-      end_work(*core, dropped);
-    }
+    end_work(*core);
     ErrorSpec e;
     e.gen_code = gen::unsupported;
     e.operation = "START";
@@ -400,26 +402,20 @@ Value m_start(Call& c) {
     raise(e);
     return Value::logical(false);
   };
-  bool exiting = false;
-  {
-    LiveThreads& l = live();
-    std::lock_guard lock(l.mutex);
-    exiting = l.exiting;
-    if (!exiting) l.cores.insert(core.get());
-  }
-  if (exiting) return give_up("The program is ending");
+  Workers& w = workers();
+  if (w.exiting) return give_up("The program is ending");
+  reap_workers();
   register_exit_hook();
-  std::thread t;
+  Worker& me = w.all.emplace_back();
+  me.core = core.get();
   try {
-    t = std::thread(worker_main, core, self);
+    me.os = std::thread(worker_main, &me, core, self);
   } catch (const std::system_error&) {
-    unregister_live(core.get());
+    w.all.pop_back();
     return give_up("A thread cannot be created");
   }
-  std::unique_lock lock(core->mutex);
-  core->thread = std::move(t);
   // threadId is known when start() answers.
-  core->changed.wait(lock, [&] { return core->launched; });
+  while (!core->launched) wait_for_change(std::nullopt);
   return Value::logical(true);
 }
 
@@ -428,25 +424,24 @@ Value m_synchronize(Call& c) {
   if (!core) return Value::logical(false);
   int64_t timeout = 0;
   if (!hundredths_arg(c, "SYNCHRONIZE", 0, timeout)) return Value::logical(false);
-  bool here = runs_here(c.self());
-  std::unique_lock lock(core->mutex);
   if (!core->active) return Value::logical(true);
   // A thread cannot wait for its own work; manual work never ends by waiting.
-  if (here || core->manual) return Value::logical(false);
-  uint64_t ended = core->ended;
-  auto over = [&] { return !core->active || core->ended != ended; };
-  if (timeout == 0) {
-    core->changed.wait(lock, over);
-    return Value::logical(true);
+  if (runs_here(c.self()) || core->manual) return Value::logical(false);
+  const uint64_t ended = core->ended;
+  std::optional<Clock::time_point> deadline;
+  if (timeout > 0) deadline = Clock::now() + hundredths(static_cast<double>(timeout));
+  while (core->active && core->ended == ended) {
+    if (deadline && Clock::now() >= *deadline) return Value::logical(false);
+    wait_for_change(deadline);
+    switch_point();
   }
-  return Value::logical(core->changed.wait_for(lock, hundredths(static_cast<double>(timeout)), over));
+  return Value::logical(true);
 }
 
 template <class F>
 Value read_core(const Call& c, F f) {
   Rc<ThreadCore> core = core_of(c.self());
   if (!core) return Value();
-  std::lock_guard lock(core->mutex);
   return f(*core);
 }
 
@@ -541,7 +536,12 @@ Value fn_sleep(Call& c) {
     g_manual_slept.fetch_add(n);
     return Value();
   }
-  if (n > 0) std::this_thread::sleep_for(hundredths(static_cast<double>(n)));
+  if (n <= 0) return Value();
+  const Clock::time_point due = Clock::now() + hundredths(static_cast<double>(n));
+  while (Clock::now() < due) {
+    wait_for_change(due);
+    switch_point();
+  }
   return Value();
 }
 
@@ -555,7 +555,6 @@ Value thread_object() {
   if (t_adopted.is_nil()) {
     Value obj = send(thread_class(), msg::New);
     if (Rc<ThreadCore> core = core_of(obj)) {
-      std::lock_guard lock(core->mutex);
       core->adopted = true;
       core->active = true;
       core->os_id = ts.thread_id;
@@ -570,10 +569,7 @@ void set_ui_thread_id(int64_t id) { g_ui_thread_id.store(id); }
 
 void set_thread_id(int64_t id) {
   thread_state().thread_id = id;
-  if (Rc<ThreadCore> core = core_of(t_adopted)) {
-    std::lock_guard lock(core->mutex);
-    core->os_id = id;
-  }
+  if (Rc<ThreadCore> core = core_of(t_adopted)) core->os_id = id;
 }
 
 void set_thread_manual_mode(bool on) {
@@ -590,30 +586,22 @@ bool run_thread_step(const Value& thread_object) {
   Value self = thread_object.deref();
   Rc<ThreadCore> core = core_of(self);
   if (!core) return false;
-  Value work;
-  std::vector<Value> args;
-  {
-    std::lock_guard lock(core->mutex);
-    if (!core->manual || !core->active || core->running || core->adopted) return false;
-    core->running = true;
-    work = core->work;
-    args = core->args;
-  }
+  if (!core->manual || !core->active || core->running || core->adopted) return false;
+  core->running = true;
+  const Value work = core->work;
+  const std::vector<Value> args = core->args;
   RunOutcome out;
   {
     StepContext context(*core, self);
     out = run_once(self, work, args);
   }
-  Dropped d;
-  std::lock_guard lock(core->mutex);
-  if (after_run(*core, out, d)) end_work(*core, d);
+  if (after_run(*core, out)) end_work(*core);
   return true;
 }
 
 int64_t thread_step_count(const Value& thread_object) {
   Rc<ThreadCore> core = core_of(thread_object);
   if (!core) return 0;
-  std::lock_guard lock(core->mutex);
   return core->runs;
 }
 

@@ -9,12 +9,10 @@
 namespace cvn {
 
 // Thread():new() objects. Each start() gets an OS thread of its own that ends with
-// the work; the Thread object keeps it joinable and joins it on the next start or
-// when the object goes. While the work runs, the OS thread holds a reference to its
-// Thread object, so dropping the last outside reference never stops or frees a
-// running thread: the work runs to its end and the OS thread then detaches itself.
-// At process exit every thread is told to stop; threads waiting between interval
-// runs end at once, a block still running gets a short grace period.
+// the work; a finished OS thread is joined by the next start and at the end. While
+// the work runs, the OS thread holds a reference to its Thread object, so dropping
+// the last outside reference never stops or frees a running thread. The work runs
+// holding the runtime lock (runtime_lock.h) like every evaluating thread.
 //
 // Members: cargo; ACCESS active, threadId, result, error (the Error object of an
 // unhandled error, or the value of a stray Break, that ended the work), interval.
@@ -24,6 +22,12 @@ namespace cvn {
 // stop() (no further run; .T. when there was work to stop). Arguments are passed
 // by value.
 Value thread_class();
+
+// Ends every thread's work, as the program's end does (also at process exit):
+// no further run and no new start; threads waiting between interval runs end at
+// once; blocks still running get a grace period, are then told to end (a Quit at
+// their next switch point), and get another. Finished OS threads are joined.
+void end_threads();
 
 // The Thread object of the running thread: the one whose work runs here, or an
 // object standing for a thread the runtime did not start (the main thread), made on

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/screen/colors.h"
 #include "platform/screen/text_screen.h"
 
@@ -220,7 +221,7 @@ Value fn_alert(Call& c) {
 
 int alert(std::string_view message, std::vector<std::string> choices, std::string_view colors, double seconds) {
   if (choices.empty()) choices.emplace_back("Ok");
-  std::lock_guard turn(alert_turn());
+  auto turn = lock_aside(alert_turn());
   AlertBox box(message, std::move(choices), colors);
   return box.run(seconds);
 }

@@ -17,6 +17,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/paths.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/console.h"
 #include "platform/screen/text_screen.h"
@@ -153,7 +154,7 @@ void file_setting_changed(int n, bool additive) {
   Channels& c = channels();
   std::optional<FileFailure> failed, flushed;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     const bool printer = n != set_id::alt_file;
     failed = reopen(printer ? c.prn : c.alt, setting_str(n), additive, printer, &flushed);
   }
@@ -207,7 +208,7 @@ void record(Sound s) {
   Channels& c = channels();
   SoundPlayer player;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     c.sounds.push_back(s);
     player = c.player;
   }
@@ -259,7 +260,7 @@ void write_output(std::string_view bytes) {
   Channels& c = channels();
   std::optional<FileFailure> failed;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     write_console(bytes);
     if (setting_on(set_id::alternate) && c.alt.fd >= 0) failed = write_file(c.alt, bytes);
     if (setting_on(set_id::printer)) {
@@ -275,7 +276,7 @@ void write_alternate(std::string_view bytes) {
   Channels& c = channels();
   std::optional<FileFailure> failed;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     if (c.alt.fd >= 0) failed = write_file(c.alt, bytes);
   }
   raise_write_error(failed, "QOUT");
@@ -285,7 +286,7 @@ void write_printer(std::string_view bytes) {
   Channels& c = channels();
   std::optional<FileFailure> failed;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     failed = printer_locked(c, bytes);
   }
   raise_write_error(failed, "DEVOUT");
@@ -295,7 +296,7 @@ bool alternate_open() { return !alternate_path().empty(); }
 
 std::string alternate_path() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   return c.alt.path;
 }
 
@@ -303,37 +304,37 @@ bool printer_file_open() { return !printer_file_path().empty(); }
 
 std::string printer_file_path() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   return c.prn.path;
 }
 
 std::string printer_spool() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   return c.spool;
 }
 
 std::string take_printer_spool() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   return std::exchange(c.spool, std::string());
 }
 
 int printer_row() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   return c.prow;
 }
 
 int printer_col() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   return c.pcol;
 }
 
 void set_printer_pos(int row, int col) {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   c.prow = std::max(row, 0);
   c.pcol = std::max(col, 0);
 }
@@ -344,7 +345,7 @@ void move_printer_head(int row, int col) {
   Channels& c = channels();
   std::optional<FileFailure> failed;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     std::string moves;
     int r = c.prow, k = c.pcol;
     if (row < r) {
@@ -370,26 +371,26 @@ void record_tone(double frequency, double duration) { record(Sound{Sound::Kind::
 
 std::vector<Sound> sounds() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   return c.sounds;
 }
 
 void clear_sounds() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   c.sounds.clear();
 }
 
 SoundPlayer set_sound_player(SoundPlayer player) {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   std::swap(c.player, player);
   return player;
 }
 
 void begin_printer_batch() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   ++c.batches;
 }
 
@@ -397,7 +398,7 @@ void end_printer_batch(bool quiet) {
   Channels& c = channels();
   std::optional<FileFailure> failed;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     if (c.batches > 0) --c.batches;
     if (c.batches == 0) failed = flush_file(c.prn);
   }
@@ -408,7 +409,7 @@ void flush_channels() {
   Channels& c = channels();
   std::optional<FileFailure> failed;
   {
-    std::lock_guard lock(c.mutex);
+    auto lock = lock_aside(c.mutex);
     failed = flush_file(c.prn);
   }
   raise_write_error(failed, "QOUT");
@@ -416,7 +417,7 @@ void flush_channels() {
 
 void reset_channels() {
   Channels& c = channels();
-  std::lock_guard lock(c.mutex);
+  auto lock = lock_aside(c.mutex);
   close_file(c.alt);
   close_file(c.prn);
   c.spool.clear();
@@ -437,7 +438,7 @@ void register_channel_functions() {
     // Nor at the end of the program.
     std::atexit([] {
       Channels& c = channels();
-      std::lock_guard lock(c.mutex);
+      auto lock = lock_aside(c.mutex);
       flush_file(c.prn);
     });
   });

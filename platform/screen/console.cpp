@@ -8,6 +8,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/channels.h"
 #include "platform/screen/text_screen.h"
@@ -34,7 +35,7 @@ ConsoleState& state() {
 
 void emit(bool to_err, std::string_view bytes) {
   ConsoleState& s = state();
-  std::lock_guard lock(s.mutex);
+  auto lock = lock_aside(s.mutex);
   const auto& fn = to_err ? s.sink.err : s.sink.out;
   if (fn) fn(bytes);
 }
@@ -66,7 +67,7 @@ ConsoleSink stdio_console_sink() {
 
 ConsoleSink set_console_sink(ConsoleSink sink) {
   ConsoleState& s = state();
-  std::lock_guard lock(s.mutex);
+  auto lock = lock_aside(s.mutex);
   ConsoleSink old = std::move(s.sink);
   s.sink = std::move(sink);
   return old;

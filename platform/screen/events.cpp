@@ -13,6 +13,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/no_input.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/screen/block_table.h"
 #include "platform/screen/keyboard.h"
 
@@ -177,9 +178,11 @@ AppEventRecord take_app_event(double seconds, std::string_view routine) {
       raise_no_input(routine);
       return {};
     } else if (left_ms() > 0) {
+      Unlocked waiting;
       std::unique_lock lock(q.mutex);
       q.posted.wait_for(lock, std::chrono::milliseconds(left_ms()), [&] { return !q.events.empty(); });
     }
+    switch_point();  // a Quit elsewhere ends the wait
     if (!forever && Clock::now() >= deadline) {
       if (std::optional<AppEventRecord> e = pop_posted()) return remember(std::move(*e), true);
       return {};

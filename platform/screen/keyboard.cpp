@@ -17,6 +17,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/no_input.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/symbols.h"
 #include "platform/screen/block_table.h"
 #include "platform/screen/key_decoder.h"
@@ -204,6 +205,7 @@ std::optional<Key> read_source(const std::shared_ptr<KeySource>& src, int timeou
   Queue& q = queue();
   std::optional<Key> k;
   {
+    Unlocked waiting;  // a key source waits outside the runtime
     std::lock_guard lock(q.reader);
     k = src->read_key(timeout_ms, closed);
   }
@@ -425,6 +427,7 @@ Key take_key(double seconds, std::string_view routine) {
     }
     bool closed = false;
     if (std::optional<Key> k = read_source(src, slice, closed)) return remember(*k);
+    switch_point();  // a Quit elsewhere ends the wait
     {
       std::lock_guard lock(q.mutex);
       Key k;

@@ -43,6 +43,34 @@ Registry& reg() {
   return *r;
 }
 
+}  // namespace
+
+struct OwnEngineSettings::Copies {
+  std::string default_name;
+  std::map<std::string, std::map<int, Value>> items;  // copied on first use
+  // What the copies started from: what differs at the end is published.
+  std::string start_default;
+  std::map<std::string, std::map<int, Value>> start_items;
+};
+
+namespace {
+
+thread_local OwnEngineSettings::Copies* t_own = nullptr;
+
+// The default engine as this thread sees it. Registry lock held.
+std::string& default_name(Registry& r) { return t_own ? t_own->default_name : r.default_name; }
+
+// The items of a base engine as this thread sees them. Registry lock held.
+std::map<int, Value>& items_of(Registry& r, const std::string& base) {
+  if (!t_own) return r.items[base];
+  auto it = t_own->items.find(base);
+  if (it == t_own->items.end()) {
+    it = t_own->items.emplace(base, r.items[base]).first;
+    t_own->start_items.emplace(base, it->second);
+  }
+  return it->second;
+}
+
 std::map<int, Value> initial_items(const std::string& name, Kind kind) {
   std::map<int, Value> m;
   m[dbe_item::name] = Value::str(name);
@@ -171,13 +199,13 @@ Value dbe_set_default(Call& c) {
   std::string previous;
   {
     std::lock_guard lock(r.mutex);
-    previous = r.default_name;
+    previous = default_name(r);
     if (v.is_nil()) return Value::str(previous);
     if (v.is_str()) {
       std::string n = trimmed_upper(v.as_str());
       Engine* e = find_loaded(r, n);
       if (e && e->kind != Kind::order) {
-        r.default_name = n;
+        default_name(r) = n;
         return Value::str(previous);
       }
     }
@@ -225,11 +253,11 @@ Value dbe_info(Call& c) {
   Value old;
   {
     std::lock_guard lock(r.mutex);
-    Engine* e = find_loaded(r, r.default_name);
+    Engine* e = find_loaded(r, default_name(r));
     if (!e) return Value();
     std::string base = component_of(r, *e, ci);
     if (base.empty()) return Value();
-    auto& items = r.items[base];
+    auto& items = items_of(r, base);
     if (ii == dbe_item::name) return Value::str(ci == 1 ? e->name : base);
     auto it = items.find(ii);
     if (it == items.end()) return Value();
@@ -248,7 +276,7 @@ Value dbe_info(Call& c) {
 bool engine_for_use(std::string_view name, EngineUse* out, TableError* err) {
   Registry& r = reg();
   std::lock_guard lock(r.mutex);
-  std::string n = name.empty() ? r.default_name : trimmed_upper(std::string(name));
+  std::string n = name.empty() ? default_name(r) : trimmed_upper(std::string(name));
   Engine* e = n.empty() ? nullptr : find_loaded(r, n);
   if (!e || e->kind == Kind::order) {
     err->gen_code = gen::unsupported;
@@ -261,7 +289,7 @@ bool engine_for_use(std::string_view name, EngineUse* out, TableError* err) {
   u.orders = e->kind == Kind::compound;
   const Base* b = find_base(base);
   Kind k = b ? b->kind : Kind::dbf;
-  auto& items = r.items[base];
+  auto& items = items_of(r, base);
   auto item = [&](int i) { auto it = items.find(i); return it == items.end() ? Value() : it->second; };
   if (k == Kind::dbf) {
     u.kind = DataKind::dbf;
@@ -292,7 +320,34 @@ bool engine_for_use(std::string_view name, EngineUse* out, TableError* err) {
 std::string default_engine() {
   Registry& r = reg();
   std::lock_guard lock(r.mutex);
-  return r.default_name;
+  return default_name(r);
+}
+
+OwnEngineSettings::OwnEngineSettings() : copies_(new Copies), outer_(t_own) {
+  Registry& r = reg();
+  std::lock_guard lock(r.mutex);
+  copies_->default_name = default_name(r);
+  copies_->start_default = copies_->default_name;
+  t_own = copies_;
+}
+
+// What the scope changed and did not put back becomes what everyone sees (or
+// the enclosing scope's) once the command is over.
+OwnEngineSettings::~OwnEngineSettings() {
+  Registry& r = reg();
+  {
+    std::lock_guard lock(r.mutex);
+    t_own = outer_;
+    if (copies_->default_name != copies_->start_default) default_name(r) = copies_->default_name;
+    for (auto& [base, items] : copies_->items) {
+      const std::map<int, Value>& start = copies_->start_items[base];
+      for (auto& [item, value] : items) {
+        auto was = start.find(item);
+        if (was == start.end() || !was->second.identical(value)) items_of(r, base)[item] = value;
+      }
+    }
+  }
+  delete copies_;
 }
 
 void reset_engines() {

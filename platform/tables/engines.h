@@ -34,6 +34,25 @@ struct EngineUse {
   std::string letters;  // DELDBE's 1008
 };
 
+// While one lives, the default engine and the engines' information items that
+// this thread changes are copies of its own: other threads go on seeing theirs.
+// COPY and APPEND switch engines this way for their own work. At the scope's end
+// what it changed and did not put back becomes what every thread sees. Scopes
+// nest.
+class OwnEngineSettings {
+ public:
+  OwnEngineSettings();
+  ~OwnEngineSettings();
+  OwnEngineSettings(const OwnEngineSettings&) = delete;
+  OwnEngineSettings& operator=(const OwnEngineSettings&) = delete;
+
+  struct Copies;
+
+ private:
+  Copies* copies_;
+  Copies* outer_;
+};
+
 // The engine of that name, or the default one for an empty name.
 bool engine_for_use(std::string_view name, EngineUse* out, TableError* err);
 std::string default_engine();

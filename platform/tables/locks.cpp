@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/runtime/runtime_lock.h"
+
 namespace cvn::tables {
 
 bool lock_bytes(int fd, off_t start, off_t len, bool write, bool wait) {
@@ -21,7 +23,14 @@ bool lock_bytes(int fd, off_t start, off_t len, bool write, bool wait) {
   fl.l_len = len;
   fl.l_pid = 0;  // open-file-description locks require 0
   for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    int r;
+    if (wait) {
+      Unlocked waiting;  // another process (or thread) may hold the lock for long
+      r = fcntl(fd, F_OFD_SETLKW, &fl);
+    } else {
+      r = fcntl(fd, F_OFD_SETLK, &fl);
+    }
+    if (r == 0) return true;
     if (errno != EINTR) return false;
   }
 }

@@ -28,6 +28,7 @@ int ErrorRecorder::last_gen() const {
 
 void RuntimeTest::SetUp() {
   install_runtime();
+  reset_quit_state();
   reset_settings();
   reset_environment();
   clear_compile_log();
@@ -37,6 +38,8 @@ void RuntimeTest::SetUp() {
 void RuntimeTest::TearDown() {
   recorder_.reset();
   set_error_block(default_error_block());
+  reset_quit_state();
+  set_error_level(0);
 }
 
 Value ev(std::string_view text) { return macro_eval(text); }

@@ -14,6 +14,7 @@
 #include "library/library.h"
 #include "platform/runtime/names.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/threads.h"
 #include "platform/screen/console.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal.h"
@@ -216,6 +217,8 @@ int run(const Options& o) {
     call_hook("APPEXIT");
   }));
   if (status < 0) status = end_status;
+  // Threads still working end before the library goes.
+  end_threads();
   if (!o.screen_file.empty() && !write_screen(o.screen_file)) status = kExitUsage;
   run_top_level([] { lib::library_entry(lib::kProcessDetach); });
   int final_status = status < 0 ? error_level() : status;

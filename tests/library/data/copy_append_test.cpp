@@ -1,6 +1,7 @@
 // COPY TO and APPEND FROM: tables, SDF and delimited text both ways, the engine
 // choice and its items, field pairing, the missing SDF source, and what a failing
 // or refused copy leaves behind.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,6 +255,37 @@ TEST_F(CopyAppendTest, CopyToDelimitedWithEachKindOfDelimiterArgument) {
     EXPECT_EQ(lines[0], k.first);
     EXPECT_EQ(lines[2], k.third);
   }
+}
+
+TEST_F(CopyAppendTest, TheEngineOfACopyIsItsOwnThreadsOnly) {
+  // While a delimited copy runs, another thread creates a table with the default
+  // engine: it gets a DBF and the usual items, not the copy's delimited engine.
+  const Value other = send(call("THREAD"), "new");
+  Value seen_default, seen_separator, created;
+  bool once = false;
+  const Value condition = make_block([&](Call&) {
+    if (once) return L(true);
+    once = true;
+    EXPECT_EQ(call("DBESETDEFAULT").as_str(), "DELDBE");  // the copy's, in its own thread
+    EXPECT_TRUE(send(other, "start", make_block([&](Call&) {
+                       seen_default = call("DBESETDEFAULT");
+                       seen_separator = item("DELDBE", 1003);
+                       created = call("DBCREATE", "other", structure({field("X", "C", 3)}));
+                       return Value();
+                     })).as_log());
+    EXPECT_TRUE(send(other, "synchronize", 0).as_log());
+    return L(true);
+  });
+  const Value pairs = Value::array({Value::array({N(1003), S(";")})});
+  call("DBEXPORT", S("out"), NIL(), condition, NIL(), NIL(), NIL(), NIL(), S("DELDBE"), pairs);
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_EQ(seen_default.as_str(), "DBFNTX");
+  EXPECT_EQ(text(seen_separator), ",");
+  EXPECT_TRUE(created.as_log());
+  EXPECT_EQ(dir.read("other.dbf").substr(0, 1), "\x03") << "a DBF, not a delimited file";
+  EXPECT_FALSE(std::filesystem::exists(dir / "other.txt"));
+  EXPECT_EQ(split_lines(dir.read("out.txt"))[0], "\"Ann\";12.50;20210304;T");
+  expect_left_as_before();
 }
 
 TEST_F(CopyAppendTest, AnEmbeddedDelimiterIsDoubled) {

@@ -1,9 +1,7 @@
 // The application object: GetApplication's one object per process, the class
 // variables and events of CvnApplication and CvpApplication, the main form and the
 // visual-style flags with the re-theming walk over the desktop's parts.
-#include <latch>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "library/frame/application.h"
@@ -11,6 +9,7 @@
 #include "library/library.h"
 #include "platform/windows/dll.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/threads.h"
 
 namespace cvn::lib {
 namespace {
@@ -269,13 +268,7 @@ TEST_F(ApplicationTest, ANonObjectIsNotInstalledWhenTheBlockBreaks) {
 TEST_F(ApplicationTest, ConcurrentFirstCallsAnswerOneObject) {
   environment().app_type = 3;
   Value seen[4];
-  std::latch start(4);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] {
-    start.arrive_and_wait();
-    seen[i] = call("GETAPPLICATION");
-  });
-  for (std::thread& t : threads) t.join();
+  testing::run_in_threads(4, [&](int i) { seen[i] = call("GETAPPLICATION"); });
   ASSERT_TRUE(seen[0].is_object());
   for (const Value& s : seen) EXPECT_TRUE(s.identical(seen[0]));
   EXPECT_TRUE(seen[0].identical(find_class("CvpApplication")));

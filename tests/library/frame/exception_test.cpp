@@ -1,13 +1,12 @@
 // Exception and CVPException: the error objects their raise methods fill, the
 // operation they name, the error block's answer and the one-time class creation.
-#include <latch>
-#include <thread>
 #include <vector>
 
 #include "library/frame/exception.h"
 #include "library/library.h"
 #include "library/names.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/threads.h"
 
 namespace cvn::lib {
 namespace {
@@ -296,14 +295,7 @@ TEST_F(ExceptionTest, ClassAndInstanceMethodsAnswerSelf) {
 
 TEST_F(ExceptionTest, TwoThreadsCreateOneClassAndRunInitClassOnce) {
   Value seen[2];
-  std::latch start(2);
-  auto first_call = [&](int i) {
-    start.arrive_and_wait();
-    seen[i] = call("CVPEXCEPTION");
-  };
-  std::thread t0(first_call, 0), t1(first_call, 1);
-  t0.join();
-  t1.join();
+  testing::run_in_threads(2, [&](int i) { seen[i] = call("CVPEXCEPTION"); });
   ASSERT_TRUE(seen[0].is_object());
   EXPECT_TRUE(seen[0].identical(seen[1]));
   EXPECT_EQ(exception_state().cvp_init_class_runs, 1);
@@ -338,11 +330,10 @@ TEST_F(ExceptionTest, ProgramsCannotReachTheProtectedMethods) {
 TEST_F(ExceptionTest, ThreadIsTheRaisingThreads) {
   cvp();
   Value raiser_id;
-  std::thread t([&] {
+  testing::run_in_threads(1, [&](int) {
     raiser_id = call("THREADID");
     send(call("CVPEXCEPTION"), "raiseParameterValue", 1);
   });
-  t.join();
   ASSERT_EQ(errors().count(), 1u);
   EXPECT_TRUE(member(last(), "thread").identical(raiser_id));
   EXPECT_NE(raiser_id.as_int(), call("THREADID").as_int());

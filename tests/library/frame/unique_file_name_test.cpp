@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "library/library.h"
@@ -15,6 +14,7 @@
 #include "platform/windows/dll.h"
 #include "tests/platform/runtime/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/threads.h"
 
 namespace cvn::lib {
 namespace {
@@ -176,13 +176,10 @@ TEST_F(UniqueFileNameTest, ConcurrentCallersGetDistinctFiles) {
   freeze_clock();
   constexpr int kThreads = 4, kEach = 20;
   std::vector<std::vector<std::string>> got(kThreads);
-  std::vector<std::thread> threads;
   const std::string d = dir_->path();
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&got, &d, t] {
-      for (int i = 0; i < kEach; ++i) got[t].push_back(call("GETUNIQUEFILENAME", d).as_str());
-    });
-  for (std::thread& t : threads) t.join();
+  testing::run_in_threads(kThreads, [&](int t) {
+    for (int i = 0; i < kEach; ++i) got[t].push_back(call("GETUNIQUEFILENAME", d).as_str());
+  });
   std::set<std::string> all;
   for (const auto& list : got)
     for (const std::string& name : list) {

@@ -1,9 +1,9 @@
 // The macro compiler: every expression form, blocks and their variables, fields
 // and aliases through work-area hooks, errors, Type() and the compile log.
 #include <map>
-#include <thread>
 
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/threads.h"
 
 namespace cvn {
 namespace {
@@ -676,17 +676,13 @@ TEST_F(MacroTest, HostileInputsEndInAValueOrAnError) {
 
 TEST_F(MacroTest, CompiledTextsAreSharedSafelyBetweenThreads) {
   Value b = compile_block("{|x| {|y| x * y + 1}}");
-  std::vector<std::thread> threads;
   std::vector<int64_t> totals(4, 0);
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < 300; ++i) {
-        Value inner = eval_with(b, t);
-        totals[t] += eval_with(inner, i).as_int() + macro_eval("{|q| q + 1}").as_block()->text.size();
-      }
-    });
-  }
-  for (auto& th : threads) th.join();
+  testing::run_in_threads(4, [&](int t) {
+    for (int i = 0; i < 300; ++i) {
+      Value inner = eval_with(b, t);
+      totals[t] += eval_with(inner, i).as_int() + macro_eval("{|q| q + 1}").as_block()->text.size();
+    }
+  });
   for (int t = 0; t < 4; ++t) {
     int64_t want = 0;
     for (int i = 0; i < 300; ++i) want += t * i + 1 + 11;  // and the length of "{|q| q + 1}"

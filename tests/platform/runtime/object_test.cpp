@@ -1,8 +1,8 @@
 // The object model: slots, properties, dispatch, inheritance and the class lock.
 #include <atomic>
-#include <thread>
 
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/threads.h"
 
 namespace cvn {
 namespace {
@@ -357,12 +357,7 @@ TEST_F(ObjectTest, TwoThreadsCreatingAClassGetOneClassAndOneInitClass) {
   forget_class("TBase");
   g_base_inits = 0;
   Value seen[2];
-  std::atomic<bool> go{false};
-  std::thread t1([&] { while (!go) {} seen[0] = call("TBASE"); });
-  std::thread t2([&] { while (!go) {} seen[1] = call("TBASE"); });
-  go = true;
-  t1.join();
-  t2.join();
+  testing::run_in_threads(2, [&](int i) { seen[i] = call("TBASE"); });
   EXPECT_TRUE(seen[0].identical(seen[1]));
   EXPECT_EQ(g_base_inits.load(), 1);
 }

@@ -2,34 +2,21 @@
 // error handling inside threads, and exit with threads alive.
 #include "platform/runtime/threads.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/threads.h"
 
 namespace cvn {
 namespace {
 
-// A one-shot signal between the test and a thread's block.
-struct Gate {
-  std::mutex m;
-  std::condition_variable cv;
-  bool open = false;
-  void release() {
-    std::lock_guard l(m);
-    open = true;
-    cv.notify_all();
-  }
-  void wait() {
-    std::unique_lock l(m);
-    cv.wait(l, [&] { return open; });
-  }
-};
+using testing::Gate;
+using testing::ev;
 
 Value new_thread() { return send(call("THREAD"), "new"); }
 bool active(const Value& t) { return get(t, "active").as_log(); }
@@ -129,6 +116,53 @@ TEST_F(ThreadTest, ActiveThreadRefusesASecondStartAndSynchronizeTimesOut) {
   EXPECT_TRUE(send(t, "synchronize", 1).as_log());
 }
 
+TEST_F(ThreadTest, TwoThreadsStartingOneObjectAtOnceGetOneStart) {
+  Value t = new_thread();
+  auto gate = std::make_shared<Gate>();
+  const Value block = make_block([gate](Call&) {
+    gate->wait();
+    return Value::str("ran");
+  });
+  bool answers[2] = {false, false};
+  testing::run_in_threads(2, [&](int i) { answers[i] = send(t, "start", block).as_log(); });
+  EXPECT_NE(answers[0], answers[1]);
+  EXPECT_TRUE(active(t));
+  gate->release();
+  EXPECT_TRUE(send(t, "synchronize", 0).as_log());
+  EXPECT_EQ(thread_step_count(t), 1);
+  EXPECT_EQ(get(t, "result").as_str(), "ran");
+}
+
+TEST_F(ThreadTest, ThreadsShareVariablesAndArrays) {
+  // Four Thread objects grow one array and count in one PUBLIC variable while the
+  // main thread reads both; every switch between them happens at a call.
+  memvar_set(intern("THREADTEST_SHARED"), ev("{}"), true);
+  memvar_set(intern("THREADTEST_COUNT"), Value::integer(0), true);
+  const Value work = ev("{|n| AEval(Array(500), {|x, i| AAdd(THREADTEST_SHARED, n * 1000 + i), "
+                        "THREADTEST_COUNT := THREADTEST_COUNT + 1, Len(THREADTEST_SHARED)})}");
+  std::vector<Value> threads;
+  for (int n = 0; n < 4; ++n) {
+    threads.push_back(new_thread());
+    ASSERT_TRUE(send(threads.back(), "start", work, n).as_log());
+  }
+  int64_t seen = 0;
+  while (std::any_of(threads.begin(), threads.end(), active)) {
+    const int64_t len = ev("Len(THREADTEST_SHARED)").as_int();
+    EXPECT_GE(len, seen);
+    seen = len;
+    call("SLEEP", 0);
+  }
+  for (const Value& t : threads) EXPECT_TRUE(send(t, "synchronize", 0).as_log());
+  const Value shared = memvar_get(intern("THREADTEST_SHARED"));
+  ASSERT_EQ(shared.len(), 2000u);
+  std::vector<int64_t> items;
+  for (const Value& v : shared.as_array()->items) items.push_back(v.as_int());
+  std::sort(items.begin(), items.end());
+  EXPECT_EQ(std::adjacent_find(items.begin(), items.end()), items.end()) << "every element once";
+  EXPECT_EQ(memvar_get(intern("THREADTEST_COUNT")).as_int(), 2000);
+  EXPECT_EQ(errors().count(), 0u);
+}
+
 TEST_F(ThreadTest, IntervalRepeatsUntilSetIntervalNil) {
   Value t = new_thread();
   auto runs = std::make_shared<std::atomic<int>>(0);
@@ -194,7 +228,6 @@ TEST_F(ThreadTest, FailuresInsideAThreadEndItsWorkOnly) {
   const Failure cases[] = {
       {"unhandled error", [](Call&) { return call("THREADTEST_NO_SUCH_FUNCTION"); }, gen::no_function, 0},
       {"stray break", [](Call&) -> Value { brk(Value::integer(7)); }, -1, 7},
-      {"quit", [](Call&) -> Value { quit(); }, 0, 0},
       {"c++ exception", [](Call&) -> Value { throw std::runtime_error("boom"); }, gen::unsupported, 0},
       {"foreign throw", [](Call&) -> Value { throw 42; }, gen::unsupported, 0},
   };
@@ -218,6 +251,35 @@ TEST_F(ThreadTest, FailuresInsideAThreadEndItsWorkOnly) {
     EXPECT_EQ(get(t, "result").as_int(), 1);
     EXPECT_TRUE(get(t, "error").is_nil());
   }
+}
+
+TEST_F(ThreadTest, QuitInAThreadEndsTheTopLevelOnce) {
+  Value t = new_thread();
+  const Value quitter = make_block([](Call&) -> Value {
+    set_error_level(5);
+    quit();
+  });
+  bool after_wait = false;
+  TopLevelResult r = run_top_level([&] {
+    ASSERT_TRUE(send(t, "start", quitter).as_log());
+    send(t, "synchronize", 0);  // the wait ends in the top level's own Quit
+    after_wait = true;
+  });
+  EXPECT_TRUE(r.quit);
+  EXPECT_EQ(r.status, 5);
+  EXPECT_FALSE(after_wait);
+  EXPECT_TRUE(send(t, "synchronize", 0).as_log());
+  EXPECT_TRUE(get(t, "error").is_nil());  // a Quit is no error of the thread
+  // The program is ending already: a later Quit in a thread ends that thread only.
+  r = run_top_level([&] {
+    ASSERT_TRUE(send(t, "start", quitter).as_log());
+    EXPECT_TRUE(send(t, "synchronize", 0).as_log());
+    call("SLEEP", 1);
+    after_wait = true;
+  });
+  EXPECT_FALSE(r.quit);
+  EXPECT_TRUE(after_wait);
+  EXPECT_TRUE(program_quitting());
 }
 
 TEST_F(ThreadTest, NewThreadUsesTheMainThreadsLastErrorBlock) {

@@ -156,6 +156,7 @@ TEST_F(EventsTest, EventsPostedByOtherThreadsEndAWait) {
   std::vector<std::thread> posters;
   for (int t = 0; t < kThreads; ++t)
     posters.emplace_back([t] {
+      RuntimeThread evaluating;
       for (int i = 0; i < kEach; ++i) post_app_event(1048576 + 1000 + t, Value::integer(i));
     });
   std::vector<int> next(kThreads, 0);
@@ -166,7 +167,10 @@ TEST_F(EventsTest, EventsPostedByOtherThreadsEndAWait) {
     ASSERT_LT(t, next.size());
     EXPECT_EQ(e.mp1.as_int(), next[t]++) << "events of one thread keep their order";
   }
-  for (auto& p : posters) p.join();
+  {
+    Unlocked joining;
+    for (auto& p : posters) p.join();
+  }
   EXPECT_EQ(app_events_pending(), 0u);
 }
 
