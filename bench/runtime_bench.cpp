@@ -1,10 +1,14 @@
 // Cost of the core's dynamic dispatch against a plain C++ virtual call measured in
 // the same run: a late-bound send (by symbol, and by a name interned on every
-// call), a C++ block and a macro-compiled block.
+// call), a C++ block and a macro-compiled block; what the runtime lock costs a
+// single thread (a switch point, a wait's round trip) and what four threads get
+// out of it.
 #include <benchmark/benchmark.h>
 
 #include "bench/collecting_reporter.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/threads.h"
 
 namespace {
 
@@ -117,11 +122,76 @@ void macro_block_eval(benchmark::State& state) {
   run_block(state, block);
 }
 
+// ---- the runtime lock ----------------------------------------------------------------
+
+// What every call pays for the thread model while no other thread asks for the lock.
+void switch_point_cost(benchmark::State& state) {
+  for (auto _ : state) {
+    cvn::switch_point();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// What every wait and blocking read or write pays besides the wait itself.
+void lock_round_trip(benchmark::State& state) {
+  for (auto _ : state) {
+    cvn::Unlocked wait;
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(plain_virtual_call)->Arg(0);
 BENCHMARK(send_two_args);
 BENCHMARK(send_by_name);
 BENCHMARK(cpp_block_eval);
 BENCHMARK(macro_block_eval);
+BENCHMARK(switch_point_cost);
+BENCHMARK(lock_round_trip);
+
+// ---- four threads ------------------------------------------------------------------
+
+using WallClock = std::chrono::steady_clock;
+
+// Seconds that `units` evaluations of `work` take, one after another in this
+// thread or each in a Thread of its own at once.
+double run_units(const cvn::Value& work, int units, bool threaded) {
+  const WallClock::time_point start = WallClock::now();
+  if (!threaded) {
+    for (int i = 0; i < units; ++i) cvn::eval(work, {});
+  } else {
+    std::vector<cvn::Value> threads;
+    for (int i = 0; i < units; ++i) {
+      threads.push_back(cvn::send(cvn::thread_class(), "new"));
+      cvn::send(threads.back(), "start", work);
+    }
+    for (const cvn::Value& t : threads) cvn::send(t, "synchronize", 0);
+  }
+  return std::chrono::duration<double>(WallClock::now() - start).count();
+}
+
+// The median over five runs of threaded against serial time for the same work.
+double threads_ratio(const char* text) {
+  cvn::Outcome compiled = cvn::guarded(cvn::break_block(), [&] { return cvn::compile_block(text); });
+  if (compiled.broke || !compiled.value.is_block()) return 0;
+  std::vector<double> ratios;
+  for (int i = 0; i < 5; ++i) {
+    const double serial = run_units(compiled.value, 4, false);
+    const double threaded = run_units(compiled.value, 4, true);
+    ratios.push_back(threaded / serial);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return ratios[2];
+}
+
+void print_threads() {
+  std::printf("\nFour threads against one thread doing the same four pieces of work (wall time):\n");
+  const double compute = threads_ratio("{|| AEval(Array(200000), {|x, i| x := i * 2 + 1})}");
+  const double waits = threads_ratio("{|| AEval(Array(10), {|| Sleep(1)})}");
+  std::printf("four computing threads/serial = %.2f (one lock: about 1)\n", compute);
+  std::printf("four waiting threads/serial = %.2f (waits overlap: about 0.25)\n", waits);
+}
 
 // ---- the summary -------------------------------------------------------------------
 
@@ -153,6 +223,8 @@ void print_summary(const CollectingReporter& rep) {
       {"send by name/plain", "send_by_name", 0},
       {"block/plain", "cpp_block_eval", 0},
       {"macro block/plain", "macro_block_eval", 50},
+      {"switch point/plain", "switch_point_cost", 0},
+      {"lock round trip/plain", "lock_round_trip", 0},
   };
   std::printf("\n");
   for (const Ratio& q : ratios) {
@@ -192,6 +264,7 @@ int main(int argc, char** argv) {
   CollectingReporter reporter(CollectingReporter::Clock::cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   print_summary(reporter);
+  print_threads();
   benchmark::Shutdown();
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/runtime/macro.h"
 #include "platform/runtime/no_input.h"
 #include "platform/runtime/object.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/keyboard.h"
 
@@ -450,8 +451,20 @@ Value standard_eh(const Value& error) {
   return standard_eh_body(error);
 }
 
+namespace {
+
+// One log at a time in the process: a log borrows the process-wide console,
+// alternate-file and printer settings while it is written.
+std::recursive_mutex& log_turn() {
+  static auto* m = new std::recursive_mutex;  // never destroyed: a thread may log at exit
+  return *m;
+}
+
+}  // namespace
+
 Value error_log(const Value& error, int level) {
   Frame frame("ERRORLOG");
+  const auto turn = lock_aside(log_turn());
   Activity activity(error);
   const ErrorHandlerState& s = g_state;
 

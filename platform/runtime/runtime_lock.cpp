@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <exception>
+#include <thread>
 
 #include "platform/runtime/errors.h"
 
@@ -19,7 +20,9 @@ namespace {
 using namespace lock_detail;
 
 // How long a thread waits for the lock before it asks the holder to let it in.
-constexpr auto kSwitchInterval = std::chrono::milliseconds(2);
+constexpr auto kSwitchInterval = std::chrono::milliseconds(5);
+// How often the next in turn looks for the lock before it sleeps again.
+constexpr int kHandoverSpins = 2000;
 
 struct Lock {
   std::mutex mutex;
@@ -29,17 +32,31 @@ struct Lock {
   uint64_t next_ticket = 0;  // tickets give the lock in the order it was asked for
   uint64_t serving = 0;
   uint64_t changes = 0;
+  uint64_t handoffs = 0;  // times the lock was taken
   bool quit_requested = false;  // a Quit of the program happened (sticky until reset)
   bool exiting = false;
 
   void acquire(std::unique_lock<std::mutex>& l) {
     const uint64_t me = next_ticket++;
     while (held || serving != me) {
-      if (turn.wait_for(l, kSwitchInterval) == std::cv_status::timeout && (held || serving != me))
+      // Only the next in turn asks, and only when the holder has kept the lock
+      // for a whole interval.
+      const uint64_t seen = handoffs;
+      if (turn.wait_for(l, kSwitchInterval) == std::cv_status::timeout && held && serving == me &&
+          handoffs == seen) {
         g_attention.fetch_or(kSwitch, std::memory_order_relaxed);
+        // Stay awake for the handover: waking from the condition costs a
+        // scheduler round on a busy machine, during which nobody evaluates.
+        for (int i = 0; i < kHandoverSpins && held && serving == me; ++i) {
+          l.unlock();
+          std::this_thread::yield();
+          l.lock();
+        }
+      }
     }
     held = true;
     ++serving;
+    ++handoffs;
     if (serving == next_ticket) g_attention.fetch_and(~kSwitch, std::memory_order_relaxed);
   }
   void release() {

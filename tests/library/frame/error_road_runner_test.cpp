@@ -7,9 +7,11 @@
 
 #include "tests/support/run_runner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,37 @@ TEST_F(ErrorRoadRunnerTest, AnUnhandledErrorWritesTheLogAndEndsWithStatusOne) {
   // Under a RootCrt window the report also goes to the console: standard output here.
   EXPECT_EQ(r.out, log + "\nFehlerprotokoll wurde in die Datei CVNERROR.LOG geschrieben\n");
   EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ErrorRoadRunnerTest, SixThreadsFailingAtOnceWriteSixWholeLogsAndEndTheProgramOnce) {
+  RunResult r = run_cvn({"-e", "go := .F.", "-e", "ts := {}", "-e", "AEval(Array(6), {|| AAdd(ts, Thread():new())})",
+                         "-e", "AEval(ts, {|t, i| t:start({|| AEval(Array(2000), {|| IIf(go, NIL, Sleep(1))}), "
+                               "NoSuchFunction(i)})})",
+                         "-e", "go := .T.", "-e", "AEval(ts, {|t| t:synchronize(0)})", "-e", "? 'not reached'"},
+                        dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  // Standard output holds the six reports one after another, each whole and
+  // each followed by the line that names its file.
+  const std::string told = "\nFehlerprotokoll wurde in die Datei CVNERROR.LOG geschrieben";
+  std::vector<std::string> logs;
+  size_t at = 0;
+  for (size_t end; (end = r.out.find(told, at)) != std::string::npos; at = end + told.size())
+    logs.push_back(r.out.substr(at, end - at));
+  ASSERT_EQ(logs.size(), 6u) << r.out;
+  EXPECT_EQ(r.out.substr(at), "\n") << "nothing after the last report";
+  std::set<std::string> threads;
+  for (const std::string& log : logs) {
+    EXPECT_EQ(log.rfind("\n-----", 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), std::count(logs[0].begin(), logs[0].end(), '\n')) << log;
+    EXPECT_EQ(log.find("FEHLERPROTOKOLL"), log.rfind("FEHLERPROTOKOLL")) << "one report only:\n" << log;
+    EXPECT_NE(log.find("\noError:genCode      :         16\n"), std::string::npos) << log;
+    const size_t t = log.find("\noError:thread       :");
+    ASSERT_NE(t, std::string::npos) << log;
+    threads.insert(log.substr(t, log.find('\n', t + 1) - t));
+  }
+  EXPECT_EQ(threads.size(), 6u) << "one report per thread";
+  EXPECT_EQ(read("CVNERROR.LOG"), logs.back()) << "the last report is the one left in the file";
 }
 
 TEST_F(ErrorRoadRunnerTest, AProgramWaitingForInputThatCannotComeEndsWithStatusThree) {
