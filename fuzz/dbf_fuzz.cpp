@@ -1,5 +1,6 @@
 // Fuzz target: a table and its memo file from fuzz bytes, opened and read
-// record by record in both directions.
+// record by record in both directions. A header the parser refuses in memory
+// costs no file; the memo is written under the one name the header asks for.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -7,8 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
+#include "tests/support/fuzz_files.h"
 #include "platform/runtime/runtime.h"
+#include "platform/tables/dbf_file.h"
 #include "platform/tables/tables.h"
 
 namespace {
@@ -36,9 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   if (size < 2) return 0;
   const cvn::fuzzing::TwoFiles in = cvn::fuzzing::split_input(data, size);
+  cvn::tables::DbfLayout layout;
+  if (cvn::tables::parse_dbf_header(in.table, in.table_size, in.table_size, "f.dbf", &layout)) return 0;
   cvn::fuzzing::write_file(g_dir, "f.dbf", in.table, in.table_size);
-  cvn::fuzzing::write_file(g_dir, "f.dbt", in.memo, in.memo_size);
-  cvn::fuzzing::write_file(g_dir, "f.fpt", in.memo, in.memo_size);
+  if (layout.has_memo) {
+    const std::string memo = cvn::tables::memo_path_for(g_dir + "/f.dbf", layout.memo, true);
+    cvn::fuzzing::write_file(g_dir, memo.substr(memo.rfind('/') + 1), in.memo, in.memo_size);
+  }
   cvn::call("DBUSEAREA", true, cvn::Value(), "f", cvn::Value(), true, false);
   if (cvn::call("USED").as_log()) {
     for (int i = 0; i < 2000 && !cvn::call("EOF").as_log(); ++i) {

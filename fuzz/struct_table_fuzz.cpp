@@ -9,7 +9,7 @@
 #include <string>
 
 #include "library/library.h"
-#include "fuzz/fuzz_support.h"
+#include "tests/support/fuzz_files.h"
 #include "platform/runtime/runtime.h"
 #include "platform/tables/tables.h"
 

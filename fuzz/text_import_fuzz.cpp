@@ -1,13 +1,12 @@
 // Fuzz target: SDF and delimited text from fuzz bytes, imported by the fields
 // of a current table, with the separator and delimiter also taken from the input.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <fstream>
 #include <string>
 
 #include "platform/runtime/runtime.h"
 #include "platform/tables/tables.h"
+#include "tests/support/fuzz_files.h"
 
 namespace {
 
@@ -23,9 +22,7 @@ void setup() {
   cvn::tables::install_tables();
   cvn::tables::load_standard_engines();
   cvn::set_error_block(cvn::make_block([](cvn::Call&) { return cvn::Value(); }));
-  char tmpl[] = "/tmp/text-fuzz-XXXXXX";
-  if (char* d = mkdtemp(tmpl)) g_dir = d;
-  cvn::set_setting(cvn::set_id::default_dir, cvn::Value::str(g_dir));
+  g_dir = cvn::fuzzing::use_scratch_directory("text-fuzz");
   cvn::call("DBCREATE", "target",
             cvn::Value::array({row("NAME", "C", 6, 0), row("NOTE", "M", 10, 0), row("AMT", "N", 9, 3),
                                row("WHEN", "D", 8, 0), row("OK", "L", 1, 0), row("BIG", "N", 19, 0)}));
@@ -40,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool delimited = data[0] & 1;
   const char sep = static_cast<char>(data[1]);
   const char delim = static_cast<char>(data[2]);
-  std::ofstream(g_dir + "/in.txt", std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data + 3), static_cast<std::streamsize>(size - 3));
+  cvn::fuzzing::write_file(g_dir, "in.txt", data + 3, size - 3);
   cvn::call("DBUSEAREA", false, "DBFNTX", "target", cvn::Value(), true, true);
   const char* engine = delimited ? "DELDBE" : "SDFDBE";
   if (delimited) {

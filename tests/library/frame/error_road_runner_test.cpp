@@ -1,11 +1,10 @@
 // The error road through the real runner: a runtime error in `cvn` goes to the
 // default error block that ErrorSys installs, and the standard handler writes
 // the log into the current directory and ends the program with status 1.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/run_runner.h"
+#include "tests/support/temp_dir.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,18 +24,11 @@ class ErrorRoadRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(runner_path(), "") << "the cvn runner is not built next to the tests (build the cvn target)";
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/cvn-error-road-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_NE(dir.path(), "");
+    dir_ = dir.path();
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string& name) const { return dir.read(name); }
+  cvn::testing::TempDir dir;
   std::string dir_;
 };
 

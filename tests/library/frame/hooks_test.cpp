@@ -10,7 +10,7 @@
 #include "platform/screen/app_window.h"
 #include "platform/screen/keyboard.h"
 #include "platform/tables/tables.h"
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn {

@@ -12,7 +12,7 @@
 #include "platform/runtime/environment.h"
 #include "platform/runtime/paths.h"
 #include "platform/windows/dll.h"
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/threads.h"
 

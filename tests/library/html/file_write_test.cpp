@@ -1,7 +1,7 @@
 // FileWrite: a text replaces a file's content byte for byte; bad arguments raise
 // through CVPException in the order of the checks.
 #include "library/library.h"
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn {

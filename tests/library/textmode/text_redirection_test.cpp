@@ -3,7 +3,7 @@
 #include "library/library.h"
 #include "platform/screen/channels.h"
 #include "platform/screen/console.h"
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn {

@@ -3,19 +3,21 @@
 #include <random>
 
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/values.h"
 
 namespace cvn {
 namespace {
+
+using testing::S;
+using testing::N;
+using testing::L;
+using testing::A;
+using testing::D;
 
 using testing::RuntimeTest;
 
 class ArraysTest : public RuntimeTest {};
 
-Value S(const char* s) { return Value::str(s); }
-Value N(int64_t n) { return Value::integer(n); }
-Value L(bool b) { return Value::logical(b); }
-Value A(std::vector<Value> v) { return Value::array(std::move(v)); }
-Value D(int y, int m, int d) { return Value::date(Date::from_ymd(y, m, d)); }
 
 // A readable form of flat arrays of NIL, numbers and strings for comparisons.
 std::string shape(const Value& a) {

@@ -1,16 +1,18 @@
 // Binary packing at the edges of its ranges, bitwise functions, Var2Char and UUIDs.
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/values.h"
 
 namespace cvn {
 namespace {
+
+using testing::S;
+using testing::N;
+using testing::A;
 
 using testing::RuntimeTest;
 
 class BinaryTest : public RuntimeTest {};
 
-Value S(std::string s) { return Value::str(std::move(s)); }
-Value N(int64_t n) { return Value::integer(n); }
-Value A(std::vector<Value> v) { return Value::array(std::move(v)); }
 
 std::string bytes(std::initializer_list<int> b) {
   std::string s;

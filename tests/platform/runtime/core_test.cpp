@@ -1,19 +1,21 @@
 // Operators, references, blocks, call frames, memory variables, settings and the
 // error road of the core.
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/values.h"
 
 namespace cvn {
 namespace {
+
+using testing::S;
+using testing::N;
+using testing::F;
+using testing::L;
+using testing::D;
 
 using testing::RuntimeTest;
 
 class CoreTest : public RuntimeTest {};
 
-Value S(const char* s) { return Value::str(s); }
-Value N(int64_t n) { return Value::integer(n); }
-Value F(double d, int dec = 2) { return Value::number(d, dec); }
-Value L(bool b) { return Value::logical(b); }
-Value D(int y, int m, int d) { return Value::date(Date::from_ymd(y, m, d)); }
 
 TEST_F(CoreTest, OperatorTable) {
   struct Case {

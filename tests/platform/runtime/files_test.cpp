@@ -5,16 +5,18 @@
 
 #include <ctime>
 
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/values.h"
 
 namespace cvn {
 namespace {
 
+using testing::S;
+
 using testing::RuntimeTest;
 using testing::TempDir;
 
-Value S(std::string s) { return Value::str(std::move(s)); }
 
 class FilesTest : public RuntimeTest {
  protected:

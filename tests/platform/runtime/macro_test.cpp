@@ -3,18 +3,20 @@
 #include <map>
 
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/values.h"
 #include "tests/support/threads.h"
 
 namespace cvn {
 namespace {
 
+using testing::S;
+using testing::N;
+using testing::F;
+using testing::L;
+using testing::D;
+
 using testing::RuntimeTest;
 
-Value S(const char* s) { return Value::str(s); }
-Value N(int64_t n) { return Value::integer(n); }
-Value F(double d, int dec = 2) { return Value::number(d, dec); }
-Value L(bool b) { return Value::logical(b); }
-Value D(int y, int m, int d) { return Value::date(Date::from_ymd(y, m, d)); }
 Value A(std::vector<Value> v) { return Value::array(std::move(v)); }
 
 bool same(const Value& a, const Value& b) {

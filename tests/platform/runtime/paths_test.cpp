@@ -2,7 +2,7 @@
 // extensions, case-insensitive components, the search path and wildcards.
 #include "platform/runtime/paths.h"
 
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn {

@@ -9,7 +9,7 @@
 
 #include "platform/screen/console.h"
 #include "platform/screen/text_screen.h"
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn::screen {

@@ -3,9 +3,13 @@
 
 #include "platform/runtime/format.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/values.h"
 
 namespace cvn::screen {
 namespace {
+
+using testing::S;
+using testing::N;
 
 struct CountingBackend : ScreenBackend {
   void resize(int, int) override {}
@@ -32,8 +36,6 @@ class ScreenFunctionsTest : public testing::RuntimeTest {
   static std::string row(int r) { return screen().row_text(r); }
 };
 
-Value S(const char* s) { return Value::str(s); }
-Value N(int64_t n) { return Value::integer(n); }
 
 TEST_F(ScreenFunctionsTest, SizeAndCursor) {
   EXPECT_EQ(call("MAXROW").as_int(), 24);

@@ -7,20 +7,12 @@
 
 #include "platform/runtime/paths.h"
 #include "platform/tables/tables.h"
-#include "tests/platform/runtime/temp_dir.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/values.h"
 
 namespace cvn::testing {
 
-inline Value S(std::string s) { return Value::str(std::move(s)); }
-inline Value N(int64_t n) { return Value::integer(n); }
-inline Value L(bool b) { return Value::logical(b); }
-inline Value D(int y, int m, int d) { return Value::date(Date::from_ymd(y, m, d)); }
-
-inline Value field(std::string name, std::string type, int len, int dec = 0) {
-  return Value::array({S(std::move(name)), S(std::move(type)), N(len), N(dec)});
-}
-inline Value structure(std::vector<Value> rows) { return Value::array(std::move(rows)); }
 
 class TablesTest : public RuntimeTest {
  protected:

@@ -1,5 +1,6 @@
 // What the file-reading fuzz targets share: a scratch directory made once as the
 // default directory, files written from fuzz bytes, and the two-file split.
+// Header-only: the fuzz build has no test library.
 #pragma once
 
 #include <stdlib.h>
