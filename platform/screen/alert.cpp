@@ -8,6 +8,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/observation_log.h"
 #include "platform/runtime/runtime_lock.h"
 #include "platform/screen/colors.h"
 #include "platform/screen/text_screen.h"
@@ -16,13 +17,8 @@ namespace cvn::screen {
 
 namespace {
 
-struct AlertLog {
-  std::mutex mutex;
-  std::vector<AlertRecord> records;
-};
-
-AlertLog& alert_log() {
-  static auto* log = new AlertLog;
+ObservationLog<AlertRecord>& alert_log() {
+  static auto* log = new ObservationLog<AlertRecord>;
   return *log;
 }
 
@@ -111,9 +107,7 @@ class AlertBox {
       screen_.set_pos(row_, col_);
       screen_.set_cursor_visible(visible_);
     }
-    AlertLog& log = alert_log();
-    std::lock_guard lock(log.mutex);
-    log.records.push_back(std::move(record_));
+    alert_log().add(std::move(record_));
   }
   AlertBox(const AlertBox&) = delete;
   AlertBox& operator=(const AlertBox&) = delete;
@@ -226,17 +220,9 @@ int alert(std::string_view message, std::vector<std::string> choices, std::strin
   return box.run(seconds);
 }
 
-std::vector<AlertRecord> alerts() {
-  AlertLog& log = alert_log();
-  std::lock_guard lock(log.mutex);
-  return log.records;
-}
+std::vector<AlertRecord> alerts() { return alert_log().entries(); }
 
-void clear_alerts() {
-  AlertLog& log = alert_log();
-  std::lock_guard lock(log.mutex);
-  log.records.clear();
-}
+void clear_alerts() { alert_log().clear(); }
 
 void register_alert_functions() { define_builtin("ALERT", fn_alert, 4); }
 

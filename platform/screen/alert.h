@@ -34,7 +34,7 @@ struct AlertRecord {
 int alert(std::string_view message, std::vector<std::string> choices, std::string_view colors = "",
           double seconds = kWaitForever);
 
-std::vector<AlertRecord> alerts();  // every alert since the last clear, in order
+std::vector<AlertRecord> alerts();  // the newest alerts since the last clear, in order (a bounded log)
 void clear_alerts();
 
 void register_alert_functions();  // ALERT(cMessage[, aChoices[, cColor[, nSeconds]]]) (idempotent)

@@ -17,6 +17,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/paths.h"
+#include "platform/runtime/observation_log.h"
 #include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/console.h"
@@ -45,7 +46,7 @@ struct Channels {
   int batches = 0;  // printer batches open (any thread)
   std::string spool;
   int prow = 0, pcol = 0;
-  std::vector<Sound> sounds;
+  ObservationLog<Sound> sounds;
   SoundPlayer player;
 };
 
@@ -209,7 +210,7 @@ void record(Sound s) {
   SoundPlayer player;
   {
     auto lock = lock_aside(c.mutex);
-    c.sounds.push_back(s);
+    c.sounds.add(s);
     player = c.player;
   }
   if (player) player(s);
@@ -369,17 +370,9 @@ void move_printer_head(int row, int col) {
 void record_bell() { record(Sound{Sound::Kind::bell, 0, 0}); }
 void record_tone(double frequency, double duration) { record(Sound{Sound::Kind::tone, frequency, duration}); }
 
-std::vector<Sound> sounds() {
-  Channels& c = channels();
-  auto lock = lock_aside(c.mutex);
-  return c.sounds;
-}
+std::vector<Sound> sounds() { return channels().sounds.entries(); }
 
-void clear_sounds() {
-  Channels& c = channels();
-  auto lock = lock_aside(c.mutex);
-  c.sounds.clear();
-}
+void clear_sounds() { channels().sounds.clear(); }
 
 SoundPlayer set_sound_player(SoundPlayer player) {
   Channels& c = channels();

@@ -66,7 +66,7 @@ struct Sound {
 };
 void record_bell();                                   // a BEL byte on the console
 void record_tone(double frequency, double duration);  // Tone()
-std::vector<Sound> sounds();                          // in order, since the last clear
+std::vector<Sound> sounds();                          // the newest, in order, since the last clear (bounded)
 void clear_sounds();
 // Plays each sound after it is recorded (a terminal backend); empty: silence.
 // Answers the previous player.

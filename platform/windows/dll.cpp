@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/observation_log.h"
 
 namespace cvn::windows {
 
@@ -39,7 +40,7 @@ struct Dll {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, std::unique_ptr<Dll>, std::less<>> dlls;  // by canonical name
-  std::vector<DllLogEntry> log;
+  ObservationLog<DllLogEntry> log;
 };
 
 Registry& registry() {
@@ -69,7 +70,7 @@ Dll* find_handle_locked(uint32_t handle) {
   return nullptr;
 }
 
-void log_locked(DllLogEntry e) { registry().log.push_back(std::move(e)); }
+void log_locked(DllLogEntry e) { registry().log.add(std::move(e)); }
 
 Value raise_dll(std::string_view operation, const Call& c, int gen_code, int os_code, std::string filename = {}) {
   ErrorSpec e;
@@ -165,15 +166,16 @@ void register_api(std::string_view dll, std::string_view entry, std::vector<Para
 uint32_t last_error() { return t_last_error; }
 void set_last_error(uint32_t code) { t_last_error = code; }
 
-std::vector<DllLogEntry> dll_log() {
-  std::lock_guard lock(registry().mutex);
-  return registry().log;
+std::vector<DllLogEntry> dll_log() { return registry().log.entries(); }
+
+std::vector<DllLogEntry> dll_calls(std::string_view function) {
+  return registry().log.entries_if(
+      [&](const DllLogEntry& e) { return e.kind == DllLogEntry::Kind::Call && e.function == function; });
 }
 
-void clear_dll_log() {
-  std::lock_guard lock(registry().mutex);
-  registry().log.clear();
-}
+size_t dll_log_dropped() { return registry().log.dropped(); }
+
+void clear_dll_log() { registry().log.clear(); }
 
 int dll_load_count(std::string_view dll) {
   std::lock_guard lock(registry().mutex);

@@ -64,7 +64,12 @@ struct DllLogEntry {
   std::vector<Value> out; // Call: the same after the call (by-reference ones written back)
   Value result;           // the value the function answered
 };
+// The newest entries (the log keeps the last ObservationLog::kDefaultCapacity).
 std::vector<DllLogEntry> dll_log();
+// The calls of one entry point, in order.
+std::vector<DllLogEntry> dll_calls(std::string_view function);
+// Entries lost because the log was full, since the last clear.
+size_t dll_log_dropped();
 void clear_dll_log();
 
 // How many DllLoad calls on the DLL are not yet undone by DllUnload (tests check

@@ -11,8 +11,12 @@ a script should not print text that itself contains "// expect:"):
     // expect-stderr: TEXT    a line that must appear on standard error
     // expect-status: N       the exit status (default 0)
     // expect-files: NAME ...  the files left in the working directory (default none)
+    // expect-screen: TEXT    the next row of the final text screen (in order, from
+                              the top; code page 850 bytes, trailing blanks trimmed)
 
-Standard output must be exactly the expected lines. The new line that the first
+Standard output must be exactly the expected lines. With expect-screen lines the
+runner writes its final screen (--screen), whose rows down to the last that is not
+empty must be exactly the expected rows. The new line that the first
 QOut writes before its text is not written as an expectation: one leading empty
 line is dropped before comparing. Standard error must be empty unless the script
 expects lines on it. Standard input is empty (not a terminal).
@@ -28,13 +32,13 @@ import tempfile
 
 TIMEOUT_SECONDS = 30
 
-DIRECTIVE = re.compile(r"//\s*(args|expect|expect-stderr|expect-status|expect-files):(.*)$")
+DIRECTIVE = re.compile(r"//\s*(args|expect|expect-stderr|expect-status|expect-files|expect-screen):(.*)$")
 
 
 def parse_expectations(path):
     with open(path, "rb") as f:
         text = f.read().decode("latin-1")
-    args, out, err, status, files = [], [], [], 0, []
+    args, out, err, status, files, screen = [], [], [], 0, [], []
     for number, line in enumerate(text.split("\n"), 1):
         m = DIRECTIVE.search(line.rstrip("\r"))
         if not m:
@@ -51,12 +55,14 @@ def parse_expectations(path):
             err.append(value)
         elif kind == "expect-files":
             files += value.split()
+        elif kind == "expect-screen":
+            screen.append(value.rstrip(" "))
         else:
             try:
                 status = int(value.strip())
             except ValueError:
                 sys.exit(f"{path}:{number}: expect-status needs a number, not {value!r}")
-    return args, out, err, status, files
+    return args, out, err, status, files, screen
 
 
 def lines_of(data):
@@ -71,8 +77,11 @@ def main():
         sys.exit("usage: run_script.py CVN SCRIPT")
     # Absolute, since the script runs in a temporary directory.
     cvn, script = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    args, want_out, want_err, want_status, want_files = parse_expectations(script)
-    command = [cvn] + args + [script]
+    args, want_out, want_err, want_status, want_files, want_screen = parse_expectations(script)
+    # The screen goes beside the working directory, which must hold only what the script leaves.
+    screendir = tempfile.TemporaryDirectory(prefix="cvn-screen-")
+    screen_file = os.path.join(screendir.name, "screen.txt")
+    command = [cvn] + args + (["--screen", screen_file] if want_screen else []) + [script]
     # Each run gets an empty directory of its own, so files a script writes
     # (an error log, tables) never land in the tree.
     workdir = tempfile.TemporaryDirectory(prefix="cvn-script-")
@@ -106,6 +115,21 @@ def main():
         problems.append("standard error should be empty, but was:\n" + "\n".join("  " + l for l in got_err))
     if p.returncode != want_status:
         problems.append(f"exit status {p.returncode}, expected {want_status}")
+    if want_screen:
+        try:
+            with open(screen_file, "rb") as f:
+                rows = lines_of(f.read())
+        except OSError:
+            rows = None
+        if rows is None:
+            problems.append("the runner wrote no screen")
+        else:
+            while rows and rows[-1] == "":
+                rows.pop()
+            if rows != want_screen:
+                diff = difflib.unified_diff(want_screen, rows, "expected screen", "actual screen", lineterm="")
+                problems.append("the final screen differs:\n" + "\n".join(diff))
+    screendir.cleanup()
     left = sorted(os.listdir(workdir.name))
     if left != sorted(want_files):
         problems.append(f"files left in the working directory: {left}, expected {sorted(want_files)}")

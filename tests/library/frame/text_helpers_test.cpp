@@ -33,12 +33,7 @@ class TextHelpersTest : public testing::RuntimeTest {
   }
   static std::string str(const char* fn, const Value& v) { return call(fn, v).as_str(); }
   static void oem(bool on) { set_setting(set_id::oem_codepage, Value::integer(on ? 1 : 0)); }
-  static std::vector<DllLogEntry> calls_of(std::string_view function) {
-    std::vector<DllLogEntry> out;
-    for (const DllLogEntry& e : windows::dll_log())
-      if (e.kind == DllLogEntry::Kind::Call && e.function == function) out.push_back(e);
-    return out;
-  }
+  static std::vector<DllLogEntry> calls_of(std::string_view function) { return windows::dll_calls(function); }
 };
 
 TEST_F(TextHelpersTest, Str2UnicodeAnswersTheWholeBufferWithItsZeroUnit) {

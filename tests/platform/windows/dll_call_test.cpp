@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/observation_log.h"
 #include "platform/windows/dll.h"
 #include "tests/support/runtime_fixture.h"
 
@@ -188,6 +189,29 @@ TEST_F(DllCallTest, ByReferenceArgumentsAreWrittenBackAndTheLogShowsBothSides) {
   EXPECT_EQ(log[2].out[4].as_str(), std::string(8, 'y'));
   EXPECT_EQ(log[3].kind, DllLogEntry::Kind::Unload);
   EXPECT_TRUE(log[3].result.as_log());
+}
+
+TEST_F(DllCallTest, TheLogKeepsTheNewestEntriesAndFiltersByEntryPoint) {
+  const Value h = call("DLLLOAD", "KERNEL32.DLL");
+  const size_t n = ObservationLog<DllLogEntry>::kDefaultCapacity + 50;
+  for (size_t i = 0; i < n; ++i) {
+    if (i % 2)
+      dll_call({h, Value::integer(32), Value::str("GetTempPathA"), Value::integer(8), Value::str("12345678")});
+    else
+      dll_call({h, Value::integer(32), Value::str("MultiByteToWideChar"), Value::integer(0), Value::integer(1),
+                Value::str("ab"), Value::integer(2), Value::str("12345678"), Value::integer(4)});
+  }
+  call("DLLUNLOAD", h);
+  const std::vector<DllLogEntry> log = dll_log();
+  ASSERT_EQ(log.size(), ObservationLog<DllLogEntry>::kDefaultCapacity) << "bounded";
+  EXPECT_EQ(dll_log_dropped(), n + 2 - log.size()) << "the load and the oldest calls went";
+  EXPECT_EQ(log.back().kind, DllLogEntry::Kind::Unload);
+  const std::vector<DllLogEntry> calls = dll_calls("MultiByteToWideChar");
+  EXPECT_EQ(calls.size(), (log.size() - 1) / 2);
+  for (const DllLogEntry& e : calls) EXPECT_EQ(e.function, "MultiByteToWideChar");
+  clear_dll_log();
+  EXPECT_TRUE(dll_log().empty());
+  EXPECT_EQ(dll_log_dropped(), 0u);
 }
 
 TEST_F(DllCallTest, EveryByteOfBothPagesRoundTrips) {
