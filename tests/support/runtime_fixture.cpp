@@ -35,7 +35,13 @@ void RuntimeTest::SetUp() {
   recorder_ = std::make_unique<ErrorRecorder>();
 }
 
+void RuntimeTest::forget_after(std::initializer_list<std::string_view> classes) {
+  for (std::string_view c : classes) classes_.emplace_back(c);
+}
+
 void RuntimeTest::TearDown() {
+  for (const std::string& c : classes_) forget_class(c);
+  classes_.clear();
   recorder_.reset();
   set_error_block(default_error_block());
   reset_quit_state();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/runtime/runtime.h"
@@ -28,13 +31,20 @@ class ErrorRecorder {
 };
 
 // A fresh runtime state for each test: built-ins installed, settings and the
-// environment reset, and a recording error block.
+// environment reset, and a recording error block. What a test installs beyond
+// that it names with forget_after(), so that a repeated run (--gtest_repeat)
+// starts from the same state.
 class RuntimeTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
   ErrorRecorder& errors() { return *recorder_; }
+  // Classes the test creates: forgotten at teardown, class variables and all.
+  void forget_after(std::initializer_list<std::string_view> classes);
   std::unique_ptr<ErrorRecorder> recorder_;
+
+ private:
+  std::vector<std::string> classes_;
 };
 
 // Evaluates macro text under the current error block.

@@ -9,7 +9,14 @@ namespace {
 
 using testing::RuntimeTest;
 
-class ObjectTest : public RuntimeTest {};
+// The test classes start afresh in every test.
+class ObjectTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    forget_after({"TLeaf", "TMid", "TBase"});
+  }
+};
 
 // A base class with a class variable set by initClass, a member and a method of
 // the same name, and a class-level property.
