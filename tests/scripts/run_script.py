@@ -16,7 +16,8 @@ a script should not print text that itself contains "// expect:"):
 
 Standard output must be exactly the expected lines. With expect-screen lines the
 runner writes its final screen (--screen), whose rows down to the last that is not
-empty must be exactly the expected rows. The new line that the first
+empty must be exactly the expected rows; console output then shows on the screen
+only, not on standard output. The new line that the first
 QOut writes before its text is not written as an expectation: one leading empty
 line is dropped before comparing. Standard error must be empty unless the script
 expects lines on it. Standard input is empty (not a terminal).
