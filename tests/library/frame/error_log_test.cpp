@@ -15,17 +15,13 @@
 #include "platform/screen/app_window.h"
 #include "platform/screen/channels.h"
 #include "tests/library/frame/error_road_fixture.h"
+#include "tests/support/golden.h"
 
 namespace cvn::lib {
 namespace {
 
 const std::filesystem::path kGolden = std::filesystem::path(__FILE__).parent_path() / "golden";
 
-std::string golden(const std::string& name) {
-  std::ifstream in(kGolden / name, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "missing golden file " << (kGolden / name);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void define_panel(ClassBuilder& b) { b.var("caption"); }
 Value panel() { return send(class_function("KundenPanel", define_panel), "new"); }
@@ -85,7 +81,7 @@ TEST_F(ErrorLogTest, GoldenLogOfAnExceptionWithArguments) {
   EXPECT_TRUE(r.quit);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(error_level(), 1);
-  EXPECT_EQ(read("CVNERROR.LOG"), golden("error_log_args.golden"));
+  EXPECT_TRUE(testing::matches_golden(kGolden / "error_log_args.golden", read("CVNERROR.LOG")));
   // Without an application window the report reaches the file only; the message
   // goes to standard error since the console is off.
   EXPECT_EQ(out_, "");
@@ -115,7 +111,7 @@ TEST_F(ErrorLogTest, GoldenLogOfAnErrorWithoutArgumentsOutsideTheGuiThread) {
   });
   EXPECT_TRUE(r.quit);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(read("CVNERROR.LOG"), golden("error_log_nil_args.golden"));
+  EXPECT_TRUE(testing::matches_golden(kGolden / "error_log_nil_args.golden", read("CVNERROR.LOG")));
 }
 
 TEST_F(ErrorLogTest, FallsBackToNumberedNamesWhileEarlierOnesCannotBeOpened) {
