@@ -9,6 +9,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
+#include "platform/windows/handles.h"
 
 namespace cvn::windows {
 
@@ -64,11 +65,7 @@ Dll* find_dll_locked(std::string_view name) {
   return it == r.dlls.end() ? nullptr : it->second.get();
 }
 
-Dll* find_handle_locked(uint32_t handle) {
-  for (auto& [name, dll] : registry().dlls)
-    if (dll->handle == handle) return dll.get();
-  return nullptr;
-}
+Dll* find_handle_locked(uint32_t handle) { return find_as<Dll>(handle, HandleKind::Module).get(); }
 
 void log_locked(DllLogEntry e) { registry().log.add(std::move(e)); }
 
@@ -156,9 +153,9 @@ void register_api(std::string_view dll, std::string_view entry, std::vector<Para
   const std::string name = canonical(dll);
   auto& slot = r.dlls[name];
   if (!slot) {
-    // Module handles: distinct, 64 KB aligned, as loaded modules have them.
-    const uint32_t handle = 0x10000000u + 0x00010000u * static_cast<uint32_t>(r.dlls.size());
-    slot = std::make_unique<Dll>(Dll{name, handle, 0, {}});
+    slot = std::make_unique<Dll>(Dll{name, 0, 0, {}});
+    // The registry owns the module; its handle, one per DLL for the run, only points at it.
+    slot->handle = new_handle(HandleKind::Module, std::shared_ptr<void>(std::shared_ptr<void>(), slot.get()));
   }
   slot->entries[std::string(entry)] = Entry{std::move(params), std::move(fn)};
 }

@@ -81,6 +81,8 @@ void reset_dlls();
 // Windows error codes the simulated entries set.
 namespace win_error {
 inline constexpr uint32_t path_not_found = 3;
+inline constexpr uint32_t invalid_handle = 6;
+inline constexpr uint32_t not_enough_memory = 8;
 inline constexpr uint32_t file_exists = 80;
 inline constexpr uint32_t invalid_parameter = 87;
 inline constexpr uint32_t invalid_name = 123;
@@ -90,6 +92,7 @@ inline constexpr uint32_t invalid_flags = 1004;
 inline constexpr uint32_t no_unicode_translation = 1113;
 inline constexpr uint32_t mod_not_found = 126;
 inline constexpr uint32_t proc_not_found = 127;
+inline constexpr uint32_t invalid_window_handle = 1400;
 }  // namespace win_error
 
 // DllCall calling-convention codes.

@@ -7,6 +7,7 @@
 
 #include "platform/runtime/observation_log.h"
 #include "platform/windows/dll.h"
+#include "platform/windows/handles.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn::windows {
@@ -82,6 +83,7 @@ TEST_F(DllCallTest, LoadAnswersOneHandlePerDllWhateverTheSpelling) {
   ASSERT_TRUE(a.is_num());
   EXPECT_NE(a.as_int(), 0);
   EXPECT_LE(a.as_int(), 0x7FFFFFFF);
+  EXPECT_EQ(handle_kind_of(static_cast<uint32_t>(a.as_int())), HandleKind::Module);  // what LoadLibraryA answers too
   EXPECT_EQ(b.as_int(), a.as_int());
   EXPECT_EQ(c.as_int(), a.as_int());
   EXPECT_NE(other.as_int(), a.as_int());
