@@ -24,7 +24,6 @@
 #include "platform/runtime/runtime.h"
 #include "platform/screen/codepage.h"
 #include "platform/screen/console.h"
-#include "platform/screen/key_decoder.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal.h"
 #include "platform/screen/text_screen.h"
@@ -53,12 +52,17 @@ class CountingBackend final : public scr::ScreenBackend {
     cells_drawn += static_cast<long>(cells.size());
     inner_->draw(row, col, cells);
   }
+  bool scroll(int top, int left, int bottom, int right, int rows, uint8_t attr) override {
+    const bool moved = inner_->scroll(top, left, bottom, right, rows, attr);
+    if (moved) cells_moved += static_cast<long>(bottom - top + 1) * (right - left + 1);
+    return moved;
+  }
   void cursor(int row, int col, int shape, bool visible) override { inner_->cursor(row, col, shape, visible); }
   void blink_mode(bool blink) override { inner_->blink_mode(blink); }
   void present() override { inner_->present(); }
   void bell() override { inner_->bell(); }
   void screen_in_use() override { inner_->screen_in_use(); }
-  long cells_drawn = 0, bytes = 0;
+  long cells_drawn = 0, bytes = 0, cells_moved = 0;
 
  private:
   std::shared_ptr<scr::ScreenBackend> inner_;
@@ -74,7 +78,7 @@ void browse_table(const std::string& table) {
 
 struct Run {
   double secs = 0;
-  long cells = 0, cell_bytes = 0, written = 0;
+  long cells = 0, cell_bytes = 0, moved = 0, written = 0;
 };
 
 Run headless(const std::string& table) {
@@ -83,12 +87,14 @@ Run headless(const std::string& table) {
   keys.push_back(cvn::key::esc);
   scr::reset_keyboard();
   scr::set_scripted_keys(keys);
+  scr::set_line_mode(false);  // the browse's status line stays on the screen
   auto counter = std::make_shared<CountingBackend>(std::make_shared<scr::HeadlessBackend>());
   scr::text_screen().set_backend(counter);
   const long before_cells = counter->cells_drawn, before_bytes = counter->bytes;
   const auto t0 = Clock::now();
   browse_table(table);
-  Run r{seconds_since(t0), counter->cells_drawn - before_cells, counter->bytes - before_bytes, 0};
+  Run r{seconds_since(t0), counter->cells_drawn - before_cells, counter->bytes - before_bytes, counter->cells_moved,
+        0};
   scr::text_screen().set_backend(nullptr);
   scr::reset_keyboard();
   return r;
@@ -118,7 +124,9 @@ Run terminal(const std::string& table, FILE* report) {
     std::string keys;
     for (int i = 0; i < kDowns; ++i) keys += "\x1b[B";
     for (int i = 0; i < kPageDowns; ++i) keys += "\x1b[6~";
-    keys += "\x1b";  // a lone Esc: the decoder waits its timeout for more
+    // Esc twice: the second tells the first from the start of a sequence at once, and
+    // the browse ends on the first (a lone Esc would wait for the decoder's timeout).
+    keys += "\x1b\x1b";
     size_t sent = 0;
     bool up = false;
     std::string seen;
@@ -155,6 +163,7 @@ Run terminal(const std::string& table, FILE* report) {
     r.secs = seconds_since(t0);
     r.cells = counter->cells_drawn;
     r.cell_bytes = counter->bytes;
+    r.moved = counter->cells_moved;
     // Back to the terminal itself, which end_terminal puts back.
     scr::text_screen().set_backend(nullptr);
     scr::end_terminal();
@@ -207,18 +216,24 @@ int main(int argc, char** argv) {
   }
   cvn::call("DBCLOSEAREA");
 
-  scr::set_line_mode(false);  // the browse's status line stays on the screen
-  const Run h = headless("big");
-  const Run t = terminal("big", report);
-  std::fprintf(report, "%ld records; %d Down and %d PgDn keys in a Browse\n", records, kDowns, kPageDowns);
-  std::fprintf(report, "%-10s %10s %14s %16s %16s\n", "backend", "seconds", "cells drawn", "cell bytes", "bytes written");
-  std::fprintf(report, "%-10s %10.3f %14ld %16ld %16s\n", "headless", h.secs, h.cells, h.cell_bytes, "-");
-  std::fprintf(report, "%-10s %10.3f %14ld %16ld %16ld\n", "terminal", t.secs, t.cells, t.cell_bytes, t.written);
-  // The last key is a lone Esc, which the terminal's decoder tells from the start
-  // of a sequence only after its timeout: a wait the headless run does not have.
-  const double esc_wait = static_cast<double>(scr::KeyDecoder::kEscTimeout) / 1000.0;
-  std::fprintf(report, "of the terminal's time, %.3f s are the lone Esc's timeout; without it %.3f s (%.2fx)\n",
-               esc_wait, t.secs - esc_wait, h.secs > 0 ? (t.secs - esc_wait) / h.secs : 0);
+  // Interleaved rounds, the best of each side: the machine's load moves single runs.
+  constexpr int kRounds = 5;
+  Run h, t;
+  for (int round = 0; round < kRounds; ++round) {
+    const Run hr = headless("big");
+    const Run tr = terminal("big", report);
+    if (round == 0 || hr.secs < h.secs) h = hr;
+    if (round == 0 || tr.secs < t.secs) t = tr;
+  }
+  std::fprintf(report, "%ld records; %d Down and %d PgDn keys in a Browse; the best of %d rounds\n", records, kDowns,
+               kPageDowns, kRounds);
+  // Cells drawn: sent by the model as changed; cells moved: by scrolls the backend
+  // did itself (they change on the screen too, but are not in the cell bytes).
+  std::fprintf(report, "%-10s %10s %12s %12s %12s %14s\n", "backend", "seconds", "cells drawn", "cell bytes",
+               "cells moved", "bytes written");
+  std::fprintf(report, "%-10s %10.3f %12ld %12ld %12ld %14s\n", "headless", h.secs, h.cells, h.cell_bytes, h.moved, "-");
+  std::fprintf(report, "%-10s %10.3f %12ld %12ld %12ld %14ld\n", "terminal", t.secs, t.cells, t.cell_bytes, t.moved,
+               t.written);
   const double time_ratio = h.secs > 0 ? t.secs / h.secs : 0;
   const double byte_ratio = t.cell_bytes > 0 ? static_cast<double>(t.written) / static_cast<double>(t.cell_bytes) : 0;
   std::fprintf(report, "target: terminal time at most 1.5x the headless time: %s (%.2fx)\n",

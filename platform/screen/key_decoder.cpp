@@ -74,6 +74,27 @@ Key byte_key(unsigned char ch) {
   }
 }
 
+// The length of the control sequence at the start of `s` (ESC [ or ESC O, its
+// parameters and its final byte; the Linux console's ESC [ [ and one letter); 0
+// while it is incomplete, and std::string_view::npos when `s` starts no such sequence.
+size_t sequence_length(std::string_view s) {
+  if (s.size() < 2) return 0;
+  if (s[1] == '[') {
+    if (s.size() >= 3 && s[2] == '[') return s.size() >= 4 ? 4 : 0;
+    size_t j = 2;
+    while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) <= 0x3F) ++j;
+    if (j == s.size()) return 0;
+    const unsigned char final = static_cast<unsigned char>(s[j]);
+    return final >= 0x40 && final <= 0x7E ? j + 1 : j;  // a control byte ends a broken one
+  }
+  if (s[1] == 'O') {
+    size_t j = 2;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+    return j == s.size() ? 0 : j + 1;
+  }
+  return std::string_view::npos;
+}
+
 std::vector<int> numbers(std::string_view s) {
   std::vector<int> out(1, 0);
   for (char c : s) {
@@ -94,32 +115,36 @@ KeyDecoder::KeyDecoder(bool utf8, bool cooked) : utf8_(utf8), cooked_(cooked) {
     const std::string stem = letter ? "" : csi.substr(0, csi.size() - 1);  // the number before '~'
     const char final = csi.back();
     if (letter) {
-      sequences_.push_back({std::string("\x1b[") + final, r.plain});
-      sequences_.push_back({std::string("\x1bO") + final, r.plain});
+      sequences_[std::string("\x1b[") + final] = r.plain;
+      sequences_[std::string("\x1bO") + final] = r.plain;
     } else {
-      sequences_.push_back({"\x1b[" + csi, r.plain});
+      sequences_["\x1b[" + csi] = r.plain;
     }
     for (int m = 2; m <= 8; ++m) {
       const std::string ms = std::to_string(m);
       if (letter) {
-        sequences_.push_back({"\x1b[1;" + ms + final, modified(r, m)});
-        sequences_.push_back({"\x1bO" + ms + final, modified(r, m)});
+        sequences_["\x1b[1;" + ms + final] = modified(r, m);
+        sequences_["\x1bO" + ms + final] = modified(r, m);
       } else {
-        sequences_.push_back({"\x1b[" + stem + ";" + ms + final, modified(r, m)});
+        sequences_["\x1b[" + stem + ";" + ms + final] = modified(r, m);
       }
     }
   }
-  for (const Extra& e : kExtras) sequences_.push_back({e.bytes, e.key});
+  for (const Extra& e : kExtras) sequences_[e.bytes] = e.key;
 }
 
 void KeyDecoder::add_sequence(std::string_view bytes, int key) {
   if (bytes.size() < 2 || bytes[0] != '\x1b') return;  // single bytes decode by themselves
-  for (auto& s : sequences_)
+  if (sequence_length(bytes) == bytes.size()) {
+    sequences_[std::string(bytes)] = key;
+    return;
+  }
+  for (auto& s : irregular_)
     if (s.first == bytes) {
       s.second = key;
       return;
     }
-  sequences_.push_back({std::string(bytes), key});
+  irregular_.push_back({std::string(bytes), key});
 }
 
 void KeyDecoder::feed(std::string_view bytes, Millis now) {
@@ -214,38 +239,21 @@ KeyDecoder::Match KeyDecoder::match_escape(size_t& length, TermInput& in) const 
     in.mouse = m;
     return Match::full;
   }
-  bool partial = false;
-  size_t best = 0;
-  int best_key = 0;
-  for (const auto& [seq, code] : sequences_) {
+  for (const auto& [seq, code] : irregular_) {
     if (rest.starts_with(seq)) {
-      if (seq.size() > best) best = seq.size(), best_key = code;
-    } else if (std::string_view(seq).starts_with(rest)) {
-      partial = true;
+      length = seq.size();
+      in.key = Key(code);
+      return Match::full;
     }
+    if (std::string_view(seq).starts_with(rest)) return Match::partial;
   }
-  if (best > 0) {
-    length = best;
-    in.key = Key(best_key);
-    return Match::full;
-  }
-  if (partial) return Match::partial;
-  if (rest[1] == '[') {
-    // Some other control sequence: parameters and intermediates, then one final byte.
-    size_t j = 2;
-    while (j < rest.size() && static_cast<unsigned char>(rest[j]) >= 0x20 && static_cast<unsigned char>(rest[j]) <= 0x3F)
-      ++j;
-    if (j == rest.size()) return Match::partial;
-    const unsigned char final = static_cast<unsigned char>(rest[j]);
-    length = final >= 0x40 && final <= 0x7E ? j + 1 : j;
-    return Match::full;
-  }
-  if (rest[1] == 'O') {
-    if (rest.size() < 3) return Match::partial;
-    length = 3;
-    return Match::full;
-  }
-  return Match::none;
+  const size_t n = sequence_length(rest);
+  if (n == std::string_view::npos) return Match::none;
+  if (n == 0) return Match::partial;
+  length = n;
+  auto it = sequences_.find(std::string(rest.substr(0, n)));
+  if (it != sequences_.end()) in.key = Key(it->second);  // else a sequence that is no key: dropped
+  return Match::full;
 }
 
 // A UTF-8 character at `length`: false while it is incomplete; else true, with its

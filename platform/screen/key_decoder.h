@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/screen/codepage.h"
@@ -78,7 +79,8 @@ class KeyDecoder {
 
   bool utf8_, cooked_;
   bool after_cr_ = false;  // the last byte was CR: a LF right after it is part of the same Enter
-  std::vector<std::pair<std::string, int>> sequences_;  // fixed sequences, longest match wins
+  std::unordered_map<std::string, int> sequences_;  // by their bytes, each a whole control sequence
+  std::vector<std::pair<std::string, int>> irregular_;  // terminfo's that are no control sequence
   std::string buf_;
   Millis last_byte_ = 0;
   std::deque<TermInput> out_;

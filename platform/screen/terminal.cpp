@@ -193,6 +193,7 @@ class Terminal final : public ScreenBackend, public KeySource {
     rows_ = std::max(rows, 0);
     cols_ = std::max(cols, 0);
     cells_.assign(static_cast<size_t>(rows_) * cols_, Cell{});
+    dirty_.assign(static_cast<size_t>(rows_), 1);
     if (shown_) {
       ::werase(stdscr);
       layout();
@@ -204,7 +205,16 @@ class Terminal final : public ScreenBackend, public KeySource {
     const int from = std::max(col, 0);
     const int to = std::min(cols_, col + static_cast<int>(cells.size()));
     for (int c = from; c < to; ++c) cells_[at(row, c)] = cells[c - col];
-    if (shown_) paint(row, from, to);
+    if (from < to) dirty_[static_cast<size_t>(row)] = 1;
+  }
+  // Moves the kept cells; the terminal gets the rows at the next refresh, once
+  // however many moves and draws came between.
+  bool scroll(int top, int left, int bottom, int right, int rows, uint8_t attr) override {
+    std::lock_guard lock(mutex_);
+    if (top < 0 || left < 0 || bottom >= rows_ || right >= cols_ || top > bottom || left > right) return false;
+    scroll_cells(cells_, cols_, top, left, bottom, right, rows, Cell{' ', attr});
+    std::fill(dirty_.begin() + top, dirty_.begin() + bottom + 1, 1);
+    return true;
   }
   void cursor(int row, int col, int shape, bool visible) override {
     std::lock_guard lock(mutex_);
@@ -362,6 +372,11 @@ class Terminal final : public ScreenBackend, public KeySource {
   void refresh() {
     pending_ = false;
     last_refresh_ = now_ms();
+    for (int r = 0; r < rows_; ++r) {
+      if (!dirty_[static_cast<size_t>(r)]) continue;
+      dirty_[static_cast<size_t>(r)] = 0;
+      paint(r, 0, cols_);
+    }
     show_cursor();
     ::wrefresh(stdscr);
   }
@@ -475,7 +490,7 @@ class Terminal final : public ScreenBackend, public KeySource {
       }
     }
     if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return true;
-    char buf[512];
+    char buf[4096];
     const ssize_t got = ::read(STDIN_FILENO, buf, sizeof buf);
     if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
       eof_ = true;
@@ -528,9 +543,7 @@ class Terminal final : public ScreenBackend, public KeySource {
     }
   }
 
-  void paint_all() {
-    for (int r = 0; r < rows_; ++r) paint(r, 0, cols_);
-  }
+  void paint_all() { std::fill(dirty_.begin(), dirty_.end(), 1); }
 
   // Cells [from, to) of one row into curses' window, as far as they are visible.
   void paint(int row, int from, int to) {
@@ -624,6 +637,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   std::map<int, int> pairs_;
   int rows_ = 0, cols_ = 0;
   std::vector<Cell> cells_;
+  std::vector<uint8_t> dirty_;  // rows of cells_ that curses' window has not got yet
   std::vector<cchar_t> run_;
   int term_rows_ = 0, term_cols_ = 0, vis_rows_ = 0, vis_cols_ = 0;
   int crow_ = 0, ccol_ = 0, cshape_ = cursor_shape::underline, shape_sent_ = -1;

@@ -160,7 +160,12 @@ TEST(KeyDecoder, TerminfoSequencesOverrideAndExtendTheTable) {
   d.add_sequence("\x1b[11~", key::fn(1));
   d.add_sequence("\x1b[A", key::ctrl_up);
   d.add_sequence("\x7f", key::del);  // single bytes decode by themselves
-  EXPECT_EQ(keys_of("\x1b[11~\x1b[A\x7f", d), (std::vector<int>{28, key::ctrl_up, key::bs}));
+  d.add_sequence("\x1b\x1b[A", key::alt_up);  // no control sequence, but a key of this terminal
+  EXPECT_EQ(keys_of("\x1b[11~\x1b[A\x7f\x1b\x1b[A", d), (std::vector<int>{28, key::ctrl_up, key::bs, key::alt_up}));
+  d.feed("\x1b\x1b", 0);
+  EXPECT_FALSE(d.next(10));  // it may still come
+  d.feed("[A", 20);
+  EXPECT_EQ(d.next(20)->key.code, key::alt_up);
 }
 
 TEST(KeyDecoder, MouseReportsAndDoubleClicks) {
