@@ -15,6 +15,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "tests/library/frame/error_road_fixture.h"
+#include "tests/support/keys.h"
 
 namespace cvn::lib {
 namespace {
@@ -456,8 +457,7 @@ TEST_F(ErrorHandlerTest, TextModeAlertOffersChoicesByTheFlagsAndActsOnThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.can_default ? "canDefault " : "") + (c.can_retry ? "canRetry " : "") + c.keys);
     screen::clear_alerts();
-    std::string why;
-    screen::set_scripted_keys(*screen::parse_key_notation(c.keys, why));
+    testing::script_keys(c.keys);
     const Value e = error_with(c.can_default, c.can_retry);
     Handled h = handle(e);
     const std::vector<screen::AlertRecord> shown = screen::alerts();
@@ -482,8 +482,7 @@ TEST_F(ErrorHandlerTest, TextModeAlertOffersChoicesByTheFlagsAndActsOnThem) {
 TEST_F(ErrorHandlerTest, TextModeAlertClosedWithoutAChoiceIsShownAgainAndTheCursorGoesBack) {
   open_root_window();
   call("SETPOS", 5, 7);
-  std::string why;
-  screen::set_scripted_keys(*screen::parse_key_notation("{Esc}{Esc}I", why));
+  testing::script_keys("{Esc}{Esc}I");
   Value e = error_with(true, false);
   put(e, "osCode", Value::integer(39));
   Handled h = handle(e);
@@ -518,7 +517,7 @@ TEST_F(ErrorHandlerTest, TextModeWithoutInputEndsWithTheLog) {
     screen::clear_alerts();
     if (c.keys) {
       std::string why;
-      screen::set_scripted_keys(*screen::parse_key_notation(c.keys, why));
+      testing::script_keys(c.keys);
     }
     screen::text_screen().clear();
     call("SETPOS", 3, 4);
@@ -533,7 +532,7 @@ TEST_F(ErrorHandlerTest, TextModeWithoutInputEndsWithTheLog) {
 
 TEST_F(ErrorHandlerTest, TextModeWithoutApplicationWindowLogsAndQuitsWithoutAsking) {
   std::string why;
-  screen::set_scripted_keys(*screen::parse_key_notation("I", why));  // would ignore, if asked
+  testing::script_keys("I");  // would ignore, if asked
   expect_log_and_quit(handle(error_with(true, true)));
   EXPECT_TRUE(screen::alerts().empty());
   EXPECT_TRUE(gui::dialogs().empty());
@@ -573,7 +572,7 @@ TEST_F(ErrorHandlerTest, ADatabaseSessionsLastErrorGoesIntoCargoAndTheMessage) {
     g_session = send(class_function(c.changed ? "TestSession" : "QuietSession", c.session), "new");
     screen::clear_alerts();
     std::string why;
-    screen::set_scripted_keys(*screen::parse_key_notation("A", why));
+    testing::script_keys("A");
     Value e = error_with(true, false);
     put(e, "cargo", Value::str("vorher"));
     Handled h = handle(e);

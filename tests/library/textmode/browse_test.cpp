@@ -13,6 +13,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "tests/library/data/data_fixture.h"
+#include "tests/support/keys.h"
 
 namespace cvn::testing {
 namespace {
@@ -384,8 +385,7 @@ TEST_F(BrowseTest, ScriptedKeysAreTypedAheadAndAPauseLetsTheBrowseSettle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     people(3, "people" + std::to_string(&c - cases));
-    std::string error;
-    screen::set_scripted_keys(*screen::parse_key_notation(c.keys, error));
+    testing::script_keys(c.keys);
     EXPECT_TRUE(call("BROWSE", 0, 0, 10, 30).as_log());
     EXPECT_EQ(screen::scripted_keys_left(), 0u);
     EXPECT_EQ(call("LASTREC").as_int(), c.records);

@@ -15,6 +15,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/keys.h"
 
 namespace cvn {
 namespace {
@@ -60,12 +61,7 @@ class ReadTest : public testing::RuntimeTest {
     });
     return call("GETNEW", row, 10, block, name, picture ? Value::str(picture) : Value());
   }
-  static void keys(const char* notation) {
-    std::string error;
-    auto k = screen::parse_key_notation(notation, error);
-    ASSERT_TRUE(k) << error;
-    screen::set_scripted_keys(*k);
-  }
+  static void keys(const char* notation) { testing::script_keys(notation); }
   static Value list(std::initializer_list<Value> gets) { return Value::array(std::vector<Value>(gets)); }
   static Value read(const Value& gets, Value pos = Value()) { return call("READMODAL", gets, pos); }
   std::string var(size_t i) const { return vars[i]->as_str(); }

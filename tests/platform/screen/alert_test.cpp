@@ -10,18 +10,12 @@
 #include "platform/screen/colors.h"
 #include "platform/screen/text_screen.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/keys.h"
 
 namespace cvn::screen {
 namespace {
 
 using cvn::testing::ev;
-
-std::vector<ScriptedKey> keys(const char* notation) {
-  std::string error;
-  auto k = parse_key_notation(notation, error);
-  EXPECT_TRUE(k) << error;
-  return k ? *k : std::vector<ScriptedKey>{};
-}
 
 // Hands out keys and lets the test look at the screen before each one.
 struct WatchingSource : KeySource {
@@ -78,7 +72,7 @@ TEST_F(AlertTest, KeysChooseAButton) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    set_scripted_keys(keys(c.keys));
+    testing::script_keys(c.keys);
     EXPECT_EQ(ev("Alert('Question', {'Abbrechen', 'Ende', 'ignorieren', 'abort'})").as_int(), c.answer);
     EXPECT_EQ(scripted_keys_left(), static_cast<size_t>(c.left));
   }
@@ -90,7 +84,7 @@ TEST_F(AlertTest, KeysChooseAButton) {
 }
 
 TEST_F(AlertTest, DrawsACentredBoxWithLinesAndButtons) {
-  set_scripted_keys(keys("{Esc}"));
+  testing::script_keys("{Esc}");
   EXPECT_EQ(alert("Hi;there", {}), 0);
   ASSERT_EQ(alerts().size(), 1u);
   const AlertRecord r = alerts()[0];
@@ -181,7 +175,7 @@ TEST_F(AlertTest, NoPossibleInputFailsAtOnceAndStillRestores) {
 }
 
 TEST_F(AlertTest, LongMessagesWrapAndTallOnesAreCut) {
-  set_scripted_keys(keys("{Enter}{Enter}"));
+  testing::script_keys("{Enter}{Enter}");
   std::string words;
   for (int i = 0; i < 20; ++i) words += "word" + std::to_string(i) + " ";
   alert(words, {"Ok"});
@@ -204,10 +198,10 @@ TEST_F(AlertTest, LongMessagesWrapAndTallOnesAreCut) {
 }
 
 TEST_F(AlertTest, ChoicesThatAreNotTextAreLeftOutAndBadArgumentsRaise) {
-  set_scripted_keys(keys("{Right}{Enter}"));
+  testing::script_keys("{Right}{Enter}");
   EXPECT_EQ(ev("Alert('x', {1, 'One', NIL, 'Two'})").as_int(), 2);
   EXPECT_EQ(alerts().back().choices, (std::vector<std::string>{"One", "Two"}));
-  set_scripted_keys(keys("{Enter}"));
+  testing::script_keys("{Enter}");
   EXPECT_EQ(ev("Alert('x', {})").as_int(), 1);
   EXPECT_EQ(alerts().back().choices, std::vector<std::string>{"Ok"});
   EXPECT_EQ(errors().count(), 0u);

@@ -12,6 +12,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/keys.h"
 
 namespace cvn::screen {
 namespace {
@@ -64,8 +65,7 @@ TEST_F(EventsTest, PostedEventsComeOutInOrderWithTheirParameters) {
 }
 
 TEST_F(EventsTest, KeysOfTheKeyboardQueueArriveInEventFormAfterPostedEvents) {
-  std::string error;
-  set_scripted_keys(*parse_key_notation("a{Up}{ShTab}{Ctrl-A}{-1}{Ctrl-W}{Ctrl-End}", error));
+  testing::script_keys("a{Up}{ShTab}{Ctrl-A}{-1}{Ctrl-W}{Ctrl-End}");
   post_app_event(1049000, Value::integer(7));
   EXPECT_EQ(with_refs("APPEVENT"), 1049000);
   struct Case {
@@ -99,8 +99,7 @@ TEST_F(EventsTest, PostedKeysBecomeLastKeyAndLastAppEventSeesInkeyKeys) {
   EXPECT_EQ(call("INKEY").as_int(), key::pg_dn);
   EXPECT_EQ(with_refs("LASTAPPEVENT"), 65570);
   EXPECT_EQ(mp(0).as_int(), 65570);
-  std::string error;
-  set_scripted_keys(*parse_key_notation("{Ctrl-W}", error));
+  testing::script_keys("{Ctrl-W}");
   EXPECT_EQ(call("INKEY").as_int(), 23);
   EXPECT_EQ(with_refs("LASTAPPEVENT"), 23) << "Ctrl+W, not Ctrl+End";
 }

@@ -15,6 +15,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/keys.h"
 
 namespace cvn::screen {
 namespace {
@@ -147,8 +148,7 @@ TEST_F(KeyboardQueueTest, InkeyTakesScriptedKeysAndLastKeyKeepsTheLastOne) {
 }
 
 TEST_F(KeyboardQueueTest, APauseHoldsTheNextKeyBackFromLooksButNotFromWaits) {
-  std::string error;
-  set_scripted_keys(*parse_key_notation("a{Idle}b{Idle 2}c{Idle}d{Idle}", error));
+  testing::script_keys("a{Idle}b{Idle 2}c{Idle}d{Idle}");
   EXPECT_EQ(scripted_keys_left(), 4u);
   EXPECT_EQ(inkey("Inkey()"), 'a');
   EXPECT_EQ(inkey("Inkey()"), 0);  // the pause: one look finds nothing
@@ -166,7 +166,7 @@ TEST_F(KeyboardQueueTest, APauseHoldsTheNextKeyBackFromLooksButNotFromWaits) {
 
 TEST_F(KeyboardQueueTest, StuffedKeysComeBeforeAPause) {
   std::string error;
-  set_scripted_keys(*parse_key_notation("{Idle}s", error));
+  testing::script_keys("{Idle}s");
   cvn::testing::ev("__Keyboard('x')");
   EXPECT_EQ(inkey("Inkey()"), 'x');
   EXPECT_EQ(inkey("Inkey()"), 0);

@@ -13,6 +13,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/keys.h"
 
 namespace cvn::screen {
 namespace {
@@ -112,8 +113,7 @@ TEST_F(TBrowseTest, StabilizeDrawsEverythingAtOnceUnlessInputWaits) {
   EXPECT_EQ(steps, 4);
   EXPECT_EQ(row(7), "a4 b4");
   // A scripted pause is no key waiting: the browse settles in one call.
-  std::string error;
-  set_scripted_keys(*parse_key_notation("{Idle}x", error));
+  testing::script_keys("{Idle}x");
   send(b, "refreshAll");
   EXPECT_TRUE(send(b, "stabilize").as_log());
   EXPECT_EQ(next_key(), 0);  // the pause is still there for the program's own look
