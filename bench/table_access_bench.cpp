@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
+#include "bench/bench_setup.h"
 #include "platform/runtime/runtime.h"
 #include "platform/tables/tables.h"
 
@@ -120,18 +120,9 @@ void print_ratio(const char* what, double ours, double reference, double target)
 
 int main(int argc, char** argv) {
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  cvn::lib::attach();
-  cvn::tables::load_standard_engines();
-  cvn::set_error_block(cvn::make_block([](cvn::Call& c) {
-    std::fprintf(stderr, "error: %s\n", cvn::describe_error(c.arg(1)).c_str());
-    std::exit(2);
-    return Value();
-  }));
-  char tmpl[] = "/tmp/table-access-bench-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  if (!d) return 1;
-  const std::string dir = d;
-  cvn::set_setting(cvn::set_id::default_dir, Value::str(dir));
+  cvn::bench::start_engines();
+  const std::string dir = cvn::bench::fresh_default_dir("table-access-bench");
+  if (dir.empty()) return 1;
 
   // 88-byte records, the key first.
   Value structure = Value::array({row("KEY", "C", kKeyWidth, 0), row("NAME", "C", 30, 0), row("AMOUNT", "N", 10, 2),

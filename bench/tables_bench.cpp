@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_setup.h"
 #include "library/library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/tables/tables.h"
@@ -67,19 +68,9 @@ Child run_child(const std::vector<std::string>& args, const std::string& out) {
   return c;
 }
 
-void start_engines() {
-  cvn::lib::attach();
-  cvn::tables::load_standard_engines();
-  cvn::set_error_block(cvn::make_block([](cvn::Call& c) {
-    std::fprintf(stderr, "error: %s\n", cvn::describe_error(c.arg(1)).c_str());
-    std::exit(2);
-    return Value();
-  }));
-}
-
 // The child's side: COPY TO ... DELIMITED of source.dbf in `dir`.
 int copy_delimited(const std::string& dir) {
-  start_engines();
+  cvn::bench::start_engines();
   cvn::set_setting(cvn::set_id::default_dir, Value::str(dir));
   Value nil;
   cvn::call("DBUSEAREA", true, Value(), "source", Value(), false, true);
@@ -102,12 +93,9 @@ constexpr int kRounds = 5;
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--copy-delimited") return copy_delimited(argv[2]);
   const long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  start_engines();
-  char tmpl[] = "/tmp/tables-bench-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  if (!d) return 1;
-  const std::string dir = d;
-  cvn::set_setting(cvn::set_id::default_dir, Value::str(dir));
+  cvn::bench::start_engines();
+  const std::string dir = cvn::bench::fresh_default_dir("tables-bench");
+  if (dir.empty()) return 1;
   Value structure = Value::array({row("NAME", "C", 20, 0), row("STREET", "C", 30, 0), row("AMOUNT", "N", 10, 2),
                                   row("BORN", "D", 8, 0), row("ACTIVE", "L", 1, 0), row("QTY", "N", 8, 0),
                                   row("CODE", "C", 10, 0)});

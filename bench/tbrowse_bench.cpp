@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "library/library.h"
+#include "bench/bench_setup.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/runtime.h"
 #include "platform/screen/screen.h"
@@ -153,18 +153,9 @@ std::vector<long> sizes() {
 
 int main(int argc, char** argv) {
   const long keys = argc > 1 ? std::max(1L, std::atol(argv[1])) : 2000;
-  cvn::lib::attach();
-  cvn::tables::load_standard_engines();
-  cvn::set_error_block(cvn::make_block([](cvn::Call& c) {
-    std::fprintf(stderr, "error: %s\n", cvn::describe_error(c.arg(1)).c_str());
-    std::exit(2);
-    return Value();
-  }));
-  char tmpl[] = "/tmp/tbrowse-bench-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  if (!d) return 1;
-  const std::string dir = d;
-  cvn::set_setting(cvn::set_id::default_dir, Value::str(dir));
+  cvn::bench::start_engines();
+  const std::string dir = cvn::bench::fresh_default_dir("tbrowse-bench");
+  if (dir.empty()) return 1;
 
   std::printf("%10s  %-11s %12s %12s %7s\n", "records", "order", "{Down} us", "skip+row us", "ratio");
   bool met = true;

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "library/library.h"
+#include "bench/bench_setup.h"
 #include "platform/runtime/runtime.h"
 #include "platform/screen/codepage.h"
 #include "platform/screen/console.h"
@@ -189,18 +189,9 @@ int main(int argc, char** argv) {
   long records = argc > 1 ? std::atol(argv[1]) : 1000000;
   if (const char* env = std::getenv("CVN_BENCH_RECORDS"); env && argc <= 1) records = std::atol(env);
   FILE* report = ::fdopen(::dup(STDOUT_FILENO), "w");
-  cvn::lib::attach();
-  cvn::tables::load_standard_engines();
-  cvn::set_error_block(cvn::make_block([](cvn::Call& c) {
-    std::fprintf(stderr, "error: %s\n", cvn::describe_error(c.arg(1)).c_str());
-    std::exit(2);
-    return Value();
-  }));
-  char tmpl[] = "/tmp/terminal-bench-XXXXXX";
-  const char* d = mkdtemp(tmpl);
-  if (!d) return 1;
-  const std::string dir = d;
-  cvn::set_setting(cvn::set_id::default_dir, Value::str(dir));
+  cvn::bench::start_engines();
+  const std::string dir = cvn::bench::fresh_default_dir("terminal-bench");
+  if (dir.empty()) return 1;
   auto field = [](const char* name, const char* type, int len, int dec) {
     return Value::array({Value::str(name), Value::str(type), Value::integer(len), Value::integer(dec)});
   };

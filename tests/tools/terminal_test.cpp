@@ -445,6 +445,26 @@ TEST_F(TerminalTest, ColoursFollowWhatTheTerminalOffers) {
   }
 }
 
+TEST_F(TerminalTest, ToneRingsTheTerminalsBell) {
+  struct Case {
+    const char* sound;
+    const char* flag;  // tmux's mark of a window that rang
+  };
+  const Case cases[] = {{"Tone(440, 2)", "1"}, {"QQOut(Chr(7))", "1"}, {"NIL", "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sound);
+    TearDown();
+    SetUp();
+    start("-e " + quote("DispOutAt(0, 0, 'ready')") + " -e " + quote(c.sound) + " -e " + quote("DispOutAt(1, 0, 'rung')") +
+          " -e " + quote("Inkey(0)"));
+    ASSERT_TRUE(wait_text("rung")) << screen();
+    EXPECT_TRUE(wait_for([&] { return pane("#{window_bell_flag}") == c.flag; })) << pane("#{window_bell_flag}");
+    EXPECT_EQ(screen().find('\a'), std::string::npos);
+    keys("x");
+    EXPECT_EQ(exit_status(), 0);
+  }
+}
+
 TEST_F(TerminalTest, AProgramThatOnlyPrintsStaysOnTheNormalScreen) {
   start("-e " + quote("? 'first', 1 + 1") + " -e " + quote("? 'second'"));
   EXPECT_EQ(exit_status(), 0);
