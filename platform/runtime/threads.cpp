@@ -536,7 +536,11 @@ Value fn_sleep(Call& c) {
     g_manual_slept.fetch_add(n);
     return Value();
   }
-  if (n <= 0) return Value();
+  if (n <= 0) {
+    // Sleep(0) lets the threads waiting for the lock go first.
+    Unlocked yield;
+    return Value();
+  }
   const Clock::time_point due = Clock::now() + hundredths(static_cast<double>(n));
   while (Clock::now() < due) {
     wait_for_change(due);
