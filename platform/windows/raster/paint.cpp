@@ -1,0 +1,202 @@
+// Exact painters: fills, focus rectangles, edges, size grips and gradients.
+#include "platform/windows/raster/paint.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace cvn::windows::raster {
+
+namespace {
+
+constexpr uint32_t cr(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} | (uint32_t{g} << 8) | (uint32_t{b} << 16); }
+
+void put(Surface& s, int x, int y, uint32_t p) {
+  if (x >= 0 && y >= 0 && x < s.width() && y < s.height()) s.set(x, y, p);
+}
+
+void hline(Surface& s, int x0, int x1, int y, uint32_t p) { fill_rect(s, {x0, y, x1, y + 1}, p); }
+void vline(Surface& s, int x, int y0, int y1, uint32_t p) { fill_rect(s, {x, y0, x + 1, y1}, p); }
+
+// One ring of an edge: top-left colour and bottom-right colour.
+void ring(Surface& s, const Rect& r, uint32_t flags, uint32_t tl, uint32_t br) {
+  if (r.empty()) return;
+  if (flags & edge::top) hline(s, r.left, r.right - 1, r.top, tl);
+  if (flags & edge::left) vline(s, r.left, r.top, r.bottom - 1, tl);
+  if (flags & edge::bottom) hline(s, r.left, r.right, r.bottom - 1, br);
+  if (flags & edge::right) vline(s, r.right - 1, r.top, r.bottom, br);
+}
+
+Rect shrink(const Rect& r, uint32_t flags) {
+  Rect o = r;
+  if (flags & edge::left) ++o.left;
+  if (flags & edge::top) ++o.top;
+  if (flags & edge::right) --o.right;
+  if (flags & edge::bottom) --o.bottom;
+  return o;
+}
+
+uint8_t channel(int64_t c0, int64_t c1, int64_t pos, int64_t span) {
+  return static_cast<uint8_t>((c0 + (c1 - c0) * pos / span) >> 8);
+}
+
+int64_t edge_fn(const Vertex& a, const Vertex& b, int64_t x, int64_t y) {
+  return (int64_t{b.x} - a.x) * (y - a.y) - (int64_t{b.y} - a.y) * (x - a.x);
+}
+
+// Top-left rule for a clockwise-on-screen triangle (positive area in y-down).
+bool top_left(const Vertex& a, const Vertex& b) {
+  const int dy = b.y - a.y, dx = b.x - a.x;
+  return (dy == 0 && dx > 0) || dy < 0;
+}
+
+}  // namespace
+
+const SysColors& default_sys_colors() {
+  static const SysColors colors = {
+      cr(212, 208, 200), cr(58, 110, 165),  cr(10, 36, 106),   cr(128, 128, 128), cr(212, 208, 200),
+      cr(255, 255, 255), cr(0, 0, 0),       cr(0, 0, 0),       cr(0, 0, 0),       cr(255, 255, 255),
+      cr(212, 208, 200), cr(212, 208, 200), cr(128, 128, 128), cr(10, 36, 106),   cr(255, 255, 255),
+      cr(212, 208, 200), cr(128, 128, 128), cr(128, 128, 128), cr(0, 0, 0),       cr(212, 208, 200),
+      cr(255, 255, 255), cr(64, 64, 64),    cr(212, 208, 200), cr(0, 0, 0),       cr(255, 255, 225),
+      cr(181, 181, 181), cr(0, 0, 128),     cr(166, 202, 240), cr(192, 192, 192), cr(49, 106, 197),
+      cr(212, 208, 200)};
+  return colors;
+}
+
+void fill_rect(Surface& s, const Rect& r, uint32_t pixel) {
+  const Rect c = intersect(r, s.bounds());
+  for (int y = c.top; y < c.bottom; ++y) std::fill_n(s.row(y) + c.left, c.width(), pixel);
+}
+
+void draw_focus_rect(Surface& s, const Rect& r) {
+  if (r.empty()) return;
+  auto flip = [&](int x, int y) {
+    if (((x + y) & 1) == 0 && x >= 0 && y >= 0 && x < s.width() && y < s.height())
+      s.set(x, y, s.at(x, y) ^ 0xFFFFFFu);
+  };
+  for (int x = r.left; x < r.right; ++x) {
+    flip(x, r.top);
+    if (r.bottom - 1 > r.top) flip(x, r.bottom - 1);
+  }
+  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
+    flip(r.left, y);
+    if (r.right - 1 > r.left) flip(r.right - 1, y);
+  }
+}
+
+Rect draw_edge(Surface& s, const Rect& r, uint32_t edges, uint32_t flags, const SysColors& colors) {
+  auto px = [&](int index) { return pixel_of(colors[static_cast<size_t>(index)]); };
+  const uint32_t outer = edges & (edge::raised_outer | edge::sunken_outer);
+  const uint32_t inner = edges & (edge::raised_inner | edge::sunken_inner);
+  Rect cur = r;
+  // Outer ring, then inner ring; a ring with both raised and sunken bits draws raised.
+  if (outer) {
+    uint32_t tl, br;
+    if (flags & edge::mono) {
+      tl = br = px(sys::window_frame);
+    } else if (flags & edge::flat) {
+      tl = br = px(sys::btn_shadow);
+    } else if (outer & edge::raised_outer) {
+      tl = px((flags & edge::soft) ? sys::btn_highlight : sys::light);
+      br = px(sys::dk_shadow);
+    } else {
+      tl = px(sys::btn_shadow);
+      br = px(sys::btn_highlight);
+    }
+    ring(s, cur, flags, tl, br);
+    cur = shrink(cur, flags);
+  }
+  if (inner) {
+    uint32_t tl, br;
+    if (flags & edge::mono) {
+      tl = br = px(sys::window);
+    } else if (flags & edge::flat) {
+      tl = br = px(sys::btn_face);
+    } else if (inner & edge::raised_inner) {
+      tl = px((flags & edge::soft) ? sys::light : sys::btn_highlight);
+      br = px(sys::btn_shadow);
+    } else {
+      tl = px(sys::dk_shadow);
+      br = px(sys::light);
+    }
+    ring(s, cur, flags, tl, br);
+    cur = shrink(cur, flags);
+  }
+  if (flags & edge::middle) fill_rect(s, cur, px((flags & edge::mono) ? sys::window : sys::btn_face));
+  return cur;
+}
+
+void draw_size_grip(Surface& s, const Rect& r, const SysColors& colors) {
+  fill_rect(s, r, pixel_of(colors[sys::btn_face]));
+  if (r.empty()) return;
+  const uint32_t hi = pixel_of(colors[sys::btn_highlight]);
+  const uint32_t sh = pixel_of(colors[sys::btn_shadow]);
+  const int size = std::min(r.width(), r.height());
+  const Rect c = intersect(r, s.bounds());
+  for (int y = c.top; y < c.bottom; ++y)
+    for (int x = c.left; x < c.right; ++x) {
+      const int d = (r.right - 1 - x) + (r.bottom - 1 - y);  // anti-diagonal from the corner
+      if (d < 1 || d > 12 || d >= size) continue;
+      const int phase = (d - 1) % 4;  // 0-1 shadow, 2 highlight, 3 face
+      if (phase == 2) s.set(x, y, hi);
+      if (phase <= 1) s.set(x, y, sh);
+    }
+}
+
+void gradient_rect(Surface& s, const Vertex& a, const Vertex& b, bool vertical) {
+  const Vertex& lo = vertical ? (a.y <= b.y ? a : b) : (a.x <= b.x ? a : b);
+  const Vertex& hi = &lo == &a ? b : a;
+  const Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const Rect c = intersect(r, s.bounds());
+  const int64_t span = vertical ? r.height() : r.width();
+  for (int y = c.top; y < c.bottom; ++y)
+    for (int x = c.left; x < c.right; ++x) {
+      const int64_t pos = vertical ? y - r.top : x - r.left;
+      s.set(x, y,
+            rgb_pixel(channel(lo.red, hi.red, pos, span), channel(lo.green, hi.green, pos, span),
+                      channel(lo.blue, hi.blue, pos, span)));
+    }
+}
+
+void gradient_triangle(Surface& s, const Vertex& a0, const Vertex& b0, const Vertex& c0) {
+  Vertex a = a0, b = b0, c = c0;
+  int64_t area = edge_fn(a, b, c.x, c.y);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(b, c);
+    area = -area;
+  }
+  const Rect box = intersect({std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}) + 1,
+                              std::max({a.y, b.y, c.y}) + 1},
+                             s.bounds());
+  const bool tl_bc = top_left(b, c), tl_ca = top_left(c, a), tl_ab = top_left(a, b);
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x) {
+      const int64_t wa = edge_fn(b, c, x, y), wb = edge_fn(c, a, x, y), wc = edge_fn(a, b, x, y);
+      if (wa < 0 || wb < 0 || wc < 0) continue;
+      if ((wa == 0 && !tl_bc) || (wb == 0 && !tl_ca) || (wc == 0 && !tl_ab)) continue;
+      auto mix = [&](uint16_t ca, uint16_t cb, uint16_t cc) {
+        return static_cast<uint8_t>(((wa * ca + wb * cb + wc * cc) / area) >> 8);
+      };
+      s.set(x, y, rgb_pixel(mix(a.red, b.red, c.red), mix(a.green, b.green, c.green), mix(a.blue, b.blue, c.blue)));
+    }
+}
+
+bool gradient_fill(Surface& s, std::span<const Vertex> vertices, std::span<const uint32_t> mesh,
+                   uint32_t mesh_count, uint32_t mode) {
+  if (mode > static_cast<uint32_t>(GradientMode::Triangle) || mesh_count == 0 || vertices.empty()) return false;
+  const size_t per = mode == static_cast<uint32_t>(GradientMode::Triangle) ? 3 : 2;
+  if (mesh.size() / per < mesh_count) return false;
+  const size_t used = per * mesh_count;
+  for (size_t i = 0; i < used; ++i)
+    if (mesh[i] >= vertices.size()) return false;
+  for (size_t i = 0; i < used; i += per) {
+    if (per == 3)
+      gradient_triangle(s, vertices[mesh[i]], vertices[mesh[i + 1]], vertices[mesh[i + 2]]);
+    else
+      gradient_rect(s, vertices[mesh[i]], vertices[mesh[i + 1]], mode == static_cast<uint32_t>(GradientMode::RectV));
+  }
+  return true;
+}
+
+}  // namespace cvn::windows::raster

@@ -1,0 +1,84 @@
+// The vector library over our surfaces: each call wraps the pixels in place,
+// draws, flushes and lets go.
+#include "platform/windows/raster/vector.h"
+
+#include <cairo.h>
+
+#include <cstdlib>
+
+namespace cvn::windows::raster {
+
+namespace {
+
+class Canvas {
+ public:
+  explicit Canvas(Surface& s)
+      : target_(s),
+        surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(s.pixels().data()),
+                                                     s.alpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                     s.width(), s.height(), s.width() * 4)),
+        cr_(cairo_create(surface_)) {
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  }
+  ~Canvas() {
+    cairo_destroy(cr_);
+    cairo_surface_flush(surface_);
+    cairo_surface_destroy(surface_);
+    // RGB24 leaves the top byte undefined; ours is always 0.
+    if (!target_.alpha())
+      for (uint32_t& p : target_.pixels()) p &= 0x00FFFFFFu;
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  cairo_t* cr() { return cr_; }
+  void colour(uint32_t pixel) {
+    cairo_set_source_rgb(cr_, ((pixel >> 16) & 0xFF) / 255.0, ((pixel >> 8) & 0xFF) / 255.0, (pixel & 0xFF) / 255.0);
+  }
+
+ private:
+  Surface& target_;
+  cairo_surface_t* surface_;
+  cairo_t* cr_;
+};
+
+}  // namespace
+
+void draw_line(Surface& s, Point from, Point to, uint32_t pixel) {
+  if (from == to) return;
+  // Pixels step by the longer axis, the last one left out; each is a unit square
+  // the vector library fills exactly.
+  Canvas c(s);
+  c.colour(pixel);
+  const int dx = to.x - from.x, dy = to.y - from.y;
+  const int steps = std::max(std::abs(dx), std::abs(dy));
+  for (int i = 0; i < steps; ++i) {
+    const int x = from.x + static_cast<int>((int64_t{dx} * i * 2 + (dx >= 0 ? steps : -steps)) / (2 * steps));
+    const int y = from.y + static_cast<int>((int64_t{dy} * i * 2 + (dy >= 0 ? steps : -steps)) / (2 * steps));
+    cairo_rectangle(c.cr(), x, y, 1, 1);
+  }
+  cairo_fill(c.cr());
+}
+
+void fill_polygon(Surface& s, std::span<const Point> points, uint32_t pixel) {
+  if (points.size() < 3) return;
+  Canvas c(s);
+  c.colour(pixel);
+  cairo_set_fill_rule(c.cr(), CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_move_to(c.cr(), points[0].x, points[0].y);
+  for (size_t i = 1; i < points.size(); ++i) cairo_line_to(c.cr(), points[i].x, points[i].y);
+  cairo_close_path(c.cr());
+  cairo_fill(c.cr());
+}
+
+bool write_png(const Surface& s, const std::string& path) {
+  // The vector library reads the pixels only, but takes them as writable.
+  Surface copy = s;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(copy.pixels().data()), s.alpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+      s.width(), s.height(), s.width() * 4);
+  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+}  // namespace cvn::windows::raster

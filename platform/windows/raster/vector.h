@@ -1,0 +1,19 @@
+// Lines, polygon fills and PNG files, drawn by the vector library with
+// antialiasing off so every pixel is either painted or not.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "platform/windows/raster/surface.h"
+
+namespace cvn::windows::raster {
+
+// A one-pixel line from `from` up to but not including `to`, as LineTo draws.
+void draw_line(Surface& s, Point from, Point to, uint32_t pixel);
+// Fills the polygon (closed implicitly) by the even-odd rule over pixel centres.
+void fill_polygon(Surface& s, std::span<const Point> points, uint32_t pixel);
+// Writes the surface as a PNG file; false when it cannot be written.
+bool write_png(const Surface& s, const std::string& path);
+
+}  // namespace cvn::windows::raster
