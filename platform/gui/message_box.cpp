@@ -10,6 +10,7 @@
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/observation_log.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/no_input.h"
 
@@ -21,7 +22,7 @@ struct Driver {
   std::mutex mutex;
   std::deque<int> answers;
   std::shared_ptr<DialogDisplay> display;
-  std::vector<DialogBox> boxes;
+  ObservationLog<DialogBox> boxes;  // its own lock
 };
 
 Driver& driver() {
@@ -29,11 +30,7 @@ Driver& driver() {
   return *d;
 }
 
-void record(const DialogBox& box) {
-  Driver& d = driver();
-  std::lock_guard lock(d.mutex);
-  d.boxes.push_back(box);
-}
+void record(const DialogBox& box) { driver().boxes.add(box); }
 
 const char* set_name(int set) {
   switch (set) {
@@ -158,25 +155,16 @@ void msg_box(std::string_view text, std::string_view title) {
   show_dialog(DialogBox{"MSGBOX", Value(), std::string(text), std::string(title), buttons::ok, 0, 0});
 }
 
-std::vector<DialogBox> dialogs() {
-  Driver& d = driver();
-  std::lock_guard lock(d.mutex);
-  return d.boxes;
-}
+std::vector<DialogBox> dialogs() { return driver().boxes.entries(); }
 
-void clear_dialogs() {
-  Driver& d = driver();
-  std::lock_guard lock(d.mutex);
-  d.boxes.clear();
-}
+void clear_dialogs() { driver().boxes.clear(); }
 
 void reset_dialogs() {
   Driver& d = driver();
-  std::vector<DialogBox> old;
+  d.boxes.clear();  // owners are released outside its lock
   std::shared_ptr<DialogDisplay> display;
   {
     std::lock_guard lock(d.mutex);
-    old.swap(d.boxes);  // owners are released outside the lock
     display.swap(d.display);
     d.answers.clear();
   }

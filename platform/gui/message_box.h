@@ -80,7 +80,7 @@ int confirm_box(const Value& owner, std::string_view text, std::string_view titl
 // MsgBox: an OK box of `text` and `title`.
 void msg_box(std::string_view text, std::string_view title);
 
-std::vector<DialogBox> dialogs();  // every box since the last clear, in order
+std::vector<DialogBox> dialogs();  // the newest boxes since the last clear, in order (a bounded log)
 void clear_dialogs();
 // No box recorded, no scripted answer, no display (tests).
 void reset_dialogs();

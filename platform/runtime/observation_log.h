@@ -1,4 +1,4 @@
-// What the layers record for tests to read (calls into simulated DLLs, alerts
+// What the layers record for tests to read (calls into simulated DLLs, boxes and alerts
 // shown, sounds made): a bounded log, so a long-running program never grows it
 // without limit, read whole or filtered.
 #pragma once
