@@ -267,6 +267,7 @@ TEST_F(TerminalTest, EveryWayOutPutsTheTerminalBack) {
       {"normal end", "x", 0, ""},
       {"Quit", "q", 7, ""},
       {"an unhandled Break", "b", 1, "cvn: Break with a value of type C"},
+      {"an error whose alert is cancelled", "e Enter", 1, "cvn: BASE/2 +: Parameter has a wrong data type"},
       {"Ctrl+C", "C-c", 130, ""},
       {"SIGTERM", "kill -TERM", 128 + 15, ""},
       {"SIGHUP", "kill -HUP", 128 + 1, ""},
@@ -278,7 +279,7 @@ TEST_F(TerminalTest, EveryWayOutPutsTheTerminalBack) {
     SetUp();
     start("-e " + quote("DispBox(2, 2, 6, 30, 2)") + " -e " + quote("DispOutAt(4, 4, 'waiting', 'W+/R')") +
           " -e " + quote("k := Inkey(0)") + " -e " + quote("IIf(k == 113, (ErrorLevel(7), Quit()), NIL)") +
-          " -e " + quote("IIf(k == 98, Break('out'), NIL)"));
+          " -e " + quote("IIf(k == 98, Break('out'), NIL)") + " -e " + quote("IIf(k == 101, 1 + 'a', NIL)"));
     ASSERT_TRUE(wait_text("waiting")) << screen();
     EXPECT_EQ(pane("#{alternate_on}"), "1");
     const std::string action = c.action;
