@@ -10,6 +10,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/window_system.h"
 
 namespace cvn::windows {
 
@@ -19,9 +20,11 @@ struct ApiCallAccess {
     a.dwords_.assign(n, 0);
     a.buffers_.assign(n, std::string());
     a.null_.assign(n, false);
+    a.is_buffer_.assign(n, false);
     return a;
   }
   static void set_null(ApiArgs& a, size_t i) { a.null_[i] = true; }
+  static void set_buffer(ApiArgs& a, size_t i) { a.is_buffer_[i] = true; }
 };
 
 namespace {
@@ -116,6 +119,16 @@ bool marshal(const Call& c, const std::vector<Param>& params, ApiArgs& out) {
           return false;  // any other number would be a wild pointer
         }
         break;
+      case Param::Lparam:
+        if (v.is_str()) {
+          out.buffer(i) = v.as_str();
+          ApiCallAccess::set_buffer(out, i);
+        } else if (v.is_num() || v.is_log() || v.is_nil()) {
+          out.target(i) = to_dword(v);
+        } else {
+          return false;
+        }
+        break;
       case Param::DwordPtr:
         if (v.is_num() && c.is_ref(k)) {
           out.target(i) = to_dword(v);
@@ -134,7 +147,8 @@ void write_back(const Call& c, const std::vector<Param>& params, ApiArgs& a) {
   for (size_t i = 0; i < params.size(); ++i) {
     const int k = static_cast<int>(i) + 4;
     if (!c.is_ref(k) || a.null(i)) continue;
-    if (params[i] == Param::OutBuffer) c.set(k, Value::str(a.buffer(i)));
+    if (params[i] == Param::OutBuffer || (params[i] == Param::Lparam && a.is_buffer(i)))
+      c.set(k, Value::str(a.buffer(i)));
     if (params[i] == Param::DwordPtr) c.set(k, Value::integer(a.int32(i)));
   }
 }
@@ -276,6 +290,9 @@ void install_windows() {
   std::call_once(once, [] {
     register_kernel32();
     register_advapi32();
+    register_user32();
+    register_gdi32();
+    register_msimg32();
   });
   define_builtin("DLLLOAD", fn_dll_load, 1);
   define_builtin("DLLCALL", fn_dll_call, 3);

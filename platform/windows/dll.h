@@ -22,6 +22,7 @@ enum class Param : uint8_t {
   InBuffer,   // a pointer the entry reads: a string, or 0/NIL for NULL
   OutBuffer,  // a pointer the entry writes: a string passed by reference, or 0/NIL
   DwordPtr,   // a pointer to a 32-bit number: a number by reference, or 0/NIL
+  Lparam,     // either: a number, or a string as a pointer to its bytes (written back by reference)
 };
 
 // The arguments of one simulated call, already checked against the entry's
@@ -31,6 +32,7 @@ class ApiArgs {
   uint32_t dword(size_t i) const { return dwords_[i]; }
   int32_t int32(size_t i) const { return static_cast<int32_t>(dwords_[i]); }
   bool null(size_t i) const { return null_[i]; }  // a pointer parameter given as NULL
+  bool is_buffer(size_t i) const { return is_buffer_[i]; }  // an Lparam given as a string
   const std::string& bytes(size_t i) const { return buffers_[i]; }
   std::string& buffer(size_t i) { return buffers_[i]; }  // written back when passed by reference
   uint32_t& target(size_t i) { return dwords_[i]; }      // a DwordPtr's pointee
@@ -39,6 +41,7 @@ class ApiArgs {
   std::vector<uint32_t> dwords_;
   std::vector<std::string> buffers_;
   std::vector<bool> null_;
+  std::vector<bool> is_buffer_;
 };
 
 // A simulated entry answers its 32-bit result.
@@ -93,13 +96,14 @@ inline constexpr uint32_t no_unicode_translation = 1113;
 inline constexpr uint32_t mod_not_found = 126;
 inline constexpr uint32_t proc_not_found = 127;
 inline constexpr uint32_t invalid_window_handle = 1400;
+inline constexpr uint32_t invalid_index = 1413;
 }  // namespace win_error
 
 // DllCall calling-convention codes.
 inline constexpr int kConventionCdecl = 8;
 inline constexpr int kConventionStdcall = 32;
 
-// The simulated DLLs (kernel32.cpp, advapi32.cpp).
+// The simulated DLLs (kernel32.cpp, advapi32.cpp; window_system.h has the rest).
 void register_kernel32();
 void register_advapi32();
 

@@ -1,0 +1,451 @@
+// The window table behind USER32: creation and destruction, styles through
+// GetWindowLongA/SetWindowLongA (visibility and the enabled state are their
+// style bits), focus and foreground, the message log and chains, the desktop,
+// the system colours and the compositor.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "platform/windows/dll.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/structs.h"
+#include "platform/windows/window_system.h"
+
+namespace cvn::windows {
+
+namespace {
+
+struct Window {
+  WindowSpec spec;
+  uint32_t user_data = 0;
+  std::vector<uint32_t> children;  // bottom to top
+  std::vector<std::pair<int, MessageProc>> procs;  // oldest first
+  std::shared_ptr<raster::Surface> surface;
+};
+
+struct System {
+  std::recursive_mutex mutex;  // a procedure may send again
+  std::vector<uint32_t> top_level;
+  uint32_t focus = 0, foreground = 0;
+  int next_proc_id = 1;
+  std::deque<Message> queue;
+  std::vector<Message> log;
+  raster::Rect desktop{0, 0, 1024, 768};
+  raster::SysColors colors = raster::default_sys_colors();
+};
+
+System& sys() {
+  static System s;
+  return s;
+}
+
+std::shared_ptr<Window> find_window(uint32_t hwnd) { return find_as<Window>(hwnd, HandleKind::Window); }
+
+uint32_t fail(uint32_t code) {
+  set_last_error(code);
+  return 0;
+}
+
+std::shared_ptr<raster::Surface> new_surface(const raster::Rect& r) {
+  auto s = raster::Surface::create(r.width(), r.height(), raster::pixel_of(sys().colors[raster::sys::btn_face]));
+  return s ? std::make_shared<raster::Surface>(std::move(*s)) : nullptr;
+}
+
+std::vector<uint32_t>& siblings_of(const Window& w) {
+  if (w.spec.parent == 0) return sys().top_level;
+  return find_window(w.spec.parent)->children;
+}
+
+void draw_into(raster::Surface& to, uint32_t hwnd, int x, int y, const raster::Rect& clip) {
+  auto w = find_window(hwnd);
+  if (!w || !(w->spec.style & kWsVisible)) return;
+  raster::blit(to, *w->surface, x, y, clip);
+  const raster::Rect inner = raster::intersect(clip, {x, y, x + w->surface->width(), y + w->surface->height()});
+  for (uint32_t child : w->children) {
+    auto c = find_window(child);
+    if (c) draw_into(to, child, x + c->spec.rect.left, y + c->spec.rect.top, inner);
+  }
+}
+
+// --- USER32 entries -------------------------------------------------------
+
+uint32_t get_window_long(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  if (!w) return 0;
+  switch (a.int32(1)) {
+    case kGwlStyle: return w->spec.style;
+    case kGwlExStyle: return w->spec.ex_style;
+    case kGwlId: return w->spec.id;
+    case kGwlUserData: return w->user_data;
+    default: return fail(win_error::invalid_index);
+  }
+}
+
+uint32_t set_window_long(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  if (!w) return 0;
+  uint32_t* field = nullptr;
+  switch (a.int32(1)) {
+    case kGwlStyle: field = &w->spec.style; break;
+    case kGwlExStyle: field = &w->spec.ex_style; break;
+    case kGwlId: field = &w->spec.id; break;
+    case kGwlUserData: field = &w->user_data; break;
+    default: return fail(win_error::invalid_index);
+  }
+  const uint32_t old = *field;
+  *field = a.dword(2);
+  set_last_error(0);  // a previous value of 0 is no failure
+  return old;
+}
+
+uint32_t show_window(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  if (!w) return 0;
+  const bool was = w->spec.style & kWsVisible;
+  if (a.dword(1) == 0)  // SW_HIDE
+    w->spec.style &= ~kWsVisible;
+  else
+    w->spec.style |= kWsVisible;
+  return was;
+}
+
+uint32_t is_window_visible(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  for (uint32_t h = a.dword(0); h != 0;) {
+    auto w = find_window(h);
+    if (!w || !(w->spec.style & kWsVisible)) return 0;
+    h = w->spec.parent;
+  }
+  return 1;
+}
+
+uint32_t enable_window(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  if (!w) return 0;
+  const bool was_disabled = w->spec.style & kWsDisabled;
+  if (a.dword(1))
+    w->spec.style &= ~kWsDisabled;
+  else
+    w->spec.style |= kWsDisabled;
+  return was_disabled;
+}
+
+uint32_t is_window_enabled(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  return w && !(w->spec.style & kWsDisabled);
+}
+
+uint32_t set_focus(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  const uint32_t h = a.dword(0);
+  if (h != 0 && !find_window(h)) return 0;
+  const uint32_t old = sys().focus;
+  sys().focus = h;
+  return old;
+}
+
+uint32_t set_foreground_window(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  uint32_t h = a.dword(0);
+  auto w = find_window(h);
+  if (!w) return 0;
+  while (w->spec.parent != 0) {  // the foreground is always a top-level window
+    h = w->spec.parent;
+    w = find_window(h);
+  }
+  sys().foreground = h;
+  return 1;
+}
+
+uint32_t get_parent(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  return w ? w->spec.parent : 0;
+}
+
+uint32_t get_client_rect(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  if (!w) return 0;
+  if (a.null(1) || a.bytes(1).size() < kRectSize) return fail(win_error::invalid_parameter);
+  write_rect(a.buffer(1), {0, 0, w->spec.rect.width(), w->spec.rect.height()});
+  return 1;
+}
+
+Message message_of(ApiArgs& a, bool posted) {
+  Message m{a.dword(0), a.dword(1), a.dword(2), a.is_buffer(3) ? 0u : a.dword(3), std::nullopt, posted};
+  if (a.is_buffer(3)) m.lparam_bytes = a.bytes(3);
+  return m;
+}
+
+uint32_t send_message_entry(ApiArgs& a) {
+  if (!is_window(a.dword(0))) return 0;
+  return static_cast<uint32_t>(send_message(message_of(a, false)));
+}
+
+uint32_t post_message_entry(ApiArgs& a) { return post_message(message_of(a, true)); }
+
+uint32_t get_sys_color(ApiArgs& a) {
+  const uint32_t i = a.dword(0);
+  return i < raster::kSysColorCount ? sys_colors()[i] : 0;
+}
+
+// SetSysColors(cElements, lpaElements, lpaRgbValues)
+uint32_t set_sys_colors(ApiArgs& a) {
+  const int32_t n = a.int32(0);
+  if (n < 0 || a.null(1) || a.null(2)) return fail(win_error::invalid_parameter);
+  auto idx = read_u32s(a.bytes(1), static_cast<uint64_t>(n));
+  auto rgb = read_u32s(a.bytes(2), static_cast<uint64_t>(n));
+  if (!idx || !rgb) return fail(win_error::invalid_parameter);
+  for (size_t i = 0; i < idx->size(); ++i)
+    if ((*idx)[i] >= raster::kSysColorCount) return fail(win_error::invalid_parameter);
+  for (size_t i = 0; i < idx->size(); ++i) set_sys_color(static_cast<int>((*idx)[i]), (*rgb)[i] & 0xFFFFFFu);
+  return 1;
+}
+
+}  // namespace
+
+uint32_t create_window(const WindowSpec& spec) {
+  std::lock_guard lock(sys().mutex);
+  if ((spec.parent && !find_window(spec.parent)) || (spec.owner && !find_window(spec.owner))) return 0;
+  if (spec.rect.right < spec.rect.left || spec.rect.bottom < spec.rect.top)
+    return fail(win_error::invalid_parameter);
+  auto w = std::make_shared<Window>();
+  w->spec = spec;
+  // A window of no size still has a one-pixel surface; nothing of it is shown.
+  raster::Rect r = spec.rect;
+  if (r.width() == 0) r.right = r.left + 1;
+  if (r.height() == 0) r.bottom = r.top + 1;
+  w->surface = new_surface(r);
+  if (!w->surface) return fail(win_error::not_enough_memory);
+  const uint32_t h = new_handle(HandleKind::Window, w);
+  if (h) siblings_of(*w).push_back(h);
+  return h;
+}
+
+bool destroy_window(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  for (uint32_t child : std::vector<uint32_t>(w->children)) destroy_window(child);
+  auto& sibs = siblings_of(*w);
+  sibs.erase(std::remove(sibs.begin(), sibs.end(), hwnd), sibs.end());
+  if (sys().focus == hwnd) sys().focus = 0;
+  if (sys().foreground == hwnd) sys().foreground = 0;
+  return close_handle(hwnd, HandleKind::Window);
+}
+
+bool is_window(uint32_t hwnd) { return find_window(hwnd) != nullptr; }
+
+std::optional<WindowSpec> window_spec(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return std::nullopt;
+  return w->spec;
+}
+
+std::vector<uint32_t> child_windows(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  if (hwnd == 0) return sys().top_level;
+  auto w = find_window(hwnd);
+  return w ? w->children : std::vector<uint32_t>{};
+}
+
+std::shared_ptr<raster::Surface> window_surface(uint32_t hwnd) {
+  if (hwnd == 0) return nullptr;
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  return w ? w->surface : nullptr;
+}
+
+bool move_window(uint32_t hwnd, const raster::Rect& rect) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  if (rect.empty()) return fail(win_error::invalid_parameter);
+  if (rect.width() != w->surface->width() || rect.height() != w->surface->height()) {
+    auto s = new_surface(rect);
+    if (!s) return fail(win_error::not_enough_memory);
+    w->surface = s;
+  }
+  w->spec.rect = rect;
+  return true;
+}
+
+int push_message_proc(uint32_t hwnd, MessageProc proc) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return 0;
+  const int id = sys().next_proc_id++;
+  w->procs.emplace_back(id, std::move(proc));
+  return id;
+}
+
+bool remove_message_proc(uint32_t hwnd, int id) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  auto it = std::find_if(w->procs.begin(), w->procs.end(), [&](const auto& p) { return p.first == id; });
+  if (it == w->procs.end()) return fail(win_error::invalid_parameter);
+  w->procs.erase(it);
+  return true;
+}
+
+int32_t send_message(Message m) {
+  std::vector<std::pair<int, MessageProc>> chain;
+  {
+    std::lock_guard lock(sys().mutex);
+    sys().log.push_back(m);
+    auto w = find_window(m.hwnd);
+    if (!w) return 0;
+    chain = w->procs;
+  }
+  // Newest first; each hands on to the one below it. The chain is a copy, so a
+  // procedure may add or remove procedures without breaking this delivery.
+  std::function<int32_t(size_t, const Message&)> run = [&](size_t depth, const Message& msg) -> int32_t {
+    if (depth == chain.size()) return 0;
+    const NextProc next = [&, depth](const Message& n) { return run(depth + 1, n); };
+    return chain[chain.size() - 1 - depth].second(msg, next);
+  };
+  return run(0, m);
+}
+
+bool post_message(Message m) {
+  std::lock_guard lock(sys().mutex);
+  if (!find_window(m.hwnd)) return false;
+  m.posted = true;
+  sys().log.push_back(m);
+  sys().queue.push_back(std::move(m));
+  return true;
+}
+
+int dispatch_posted() {
+  int n = 0;
+  for (;;) {
+    Message m;
+    {
+      std::lock_guard lock(sys().mutex);
+      if (sys().queue.empty()) return n;
+      m = std::move(sys().queue.front());
+      sys().queue.pop_front();
+    }
+    ++n;
+    std::vector<std::pair<int, MessageProc>> chain;
+    {
+      std::lock_guard lock(sys().mutex);
+      auto w = find_window(m.hwnd);
+      if (!w) continue;  // destroyed while queued
+      chain = w->procs;
+    }
+    std::function<int32_t(size_t, const Message&)> run = [&](size_t depth, const Message& msg) -> int32_t {
+      if (depth == chain.size()) return 0;
+      const NextProc next = [&, depth](const Message& x) { return run(depth + 1, x); };
+      return chain[chain.size() - 1 - depth].second(msg, next);
+    };
+    run(0, m);
+  }
+}
+
+std::vector<Message> message_log() {
+  std::lock_guard lock(sys().mutex);
+  return sys().log;
+}
+
+void clear_message_log() {
+  std::lock_guard lock(sys().mutex);
+  sys().log.clear();
+}
+
+uint32_t foreground_window() {
+  std::lock_guard lock(sys().mutex);
+  return sys().foreground;
+}
+
+uint32_t focus_window() {
+  std::lock_guard lock(sys().mutex);
+  return sys().focus;
+}
+
+void set_desktop_size(int width, int height) {
+  std::lock_guard lock(sys().mutex);
+  sys().desktop = {0, 0, width, height};
+}
+
+raster::Rect desktop_rect() {
+  std::lock_guard lock(sys().mutex);
+  return sys().desktop;
+}
+
+const raster::SysColors& sys_colors() { return sys().colors; }
+
+void set_sys_color(int index, uint32_t colorref) {
+  std::lock_guard lock(sys().mutex);
+  if (index >= 0 && index < raster::kSysColorCount) sys().colors[static_cast<size_t>(index)] = colorref;
+}
+
+void reset_sys_colors() {
+  std::lock_guard lock(sys().mutex);
+  sys().colors = raster::default_sys_colors();
+}
+
+std::optional<raster::Surface> compose(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  if (hwnd == 0) {
+    auto d = raster::Surface::create(sys().desktop.width(), sys().desktop.height(),
+                                     raster::pixel_of(sys().colors[1]));  // COLOR_BACKGROUND
+    if (!d) return std::nullopt;
+    for (uint32_t top : sys().top_level) {
+      auto w = find_window(top);
+      draw_into(*d, top, w->spec.rect.left, w->spec.rect.top, d->bounds());
+    }
+    return d;
+  }
+  auto w = find_window(hwnd);
+  if (!w) return std::nullopt;
+  raster::Surface out = *w->surface;
+  for (uint32_t child : w->children) {
+    auto c = find_window(child);
+    draw_into(out, child, c->spec.rect.left, c->spec.rect.top, out.bounds());
+  }
+  return out;
+}
+
+void reset_window_system() {
+  std::lock_guard lock(sys().mutex);
+  for (uint32_t top : std::vector<uint32_t>(sys().top_level)) destroy_window(top);
+  sys().focus = sys().foreground = 0;
+  sys().queue.clear();
+  sys().log.clear();
+  sys().desktop = {0, 0, 1024, 768};
+  sys().colors = raster::default_sys_colors();
+}
+
+void register_user32() {
+  using P = Param;
+  register_api("USER32", "GetWindowLongA", {P::Dword, P::Dword}, get_window_long);
+  register_api("USER32", "SetWindowLongA", {P::Dword, P::Dword, P::Dword}, set_window_long);
+  register_api("USER32", "ShowWindow", {P::Dword, P::Dword}, show_window);
+  register_api("USER32", "IsWindowVisible", {P::Dword}, is_window_visible);
+  register_api("USER32", "EnableWindow", {P::Dword, P::Dword}, enable_window);
+  register_api("USER32", "IsWindowEnabled", {P::Dword}, is_window_enabled);
+  register_api("USER32", "IsWindow", {P::Dword}, [](ApiArgs& a) -> uint32_t { return is_window(a.dword(0)); });
+  register_api("USER32", "SetFocus", {P::Dword}, set_focus);
+  register_api("USER32", "GetFocus", {}, [](ApiArgs&) { return focus_window(); });
+  register_api("USER32", "GetForegroundWindow", {}, [](ApiArgs&) { return foreground_window(); });
+  register_api("USER32", "SetForegroundWindow", {P::Dword}, set_foreground_window);
+  register_api("USER32", "GetParent", {P::Dword}, get_parent);
+  register_api("USER32", "GetClientRect", {P::Dword, P::OutBuffer}, get_client_rect);
+  register_api("USER32", "DestroyWindow", {P::Dword},
+               [](ApiArgs& a) -> uint32_t { return destroy_window(a.dword(0)); });
+  register_api("USER32", "SendMessageA", {P::Dword, P::Dword, P::Dword, P::Lparam}, send_message_entry);
+  register_api("USER32", "PostMessageA", {P::Dword, P::Dword, P::Dword, P::Lparam}, post_message_entry);
+  register_api("USER32", "GetSysColor", {P::Dword}, get_sys_color);
+  register_api("USER32", "SetSysColors", {P::Dword, P::InBuffer, P::InBuffer}, set_sys_colors);
+}
+
+}  // namespace cvn::windows

@@ -1,0 +1,421 @@
+// USER32, GDI32 and MSIMG32 through DllCall: DCs and objects with their handle
+// checks, the painting entries on window and bitmap surfaces, DrawTextA's
+// layout, the window table, messages and procedure chains, and the compositor.
+// Every test ends with the live handles back at the baseline it started from.
+#include <string>
+#include <vector>
+
+#include "platform/windows/dll.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/raster/vector.h"
+#include "platform/windows/structs.h"
+#include "platform/windows/text_layout.h"
+#include "platform/windows/window_system.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace cvn::windows {
+namespace {
+
+using raster::Rect;
+
+std::string rect_bytes(Rect r) {
+  std::string b(kRectSize, '\0');
+  write_rect(b, r);
+  return b;
+}
+
+std::string u32s(std::initializer_list<uint32_t> v) {
+  std::string b(4 * v.size(), '\0');
+  size_t i = 0;
+  for (uint32_t x : v) write_u32(b, 4 * i++, x);
+  return b;
+}
+
+std::string vertex(int x, int y, uint16_t r, uint16_t g, uint16_t b) {
+  std::string v(kTriVertexSize, '\0');
+  write_u32(v, 0, static_cast<uint32_t>(x));
+  write_u32(v, 4, static_cast<uint32_t>(y));
+  write_u16(v, 8, r);
+  write_u16(v, 10, g);
+  write_u16(v, 12, b);
+  return v;
+}
+
+class GdiTest : public testing::RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    install_windows();
+    reset_window_system();
+    baseline_ = live_handles();
+  }
+  void TearDown() override {
+    reset_window_system();
+    EXPECT_EQ(live_handles(), baseline_) << "handles leaked";
+    RuntimeTest::TearDown();
+  }
+  static int64_t api(const char* dll, const char* entry, std::vector<Value> args) {
+    std::vector<Value> all = {Value::str(dll), Value::integer(32), Value::str(entry)};
+    all.insert(all.end(), args.begin(), args.end());
+    return call_function("DLLCALL", all).as_int();
+  }
+  static Value n(int64_t v) { return Value::integer(v); }
+  static Value s(std::string v) { return Value::str(std::move(v)); }
+  // A top-level window of w x h with a DC on it.
+  uint32_t window(int w, int h, uint32_t parent = 0, Rect at = {}) {
+    WindowSpec spec;
+    spec.class_name = "Static";
+    spec.style = kWsVisible | (parent ? kWsChild : 0);
+    spec.rect = at.empty() ? Rect{0, 0, w, h} : at;
+    spec.parent = parent;
+    return create_window(spec);
+  }
+  void check_surface(const raster::Surface& got, const char* name) {
+    if (HasFailure()) raster::write_png(got, ::testing::TempDir() + name + ".png");
+  }
+  HandleCounts baseline_{};
+};
+
+TEST_F(GdiTest, DcsAndObjectsCheckTheirHandles) {
+  const uint32_t hwnd = window(10, 10);
+  const int64_t hdc = api("USER32", "GetDC", {n(hwnd)});
+  ASSERT_EQ(handle_kind_of(static_cast<uint32_t>(hdc)), HandleKind::DC);
+  const int64_t mem = api("GDI32", "CreateCompatibleDC", {n(hdc)});
+  const int64_t bmp = api("GDI32", "CreateCompatibleBitmap", {n(hdc), n(8), n(4)});
+  const int64_t brush = api("GDI32", "CreateSolidBrush", {n(0x0000FF)});
+  ASSERT_EQ(handle_kind_of(static_cast<uint32_t>(bmp)), HandleKind::Bitmap);
+  ASSERT_EQ(handle_kind_of(static_cast<uint32_t>(brush)), HandleKind::Brush);
+  const int64_t stock_bmp = api("GDI32", "SelectObject", {n(mem), n(bmp)});
+  EXPECT_NE(stock_bmp, 0);
+  // A selected bitmap cannot be deleted, nor selected into a second DC.
+  EXPECT_EQ(api("GDI32", "DeleteObject", {n(bmp)}), 0);
+  const int64_t mem2 = api("GDI32", "CreateCompatibleDC", {n(0)});
+  EXPECT_EQ(api("GDI32", "SelectObject", {n(mem2), n(bmp)}), 0);
+  EXPECT_EQ(api("GDI32", "DeleteDC", {n(mem2)}), 1);
+
+  const struct {
+    const char* what;
+    const char* dll;
+    const char* entry;
+    std::vector<Value> args;
+    uint32_t error;
+  } bad[] = {
+      {"a brush as a DC", "USER32", "FillRect", {n(brush), s(rect_bytes({0, 0, 1, 1})), n(brush)}, 6},
+      {"a DC as a brush", "USER32", "FillRect", {n(hdc), s(rect_bytes({0, 0, 1, 1})), n(hdc)}, 6},
+      {"a short RECT", "USER32", "FillRect", {n(hdc), s(std::string(15, '\0')), n(brush)}, 87},
+      {"a NULL RECT", "USER32", "DrawFocusRect", {n(hdc), n(0)}, 87},
+      {"a window's DC deleted", "GDI32", "DeleteDC", {n(hdc)}, 6},
+      {"a memory DC released", "USER32", "ReleaseDC", {n(hwnd), n(mem)}, 6},
+      {"a DC of another window", "USER32", "ReleaseDC", {n(0), n(hdc)}, 6},
+      {"a window as an object", "GDI32", "DeleteObject", {n(hwnd)}, 6},
+      {"GetDC of no window", "USER32", "GetDC", {n(0x00010000 | 0xFFF0)}, 1400},
+      {"a negative size", "GDI32", "CreateCompatibleBitmap", {n(hdc), n(-1), n(4)}, 87},
+      {"a huge size", "GDI32", "CreateCompatibleBitmap", {n(hdc), n(100000), n(100000)}, 8},
+      {"a bitmap into a window DC", "GDI32", "SelectObject", {n(hdc), n(bmp)}, 6},
+      {"GetObjectA with too small a count", "GDI32", "GetObjectA", {n(bmp), n(20), s(std::string(24, '\0'))}, 87},
+      {"GetObjectA with a short buffer", "GDI32", "GetObjectA", {n(bmp), n(24), s(std::string(20, '\0'))}, 87},
+      {"an unknown edge bit", "USER32", "DrawEdge", {n(hdc), s(rect_bytes({0, 0, 4, 4})), n(0x10), n(0xF)}, 87},
+      {"a frame control not simulated", "USER32", "DrawFrameControl", {n(hdc), s(rect_bytes({0, 0, 4, 4})), n(4), n(0)}, 87},
+      {"a bad background mode", "GDI32", "SetBkMode", {n(hdc), n(3)}, 87},
+  };
+  for (const auto& c : bad) {
+    set_last_error(0);
+    EXPECT_EQ(api(c.dll, c.entry, c.args), 0) << c.what;
+    EXPECT_EQ(last_error(), c.error) << c.what;
+  }
+
+  // GetObjectA: the size with no buffer, and the BITMAP fields.
+  EXPECT_EQ(api("GDI32", "GetObjectA", {n(bmp), n(0), n(0)}), 24);
+  auto buf = make<Cell>(Value::str(std::string(24, 'x')));
+  EXPECT_EQ(api("GDI32", "GetObjectA", {n(bmp), n(24), ref_to(buf)}), 24);
+  const std::string b = buf->value.as_str();
+  EXPECT_EQ(read_u32(b, 4), 8u);
+  EXPECT_EQ(read_u32(b, 8), 4u);
+  EXPECT_EQ(read_u32(b, 12), 32u);
+  EXPECT_EQ(read_u16(b, 16), 1);
+  EXPECT_EQ(read_u16(b, 18), 32);
+
+  EXPECT_EQ(api("GDI32", "SelectObject", {n(mem), n(stock_bmp)}), bmp);
+  EXPECT_EQ(api("GDI32", "DeleteObject", {n(bmp)}), 1);
+  EXPECT_EQ(api("GDI32", "DeleteObject", {n(bmp)}), 0);  // stale
+  EXPECT_EQ(api("GDI32", "DeleteObject", {n(brush)}), 1);
+  EXPECT_EQ(api("GDI32", "DeleteDC", {n(mem)}), 1);
+  EXPECT_EQ(api("USER32", "ReleaseDC", {n(hwnd), n(hdc)}), 1);
+  EXPECT_EQ(api("USER32", "ReleaseDC", {n(hwnd), n(hdc)}), 0);
+}
+
+TEST_F(GdiTest, PaintingEntriesDrawOnBitmapsAndWindows) {
+  const uint32_t hwnd = window(10, 8);
+  const int64_t wdc = api("USER32", "GetDC", {n(hwnd)});
+  const int64_t mem = api("GDI32", "CreateCompatibleDC", {n(wdc)});
+  const int64_t bmp = api("GDI32", "CreateCompatibleBitmap", {n(mem), n(8), n(6)});
+  const int64_t old = api("GDI32", "SelectObject", {n(mem), n(bmp)});
+  const int64_t red = api("GDI32", "CreateSolidBrush", {n(0x0000FF)});
+  // FillRect with a system colour index + 1, then with a brush.
+  EXPECT_EQ(api("USER32", "FillRect", {n(mem), s(rect_bytes({0, 0, 8, 6})), n(15 + 1)}), 1);
+  EXPECT_EQ(api("USER32", "FillRect", {n(mem), s(rect_bytes({1, 1, 3, 2})), n(red)}), 1);
+  // DrawEdge with BF_ADJUST hands the inner rectangle back.
+  auto r = make<Cell>(Value::str(rect_bytes({2, 2, 8, 6})));
+  EXPECT_EQ(api("USER32", "DrawEdge", {n(mem), ref_to(r), n(0xA), n(0xF | 0x2000)}), 1);
+  EXPECT_EQ(read_rect(r->value.as_str()), (Rect{4, 4, 6, 4}));
+  // GradientFill through MSIMG32 by name, a V rectangle over column 7.
+  const std::string verts = vertex(7, 0, 0, 0, 0) + vertex(8, 6, 0, 0, 0xFF00);
+  EXPECT_EQ(api("MSIMG32.DLL", "GradientFill", {n(mem), s(verts), n(2), s(u32s({0, 1})), n(1), n(1)}), 1);
+  // A mesh index past the vertices, a vertex string shorter than its count.
+  EXPECT_EQ(api("MSIMG32", "GradientFill", {n(mem), s(verts), n(2), s(u32s({0, 2})), n(1), n(1)}), 0);
+  EXPECT_EQ(api("MSIMG32", "GradientFill", {n(mem), s(verts), n(3), s(u32s({0, 1})), n(1), n(1)}), 0);
+  // The bitmap onto the window at (1, 1); then a size grip and a focus rectangle there.
+  EXPECT_EQ(api("GDI32", "BitBlt", {n(wdc), n(1), n(1), n(8), n(6), n(mem), n(0), n(0), n(0x00CC0020)}), 1);
+  const auto& sc = sys_colors();
+  const raster::Surface& w = *window_surface(hwnd);
+  const uint32_t face = raster::pixel_of(sc[15]);
+  EXPECT_EQ(w.at(0, 0), face);                      // the window's own face, not blitted over
+  EXPECT_EQ(w.at(2, 2), 0xFF0000u);                 // red (COLORREF 0x0000FF) at bitmap (1, 1)
+  EXPECT_EQ(w.at(4, 2), face);                      // half-open: x = 3 of the bitmap is outside
+  EXPECT_EQ(w.at(3, 3), raster::pixel_of(sc[16]));  // the sunken edge's shadow at bitmap (2, 2)
+  EXPECT_EQ(w.at(8, 1), 0x000000u);                 // gradient top: black
+  EXPECT_EQ(w.at(8, 6), 0x0000D4u);                 // 0xFF00 * 5 / 6 = 0xD4AA
+  const raster::Surface before = w;
+  EXPECT_EQ(api("USER32", "DrawFocusRect", {n(wdc), s(rect_bytes({0, 0, 10, 8}))}), 1);
+  EXPECT_NE(w, before);
+  EXPECT_EQ(api("USER32", "DrawFocusRect", {n(wdc), s(rect_bytes({0, 0, 10, 8}))}), 1);
+  EXPECT_EQ(w, before);
+  check_surface(w, "painting");
+
+  EXPECT_EQ(api("GDI32", "SelectObject", {n(mem), n(old)}), bmp);
+  EXPECT_EQ(api("GDI32", "DeleteObject", {n(bmp)}), 1);
+  EXPECT_EQ(api("GDI32", "DeleteObject", {n(red)}), 1);
+  EXPECT_EQ(api("GDI32", "DeleteDC", {n(mem)}), 1);
+  EXPECT_EQ(api("USER32", "ReleaseDC", {n(hwnd), n(wdc)}), 1);
+}
+
+// The ink's bounding box on a white window after one DrawTextA.
+struct Ink {
+  int64_t result = 0;
+  Rect box;  // empty when nothing was drawn
+  raster::Surface surface = *raster::Surface::create(1, 1);
+};
+
+class DrawTextTest : public GdiTest {
+ protected:
+  Ink draw(const std::string& text, Rect r, uint32_t flags, int w = 120, int h = 60) {
+    const uint32_t hwnd = window(w, h);
+    const int64_t dc = api("USER32", "GetDC", {n(hwnd)});
+    api("USER32", "FillRect", {n(dc), s(rect_bytes({0, 0, w, h})), n(5 + 1)});  // COLOR_WINDOW: white
+    api("GDI32", "SetBkMode", {n(dc), n(1)});
+    Ink ink;
+    ink.result = api("USER32", "DrawTextA", {n(dc), s(text), n(static_cast<int64_t>(text.size())), s(rect_bytes(r)), n(flags)});
+    api("USER32", "ReleaseDC", {n(hwnd), n(dc)});
+    ink.surface = *window_surface(hwnd);
+    Rect box{1 << 20, 1 << 20, -1, -1};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (ink.surface.at(x, y) == 0)
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    ink.box = box.right < 0 ? Rect{} : box;
+    destroy_window(hwnd);
+    return ink;
+  }
+  static const raster::Font& font() { return *raster::Font::at(kDefaultFontPixels); }
+};
+
+TEST_F(DrawTextTest, AlignmentAndVerticalPlacementKeepTheInkInItsBox) {
+  const int adv = font().advance(), lh = font().height();
+  const Rect r{10, 5, 110, 55};
+  const struct {
+    const char* what;
+    uint32_t flags;
+    int64_t result;
+    Rect cell;  // where the text's cells lie
+  } cases[] = {
+      {"left top", dt::singleline, lh, {10, 5, 10 + 3 * adv, 5 + lh}},
+      {"centred", dt::singleline | dt::center, lh, {10 + (100 - 3 * adv) / 2, 5, 10 + (100 - 3 * adv) / 2 + 3 * adv, 5 + lh}},
+      {"right", dt::singleline | dt::right, lh, {110 - 3 * adv, 5, 110, 5 + lh}},
+      {"vcentre", dt::singleline | dt::vcenter, (50 - lh) / 2 + lh, {10, 5 + (50 - lh) / 2, 10 + 3 * adv, 5 + (50 - lh) / 2 + lh}},
+      {"bottom", dt::singleline | dt::bottom, 50, {10, 55 - lh, 10 + 3 * adv, 55}},
+      {"vcentre without singleline is top", dt::vcenter, lh, {10, 5, 10 + 3 * adv, 5 + lh}},
+  };
+  for (const auto& c : cases) {
+    const Ink ink = draw("HgW", r, c.flags);
+    EXPECT_EQ(ink.result, c.result) << c.what;
+    ASSERT_FALSE(ink.box.empty()) << c.what;
+    EXPECT_GE(ink.box.left, c.cell.left) << c.what;
+    EXPECT_LE(ink.box.right, c.cell.right) << c.what;
+    EXPECT_GE(ink.box.top, c.cell.top) << c.what;
+    EXPECT_LE(ink.box.bottom, c.cell.bottom) << c.what;
+    if (HasFailure()) raster::write_png(ink.surface, ::testing::TempDir() + "drawtext.png");
+  }
+}
+
+TEST_F(DrawTextTest, WordBreakTabsPrefixesClipAndEmptyText) {
+  const int adv = font().advance(), lh = font().height();
+  // Word break: "aaa bbb" in a box four cells wide makes two lines.
+  const Ink wrapped = draw("aaa bbb", {0, 0, 4 * adv, 50}, dt::wordbreak);
+  EXPECT_EQ(wrapped.result, 2 * lh);
+  EXPECT_GT(wrapped.box.bottom, lh);
+  EXPECT_LE(wrapped.box.right, 3 * adv);
+  // Single line keeps it on one line, clipped to the box.
+  const Ink single = draw("aaa bbb", {0, 0, 4 * adv, 50}, dt::singleline);
+  EXPECT_EQ(single.result, lh);
+  EXPECT_LE(single.box.right, 4 * adv);
+  EXPECT_LE(single.box.bottom, lh);
+  // ... and runs past it with DT_NOCLIP.
+  EXPECT_GT(draw("aaa bbb", {0, 0, 4 * adv, 50}, dt::singleline | dt::noclip).box.right, 4 * adv);
+  // A tab with a stop of 4 cells: the ink after it starts at cell 4.
+  const Ink tabbed = draw("|\t|", {0, 0, 100, 40}, dt::singleline | dt::expandtabs | dt::tabstop | (4 << 8));
+  Rect second{};
+  for (int y = 0; y < 40; ++y)
+    for (int x = adv; x < 100; ++x)
+      if (tabbed.surface.at(x, y) == 0 && (second.right == 0 || x < second.left)) second = {x, y, x + 1, y + 1};
+  EXPECT_GE(second.left, 4 * adv);
+  EXPECT_LT(second.left, 5 * adv);
+  // "&x" underlines x below its cell; "&&" prints one "&" and underlines nothing.
+  const Ink prefixed = draw("&x", {0, 0, 100, 40}, dt::singleline);
+  EXPECT_EQ(prefixed.surface.at(adv / 2, font().ascent() + 1), 0u);
+  EXPECT_LE(prefixed.box.right, adv);
+  const Ink amp = draw("&&", {0, 0, 100, 40}, dt::singleline);
+  EXPECT_NE(amp.surface.at(adv / 2, font().ascent() + 1), 0u);
+  EXPECT_LE(amp.box.right, adv);
+  const Ink noprefix = draw("&x", {0, 0, 100, 40}, dt::singleline | dt::noprefix);
+  EXPECT_GT(noprefix.box.right, adv);
+  // An empty text draws nothing and answers 0.
+  const Ink empty = draw("", {0, 0, 100, 40}, dt::singleline | dt::vcenter);
+  EXPECT_EQ(empty.result, 0);
+  EXPECT_TRUE(empty.box.empty());
+}
+
+TEST_F(DrawTextTest, BadTextArgumentsFail) {
+  const uint32_t hwnd = window(20, 20);
+  const int64_t dc = api("USER32", "GetDC", {n(hwnd)});
+  const struct {
+    const char* what;
+    std::vector<Value> args;
+  } cases[] = {
+      {"a count past the text", {n(dc), s("ab"), n(3), s(rect_bytes({0, 0, 9, 9})), n(0)}},
+      {"a negative count other than -1", {n(dc), s("ab"), n(-2), s(rect_bytes({0, 0, 9, 9})), n(0)}},
+      {"a short RECT", {n(dc), s("ab"), n(2), s("short"), n(0)}},
+      {"no text", {n(dc), n(0), n(2), s(rect_bytes({0, 0, 9, 9})), n(0)}},
+      {"a stale DC", {n(dc + 1), s("ab"), n(2), s(rect_bytes({0, 0, 9, 9})), n(0)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(api("USER32", "DrawTextA", c.args), 0) << c.what;
+  // DT_CALCRECT measures without drawing.
+  auto r = make<Cell>(Value::str(rect_bytes({2, 3, 50, 50})));
+  const raster::Surface before = *window_surface(hwnd);
+  EXPECT_EQ(api("USER32", "DrawTextA", {n(dc), s("abc"), n(-1), ref_to(r), n(dt::singleline | dt::calcrect)}),
+            font().height());
+  EXPECT_EQ(read_rect(r->value.as_str()), (Rect{2, 3, 2 + 3 * font().advance(), 3 + font().height()}));
+  EXPECT_EQ(*window_surface(hwnd), before);
+  api("USER32", "ReleaseDC", {n(hwnd), n(dc)});
+}
+
+TEST_F(GdiTest, WindowsKeepStylesStateFocusAndForeground) {
+  const uint32_t top = window(50, 40);
+  const uint32_t child = window(0, 0, top, {5, 5, 20, 15});
+  EXPECT_EQ(handle_kind_of(top), HandleKind::Window);
+  EXPECT_EQ(api("USER32", "GetParent", {n(child)}), top);
+  EXPECT_EQ(api("USER32", "GetWindowLongA", {n(child), n(kGwlStyle)}), int64_t{kWsVisible | kWsChild});
+  EXPECT_EQ(api("USER32", "SetWindowLongA", {n(child), n(kGwlExStyle), n(32)}), 0);
+  EXPECT_EQ(api("USER32", "GetWindowLongA", {n(child), n(kGwlExStyle)}), 32);
+  set_last_error(0);
+  EXPECT_EQ(api("USER32", "GetWindowLongA", {n(child), n(-99)}), 0);
+  EXPECT_EQ(last_error(), win_error::invalid_index);
+  // Visibility is the style bit, and an ancestor's hiding hides the child.
+  EXPECT_EQ(api("USER32", "IsWindowVisible", {n(child)}), 1);
+  EXPECT_NE(api("USER32", "ShowWindow", {n(top), n(0)}), 0);
+  EXPECT_EQ(api("USER32", "IsWindowVisible", {n(child)}), 0);
+  EXPECT_EQ(api("USER32", "ShowWindow", {n(top), n(5)}), 0);
+  EXPECT_EQ(api("USER32", "EnableWindow", {n(child), n(0)}), 0);
+  EXPECT_EQ(api("USER32", "IsWindowEnabled", {n(child)}), 0);
+  EXPECT_NE(api("USER32", "GetWindowLongA", {n(child), n(kGwlStyle)}) & kWsDisabled, 0);
+  EXPECT_EQ(api("USER32", "EnableWindow", {n(child), n(1)}), 1);
+  // Focus and foreground: the foreground is the child's top-level window.
+  EXPECT_EQ(api("USER32", "SetFocus", {n(child)}), 0);
+  EXPECT_EQ(api("USER32", "GetFocus", {}), child);
+  EXPECT_EQ(api("USER32", "SetForegroundWindow", {n(child)}), 1);
+  EXPECT_EQ(api("USER32", "GetForegroundWindow", {}), top);
+  auto rect = make<Cell>(Value::str(std::string(16, '\0')));
+  EXPECT_EQ(api("USER32", "GetClientRect", {n(child), ref_to(rect)}), 1);
+  EXPECT_EQ(read_rect(rect->value.as_str()), (Rect{0, 0, 15, 10}));
+  // Destroying the parent destroys the child and clears what pointed at them.
+  EXPECT_EQ(api("USER32", "DestroyWindow", {n(top)}), 1);
+  EXPECT_EQ(api("USER32", "IsWindow", {n(child)}), 0);
+  EXPECT_EQ(api("USER32", "GetFocus", {}), 0);
+  EXPECT_EQ(api("USER32", "GetForegroundWindow", {}), 0);
+  set_last_error(0);
+  EXPECT_EQ(api("USER32", "ShowWindow", {n(child), n(5)}), 0);
+  EXPECT_EQ(last_error(), win_error::invalid_window_handle);
+  // Creation checks its parent and size.
+  WindowSpec bad;
+  bad.parent = child;
+  EXPECT_EQ(create_window(bad), 0u);
+  bad.parent = 0;
+  bad.rect = {0, 0, 100000, 100000};
+  EXPECT_EQ(create_window(bad), 0u);
+  bad.rect = {10, 0, 5, 5};
+  EXPECT_EQ(create_window(bad), 0u);
+}
+
+TEST_F(GdiTest, MessagesGoThroughTheChainAndTheLog) {
+  const uint32_t hwnd = window(10, 10);
+  std::vector<std::string> seen;
+  push_message_proc(hwnd, [&](const Message& m, const NextProc&) {
+    seen.push_back("base " + std::to_string(m.msg));
+    return 1;
+  });
+  const int hook = push_message_proc(hwnd, [&](const Message& m, const NextProc& next) {
+    seen.push_back("hook " + std::to_string(m.msg));
+    if (m.msg == 5377) return 77;  // answered here
+    return next(m) + 10;
+  });
+  EXPECT_EQ(api("USER32", "SendMessageA", {n(hwnd), n(16), n(0), n(0)}), 11);
+  EXPECT_EQ(api("USER32", "SendMessageA", {n(hwnd), n(5377), n(0), s(std::string("N\0a\0\0\0", 6))}), 77);
+  EXPECT_EQ(api("USER32", "PostMessageA", {n(hwnd), n(273), n(2), n(3)}), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"hook 16", "base 16", "hook 5377"}));
+  EXPECT_EQ(dispatch_posted(), 1);
+  EXPECT_EQ(seen.back(), "base 273");
+  ASSERT_TRUE(remove_message_proc(hwnd, hook));
+  EXPECT_EQ(api("USER32", "SendMessageA", {n(hwnd), n(16), n(0), n(0)}), 1);
+  const std::vector<Message> log = message_log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1].msg, 5377u);
+  ASSERT_TRUE(log[1].lparam_bytes);
+  EXPECT_EQ(*log[1].lparam_bytes, std::string("N\0a\0\0\0", 6));
+  EXPECT_TRUE(log[2].posted);
+  EXPECT_EQ(log[2].wparam, 2u);
+  EXPECT_EQ(log[2].lparam, 3u);
+  // To a window that is gone: nothing delivered.
+  EXPECT_EQ(api("USER32", "PostMessageA", {n(0x0001FFF0), n(16), n(0), n(0)}), 0);
+  EXPECT_EQ(api("USER32", "SendMessageA", {n(0x0001FFF0), n(16), n(0), n(0)}), 0);
+}
+
+TEST_F(GdiTest, TheCompositorDrawsVisibleChildrenClippedToTheirParents) {
+  set_desktop_size(40, 30);
+  const uint32_t a = window(0, 0, 0, {2, 2, 22, 17});
+  const uint32_t child = window(0, 0, a, {15, 10, 30, 20});  // runs past its parent
+  const uint32_t hidden = window(0, 0, a, {0, 0, 5, 5});
+  api("USER32", "ShowWindow", {n(hidden), n(0)});
+  const uint32_t b = window(0, 0, 0, {18, 12, 38, 28});  // above a
+  raster::fill_rect(*window_surface(a), {0, 0, 20, 15}, 0x0000FF);
+  raster::fill_rect(*window_surface(child), {0, 0, 15, 10}, 0x00FF00);
+  raster::fill_rect(*window_surface(hidden), {0, 0, 5, 5}, 0xFFFF00);
+  raster::fill_rect(*window_surface(b), {0, 0, 20, 16}, 0xFF0000);
+  const auto desk = compose(0);
+  ASSERT_TRUE(desk);
+  const uint32_t background = raster::pixel_of(sys_colors()[1]);
+  const struct {
+    int x, y;
+    uint32_t want;
+  } at[] = {{0, 0, background}, {2, 2, 0x0000FF},  {16, 11, 0x0000FF}, {17, 12, 0x00FF00},
+            {21, 16, 0xFF0000}, {18, 13, 0xFF0000}, {17, 16, 0x00FF00}, {22, 5, background},
+            {39, 29, background}, {37, 27, 0xFF0000}};
+  for (const auto& p : at) EXPECT_EQ(desk->at(p.x, p.y), p.want) << p.x << "," << p.y;
+  const auto only_a = compose(a);
+  ASSERT_TRUE(only_a);
+  EXPECT_EQ(only_a->width(), 20);
+  EXPECT_EQ(only_a->at(15, 10), 0x00FF00u);
+  EXPECT_EQ(only_a->at(0, 0), 0x0000FFu);  // the hidden child is not drawn
+  check_surface(*desk, "desktop");
+}
+
+}  // namespace
+}  // namespace cvn::windows
