@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/settings.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/channels.h"
@@ -249,7 +250,8 @@ class Terminal final : public ScreenBackend, public KeySource {
     come_up();
   }
 
-  // KeySource: one reader at a time, never under the model's lock.
+  // KeySource: one reader at a time, never under the model's lock, and outside the
+  // runtime's lock, which the parts that touch the runtime take back.
   std::optional<Key> read_key(int timeout_ms, bool& closed) override {
     {
       std::lock_guard lock(mutex_);
@@ -259,6 +261,7 @@ class Terminal final : public ScreenBackend, public KeySource {
     for (;;) {
       if (g_interrupt) {
         g_interrupt = 0;
+        RuntimeThread runtime;  // a key source waits outside the runtime
         // A program that turned setting 12 off gets Ctrl+C as its key code 3.
         if (!setting_on(set_id::cancel)) return Key(3, 3);
         set_error_level(130);
@@ -458,6 +461,7 @@ class Terminal final : public ScreenBackend, public KeySource {
 
   void post_mouse(const MouseReport& m) {
     if (!mouse_enabled()) return;
+    RuntimeThread runtime;  // the event's values are the runtime's
     const Value at = Value::array({Value::integer(m.row), Value::integer(m.col)});
     const Value window = app_window();
     using A = MouseReport::Action;
@@ -512,7 +516,10 @@ class Terminal final : public ScreenBackend, public KeySource {
       refresh();
       rows = term_rows_, cols = term_cols_;
     }
-    if (options_.follow_size) text_screen().resize(rows, cols);
+    if (options_.follow_size) {
+      RuntimeThread runtime;  // the new cells take the colour setting
+      text_screen().resize(std::min(rows, kMaxRows), std::min(cols, kMaxCols));
+    }
   }
 
   // Takes the terminal's size and lays the screen out on it again.
