@@ -149,14 +149,17 @@ Value fn_anchor_cb(Call& c) {
   } else {
     target = make<Cell>(c.arg(1));
   }
+  // The variable sits in the block's captures: kept in that variable, the block is a
+  // cycle the collector sees.
   return make_block(
-      [target](Call& b) -> Value {
-        if (b.count() == 0) return target->get();
+      [](Call& b) -> Value {
+        RefTarget* var = b.captured()[0].as_ref();
+        if (b.count() == 0) return var->get();
         Value x = b.arg(1);
-        target->set(x);
+        var->set(x);
         return x;
       },
-      "{|x| IIf( PCount()==0 , AnyVar, AnyVar:=x ) }");
+      "{|x| IIf( PCount()==0 , AnyVar, AnyVar:=x ) }", {Value::ref(std::move(target))});
 }
 
 // Scatter([aArray]): element i receives field i of the current record; an array of

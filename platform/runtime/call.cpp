@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/lifetime.h"
 #include "platform/runtime/thread_state.h"
 
 namespace cvn {
@@ -76,9 +77,18 @@ struct NativeBlock final : BlockData {
 
 }  // namespace
 
-Value make_block(BlockFn fn, std::string text) {
+BlockData::BlockData() : HeapObj(Kind::Block) { g_live_blocks.fetch_add(1, std::memory_order_relaxed); }
+BlockData::~BlockData() { g_live_blocks.fetch_sub(1, std::memory_order_relaxed); }
+
+void BlockData::trace(Tracer& t) const {
+  for (const Value& v : captured) t(v);
+}
+void BlockData::clear_refs() { std::vector<Value>().swap(captured); }
+
+Value make_block(BlockFn fn, std::string text, std::vector<Value> captured) {
   auto* b = new NativeBlock(std::move(fn));
   b->text = std::move(text);
+  b->captured = std::move(captured);
   std::string maker = proc_name(0);
   b->frame_name = "(b)" + (maker.empty() ? std::string("MAIN") : maker);
   b->scope = current_scope();
@@ -94,7 +104,7 @@ Value eval(const Value& block, std::span<const Value> args) {
     const Value a[] = {block.deref()};
     return raise_arg("EVAL", a, gen::arg_type);
   }
-  Call c(args);
+  Call c(args, nullptr, b->captured);
   return enter_routine(thread_state(), {.name = b->frame_name, .scope = b->scope}, c,
                        [b](Call& call) { return b->invoke(call); });
 }

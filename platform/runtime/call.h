@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/symbols.h"
 #include "platform/runtime/value.h"
@@ -18,7 +19,8 @@ namespace cvn {
 class Call {
  public:
   // `self` must outlive the call (it is the receiver the dispatcher holds).
-  explicit Call(std::span<const Value> args, const Value* self = nullptr) : args_(args), self_(self) {}
+  explicit Call(std::span<const Value> args, const Value* self = nullptr, std::span<const Value> captured = {})
+      : args_(args), self_(self), captured_(captured) {}
   int count() const { return static_cast<int>(args_.size()); }   // PCount(): explicit NILs count
   Value arg(int i) const;                                          // 1-based, dereferenced; NIL beyond count()
   const Value& raw(int i) const;                                   // as passed (may be a reference)
@@ -26,10 +28,13 @@ class Call {
   void set(int i, Value v) const;  // writes through a by-reference argument; otherwise does nothing
   const Value& self() const { return self_ ? *self_ : nil_; }
   std::span<const Value> args() const { return args_; }
+  // What the running C++ block was made with (make_block's `captured`).
+  std::span<const Value> captured() const { return captured_; }
  private:
   static inline const Value nil_{};
   std::span<const Value> args_;
   const Value* self_;
+  std::span<const Value> captured_;
 };
 
 using Native = Value (*)(Call&);
@@ -65,15 +70,22 @@ int proc_line(int level);
 
 // Code blocks: C++ callables or macro-compiled text. Evaluating one pushes a frame.
 struct BlockData : HeapObj {
-  BlockData() : HeapObj(Kind::Block) {}
+  BlockData();
+  ~BlockData() override;
   virtual Value invoke(Call& call) = 0;
+  void trace(Tracer& t) const override;
+  void clear_refs() override;
   std::string text;        // the source text when compiled from text
   std::string frame_name;  // (b) and the name of the routine that made it
   const ClassInfo* scope = nullptr;  // the class context of the routine that made it
+  std::vector<Value> captured;  // values the block holds, seen by the cycle collector
 };
 
+// A C++ block. Values it keeps belong in `captured` (read through
+// Call::captured()), not in the callable: the cycle collector sees only those,
+// so a block that captures an object holding the block is still reclaimed.
 using BlockFn = std::function<Value(Call&)>;
-Value make_block(BlockFn fn, std::string text = "{||...}");
+Value make_block(BlockFn fn, std::string text = "{||...}", std::vector<Value> captured = {});
 
 Value eval(const Value& block, std::span<const Value> args);
 template <class... A>

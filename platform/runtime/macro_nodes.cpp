@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/lifetime.h"
 #include "platform/runtime/memvars.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/thread_state.h"
@@ -830,6 +831,25 @@ Value run_unit(const std::shared_ptr<const Unit>& unit, const Value& self, const
   if (!guard.ok(unit->text, answer) || !stack_ok(unit->top.depth, answer)) return answer;
   Env env{nullptr, nullptr, &self, &unit, block_name};
   return run_body(unit->top, env);
+}
+
+void MacroBlock::trace(Tracer& t) const {
+  BlockData::trace(t);
+  for (const Rc<RefTarget>& u : upvals) t(u);
+  t(self);
+}
+
+void MacroBlock::clear_refs() {
+  BlockData::clear_refs();
+  // Fresh variables in place of the captured ones, so a block that still runs
+  // (from a destructor) reads NIL instead of reaching past its variables.
+  std::vector<Rc<RefTarget>> dropped;
+  dropped.reserve(upvals.size());
+  for (Rc<RefTarget>& u : upvals) {
+    dropped.push_back(std::move(u));
+    u = make<Cell>();
+  }
+  Value().swap(self);
 }
 
 Value MacroBlock::invoke(Call& call) {

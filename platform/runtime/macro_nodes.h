@@ -95,6 +95,8 @@ struct MacroBlock final : BlockData {
   std::vector<Rc<RefTarget>> upvals;
   Value self;
   Value invoke(Call& call) override;
+  void trace(Tracer& t) const override;
+  void clear_refs() override;
 };
 
 // Where an aliased field or expression looks.

@@ -70,4 +70,9 @@ void release_publics() {
   p.vars.clear();
 }
 
+void release_outer_privates() {
+  ThreadState& ts = thread_state();
+  if (!ts.top) ts.privates.clear();
+}
+
 }  // namespace cvn

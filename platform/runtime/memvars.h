@@ -15,5 +15,8 @@ Value memvar_get(Symbol name);
 // Assigning an undefined name creates it: PUBLIC when public_if_new, else PRIVATE.
 void memvar_set(Symbol name, Value v, bool public_if_new = false);
 void release_publics();  // for tests and detach
+// The PRIVATE variables of this thread made outside any routine (tests); does
+// nothing while a routine runs.
+void release_outer_privates();
 
 }  // namespace cvn

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/lifetime.h"
 #include "platform/runtime/names.h"
 #include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/thread_state.h"
@@ -181,6 +182,41 @@ Visibility visibility_of(uint32_t attrs) {
     case 2: return Visibility::protected_;
     default: return Visibility::hidden;
   }
+}
+
+// ---- lifetime ----------------------------------------------------------------
+
+ObjectData::ObjectData(ClassInfo* c, bool is_class_object, int nslots)
+    : HeapObj(Kind::Object), cls(c), is_class(is_class_object), slots(nslots) {
+  if (!is_class) cls->live_instances.fetch_add(1, std::memory_order_relaxed);
+}
+
+ObjectData::~ObjectData() {
+  if (!is_class) cls->live_instances.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void ObjectData::trace(Tracer& t) const {
+  for (const Value& v : slots) t(v);
+  if (native) native->trace(t);
+}
+
+void ObjectData::clear_refs() {
+  // The slots keep their places (methods index them); their values die once all are NIL.
+  std::vector<Value> dropped(slots.size());
+  for (size_t i = 0; i < slots.size(); ++i) dropped[i].swap(slots[i]);
+  if (native) native->clear_refs();
+}
+
+void SuperData::trace(Tracer& t) const { t(self); }
+void SuperData::clear_refs() { Value().swap(self); }
+
+std::vector<const ClassInfo*> all_classes() {
+  ClassRegistry& r = classes();
+  std::lock_guard lock(r.lock);
+  std::vector<const ClassInfo*> out;
+  for (const auto& [name, entry] : r.classes) out.push_back(entry.first.get());
+  for (const auto& entry : r.forgotten) out.push_back(entry.first.get());
+  return out;
 }
 
 bool ClassInfo::derives_from(const ClassInfo* other) const {
@@ -404,6 +440,9 @@ void forget_class(std::string_view name) {
   auto lock = lock_aside(r.lock);
   auto it = r.classes.find(upper(name));
   if (it == r.classes.end()) return;
+  // The class stays for its instances and subclasses, but what its class
+  // variables held goes: nothing can name the class any more.
+  it->second.first->class_object->clear_refs();
   r.forgotten.push_back(std::move(it->second));
   r.classes.erase(it);
 }

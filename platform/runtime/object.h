@@ -2,6 +2,7 @@
 // variables, methods, ACCESS/ASSIGN properties and late-bound sends.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -97,6 +98,7 @@ struct ClassInfo {
   const FallbackInfo* fallback = nullptr;
   std::unique_ptr<FallbackInfo> own_fallback;
   ObjectData* class_object = nullptr;  // owned by the class registry
+  std::atomic<int64_t> live_instances{0};
 
   const MethodInfo* find_method(Symbol s, bool class_level) const {
     const auto& t = class_level ? class_methods : methods;
@@ -112,14 +114,19 @@ struct ClassInfo {
 
 // C++ state a platform class keeps beside an instance's slots (a window, a file,
 // an OS thread): owned by the instance and destroyed with it.
+// State that holds values reports them like a heap thing does (HeapObj::trace).
 struct NativeState {
   virtual ~NativeState() = default;
+  virtual void trace(Tracer&) const {}
+  virtual void clear_refs() {}
 };
 
 // An instance, or a class object (whose slots are the class variables).
 struct ObjectData final : HeapObj {
-  ObjectData(ClassInfo* c, bool is_class_object, int nslots)
-      : HeapObj(Kind::Object), cls(c), is_class(is_class_object), slots(nslots) {}
+  ObjectData(ClassInfo* c, bool is_class_object, int nslots);
+  ~ObjectData() override;
+  void trace(Tracer& t) const override;
+  void clear_refs() override;
   ClassInfo* cls;
   bool is_class;
   std::vector<Value> slots;
@@ -136,6 +143,8 @@ T* native_state(const Value& object) {
 // The receiver of a send qualified by an ancestor's name: self seen as that ancestor.
 struct SuperData final : HeapObj {
   SuperData(Value s, const ClassInfo* a) : HeapObj(Kind::Super), self(std::move(s)), as(a) {}
+  void trace(Tracer& t) const override;
+  void clear_refs() override;
   Value self;
   const ClassInfo* as;
 };
@@ -176,6 +185,7 @@ using ClassDefiner = void (*)(ClassBuilder&);
 Value class_function(std::string_view name, ClassDefiner define);
 Value find_class(std::string_view name);  // NIL when no class of that name exists
 void forget_class(std::string_view name);  // removes a class from the registry (detach)
+std::vector<const ClassInfo*> all_classes();  // forgotten ones too: their instances may live on
 
 // Sends, member reads and writes take the name as a Symbol: a fixed name is a
 // constant of its layer's names.h (a Name), a name known only at run time is

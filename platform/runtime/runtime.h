@@ -6,6 +6,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/event_codes.h"
 #include "platform/runtime/key_codes.h"
+#include "platform/runtime/lifetime.h"
 #include "platform/runtime/macro.h"
 #include "platform/runtime/memvars.h"
 #include "platform/runtime/no_input.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/runtime/call.h"
+#include "platform/runtime/lifetime.h"
 #include "platform/runtime/runtime_lock.h"
 
 namespace cvn {
@@ -46,10 +47,12 @@ struct RoutineEntry {
 Value too_deep(std::string_view routine);
 
 // The one way into a routine (a function, a method or a block): a switch point of
-// the runtime lock, the depth guard and its error, then the frame, then the body.
+// the runtime lock, a due cycle collection, the depth guard and its error, then
+// the frame, then the body.
 template <class Body>
 inline Value enter_routine(ThreadState& ts, const RoutineEntry& r, Call& c, Body&& body) {
   switch_point();
+  collect_cycles_when_due();
   struct Depth {
     ThreadState& ts;
     explicit Depth(ThreadState& t) : ts(t) { ++ts.eval_depth; }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/runtime/call.h"
+#include "platform/runtime/lifetime.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/settings.h"
 
@@ -189,12 +190,31 @@ bool Value::identical(const Value& o) const {
   }
 }
 
+ArrayData::ArrayData() : HeapObj(Kind::Array) { g_live_arrays.fetch_add(1, std::memory_order_relaxed); }
+ArrayData::ArrayData(std::vector<Value> v) : HeapObj(Kind::Array), items(std::move(v)) {
+  g_live_arrays.fetch_add(1, std::memory_order_relaxed);
+}
+ArrayData::~ArrayData() { g_live_arrays.fetch_sub(1, std::memory_order_relaxed); }
+
+void ArrayData::trace(Tracer& t) const {
+  for (const Value& v : items) t(v);
+}
+
+// The elements die after the array is empty: what they hold may look back at it.
+void ArrayData::clear_refs() { std::vector<Value>().swap(items); }
+
+void Cell::trace(Tracer& t) const { t(value); }
+void Cell::clear_refs() { Value().swap(value); }
+
+void ElementRef::trace(Tracer& t) const { t(array); }
+void ElementRef::clear_refs() { array = Rc<ArrayData>(); }
+
 Value ElementRef::get() const {
-  return index < array->items.size() ? array->items[index] : Value();
+  return array && index < array->items.size() ? array->items[index] : Value();
 }
 
 void ElementRef::set(Value v) {
-  if (index < array->items.size()) array->items[index] = std::move(v);
+  if (array && index < array->items.size()) array->items[index] = std::move(v);
 }
 
 Value ref_to(Rc<Cell> cell) { return Value::ref(Rc<RefTarget>(cell.get())); }

@@ -11,6 +11,8 @@
 
 namespace cvn {
 
+class Tracer;
+
 // Base of every shared heap thing a value can point at.
 struct HeapObj {
   enum class Kind : uint8_t { String, Array, Block, Object, Super, RefTarget, Other };
@@ -18,15 +20,46 @@ struct HeapObj {
   HeapObj(const HeapObj&) = delete;
   HeapObj& operator=(const HeapObj&) = delete;
   virtual ~HeapObj() = default;
+  // The counted references this thing holds, reported to the cycle collector
+  // (lifetime.h). A thing that reports none is a leaf for it: whatever it holds
+  // counts as held from outside and stays alive.
+  virtual void trace(Tracer&) const {}
+  // Drops exactly the references trace() reports: how a garbage cycle is broken.
+  virtual void clear_refs() {}
   mutable std::atomic<int32_t> refs{0};
   const Kind kind;
+  // Bookkeeping of the cycle collector (lifetime.cpp).
+  mutable std::atomic<bool> suspect{false};  // in the list of possible cycle roots
+  mutable uint8_t gc_mark = 0;
+  // One at a time: a listed thing is taken off the list before a collection
+  // counts it, and before it dies.
+  mutable union {
+    int32_t gc_index;        // place in the list of possible roots
+    int32_t gc_refs;         // while collecting: references from outside the graph
+    const HeapObj* gc_next;  // once dead: the next thing waiting to be freed
+  } gc{};
 };
+
+// Lifetime hooks (lifetime.cpp): a container that loses a reference but stays
+// alive may have become garbage in a cycle; a dead thing is freed through a work
+// list, so a long chain of things that only hold each other unwinds without
+// recursion.
+void note_possible_root(const HeapObj* p);
+void dispose(const HeapObj* p);
 
 inline void retain(const HeapObj* p) {
   if (p) p->refs.fetch_add(1, std::memory_order_relaxed);
 }
 inline void release(const HeapObj* p) {
-  if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
+  if (!p) return;
+  if (p->kind == HeapObj::Kind::String) {
+    if (p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p;
+    return;
+  }
+  // Noted while this reference still holds it, so it cannot die meanwhile.
+  if (!p->suspect.load(std::memory_order_relaxed) && p->refs.load(std::memory_order_relaxed) > 1)
+    note_possible_root(p);
+  if (p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) dispose(p);
 }
 
 // An owning intrusive pointer.
@@ -165,8 +198,11 @@ class Value {
 };
 
 struct ArrayData final : HeapObj {
-  ArrayData() : HeapObj(Kind::Array) {}
-  explicit ArrayData(std::vector<Value> v) : HeapObj(Kind::Array), items(std::move(v)) {}
+  ArrayData();
+  explicit ArrayData(std::vector<Value> v);
+  ~ArrayData() override;
+  void trace(Tracer& t) const override;
+  void clear_refs() override;
   std::vector<Value> items;
 };
 
@@ -185,6 +221,8 @@ struct Cell final : RefTarget {
   explicit Cell(Value v) : value(std::move(v)) {}
   Value get() const override { return value; }
   void set(Value v) override { value = std::move(v); }
+  void trace(Tracer& t) const override;
+  void clear_refs() override;
   Value value;
 };
 
@@ -192,6 +230,8 @@ struct ElementRef final : RefTarget {
   ElementRef(Rc<ArrayData> a, size_t i) : array(std::move(a)), index(i) {}
   Value get() const override;
   void set(Value v) override;
+  void trace(Tracer& t) const override;
+  void clear_refs() override;
   Rc<ArrayData> array;
   size_t index;  // 0-based
 };

@@ -23,6 +23,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/lifetime.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/symbols.h"
 #include "platform/screen/colors.h"
@@ -80,6 +81,14 @@ struct RowCache {
 };
 
 struct BrowseState final : NativeState {
+  void trace(Tracer& t) const override {
+    for (const Value& c : columns) t(c);
+    for (const Value& k : layout_key) t(k);
+  }
+  void clear_refs() override {
+    std::vector<Value>().swap(columns);
+    std::vector<Value>().swap(layout_key);
+  }
   std::vector<Value> columns;
   std::vector<int> widths;  // cached by configure
   bool configured = false;

@@ -129,6 +129,13 @@ TEST(ModuleInitialisers, HaveNamesAndAnswerThree) {
 
 class LibraryEntry : public testing::RuntimeTest {
  protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    // Module state outlives a detach: count with it, then start detached.
+    ASSERT_EQ(attach(), 1);
+    record_live_counts();
+    ASSERT_EQ(detach(), 1);
+  }
   void TearDown() override {
     detach();
     RuntimeTest::TearDown();

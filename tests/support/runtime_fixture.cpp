@@ -1,6 +1,11 @@
 // Shared test fixtures.
 #include "tests/support/runtime_fixture.h"
 
+#include <chrono>
+#include <thread>
+
+#include "platform/runtime/threads.h"
+
 namespace cvn::testing {
 
 ErrorRecorder::ErrorRecorder(Value answer) : answer_(std::make_shared<Value>(std::move(answer))) {
@@ -32,6 +37,11 @@ void RuntimeTest::SetUp() {
   reset_settings();
   reset_environment();
   clear_compile_log();
+  // The runtime's lasting blocks, made on first use, exist before the count.
+  default_error_block();
+  break_block();
+  thread_object();
+  record_live_counts();
   recorder_ = std::make_unique<ErrorRecorder>();
 }
 
@@ -39,13 +49,46 @@ void RuntimeTest::forget_after(std::initializer_list<std::string_view> classes) 
   for (std::string_view c : classes) classes_.emplace_back(c);
 }
 
+void RuntimeTest::record_live_counts() {
+  collect_cycles();
+  live_at_setup_ = live_counts();
+}
+
 void RuntimeTest::TearDown() {
   for (const std::string& c : classes_) forget_class(c);
   classes_.clear();
+  release_publics();
+  release_outer_privates();
   recorder_.reset();
   set_error_block(default_error_block());
   reset_quit_state();
   set_error_level(0);
+}
+
+RuntimeTest::~RuntimeTest() {
+  if (live_at_setup_.empty()) return;  // set-up did not get that far
+  // A thread whose work has ended lets go of its values as its OS thread exits,
+  // which may be a moment after the test saw the work end.
+  std::vector<std::string> grown;
+  for (int tries = 0; tries < 200; ++tries) {
+    collect_cycles();
+    grown = live_growth(live_at_setup_, live_counts());
+    if (grown.empty()) return;
+    Unlocked let_it_finish;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (const std::string& line : grown) ADD_FAILURE() << "live after the test: " << line;
+}
+
+std::vector<std::string> live_growth(const std::map<std::string, int64_t>& before,
+                                     const std::map<std::string, int64_t>& after) {
+  std::vector<std::string> out;
+  for (const auto& [what, n] : after) {
+    auto it = before.find(what);
+    const int64_t was = it == before.end() ? 0 : it->second;
+    if (n > was) out.push_back(what + " " + std::to_string(was) + " -> " + std::to_string(n));
+  }
+  return out;
 }
 
 Value ev(std::string_view text) { return macro_eval(text); }

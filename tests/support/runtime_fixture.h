@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,19 +35,30 @@ class ErrorRecorder {
 // A fresh runtime state for each test: built-ins installed, settings and the
 // environment reset, and a recording error block. What a test installs beyond
 // that it names with forget_after(), so that a repeated run (--gtest_repeat)
-// starts from the same state.
+// starts from the same state. When the test and its fixture are gone, no class
+// has more live instances than at set-up, and there are no more live arrays or
+// blocks (cycles are collected first): a test fails on a leak.
 class RuntimeTest : public ::testing::Test {
  protected:
+  ~RuntimeTest() override;
   void SetUp() override;
   void TearDown() override;
   ErrorRecorder& errors() { return *recorder_; }
   // Classes the test creates: forgotten at teardown, class variables and all.
   void forget_after(std::initializer_list<std::string_view> classes);
+  // Takes the live counts the test must come back to; a fixture whose set-up
+  // makes lasting state (a library attach) calls it again afterwards.
+  void record_live_counts();
   std::unique_ptr<ErrorRecorder> recorder_;
 
  private:
   std::vector<std::string> classes_;
+  std::map<std::string, int64_t> live_at_setup_;
 };
+
+// Live counts that grew from `before` to `after`, one line each ("CLASS 3 -> 5").
+std::vector<std::string> live_growth(const std::map<std::string, int64_t>& before,
+                                     const std::map<std::string, int64_t>& after);
 
 // Evaluates macro text under the current error block.
 Value ev(std::string_view text);

@@ -220,6 +220,8 @@ int run(const Options& o) {
   // Threads still working end before the library goes.
   end_threads();
   if (!o.screen_file.empty() && !write_screen(o.screen_file)) status = kExitUsage;
+  // Garbage cycles go while the library is still there for what their parts hold.
+  collect_cycles();
   run_top_level([] { lib::library_entry(lib::kProcessDetach); });
   int final_status = status < 0 ? error_level() : status;
   // A program that failed because it waited for input that cannot come ends with

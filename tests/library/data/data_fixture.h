@@ -20,6 +20,7 @@ class DataTest : public RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(lib::attach(), 1);
+    record_live_counts();  // the library's module state lasts
     tables::reset_tables();
     tables::load_standard_engines();
     ASSERT_FALSE(dir.path().empty());

@@ -208,6 +208,18 @@ TEST_F(FieldBlocksTest, AnchorBlockAssignsEveryArgumentNilIncluded) {
   EXPECT_TRUE(compile_log().empty()) << "the anchor block is no run-time text";
 }
 
+TEST_F(FieldBlocksTest, AnAnchorBlockKeptInItsOwnVariableIsCollected) {
+  const int64_t blocks = live_counts()["(blocks)"];
+  {
+    const Rc<Cell> cell = make<Cell>();
+    cell->value = call("ANCHORCB", ref_to(cell));
+    EXPECT_TRUE(eval0(cell->value).identical(cell->value));
+  }
+  EXPECT_EQ(live_counts()["(blocks)"], blocks + 1);
+  collect_cycles();
+  EXPECT_EQ(live_counts()["(blocks)"], blocks);
+}
+
 TEST_F(FieldBlocksTest, AnchorBlockOverAFieldReferenceWritesTheFieldAndRefusesNil) {
   const Value b = ev("anchorCB(@FIELD->NAME)");
   ASSERT_TRUE(b.is_block());

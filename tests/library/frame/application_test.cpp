@@ -118,6 +118,7 @@ class ApplicationTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(library_entry(kProcessAttach), 1);
+    record_live_counts();  // the library's module state lasts
     g_log.clear();
     g_desktop = Value();
     g_theme_flags = Value();
@@ -547,7 +548,6 @@ TEST_F(ApplicationTest, AssigningTheStylesReThemesTheDesktopsParts) {
   };
   EXPECT_EQ(g_log, want);
   EXPECT_EQ(errors().count(), 0u);
-  put(visible_child, "parent", Value());  // values are counted: the test's cycle is broken by hand
 }
 
 TEST_F(ApplicationTest, AMalformedRectangleIsABoundError) {

@@ -23,6 +23,7 @@ class ErrorRoadTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(library_entry(kProcessAttach), 1);
+    record_live_counts();  // the library's module state lasts
     std::error_code ec;
     old_cwd_ = std::filesystem::current_path(ec);
     // Memory-backed when there is such a place: some tests make a thousand directories.

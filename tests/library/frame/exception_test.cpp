@@ -16,6 +16,7 @@ class ExceptionTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(library_entry(kProcessAttach), 1);
+    record_live_counts();  // the library's module state lasts
     set_dos_error(0);
   }
   void TearDown() override {

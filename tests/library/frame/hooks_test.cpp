@@ -23,6 +23,7 @@ class HooksTest : public RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(lib::attach(), 1);
+    record_live_counts();  // the library's module state lasts
     tables::reset_tables();
     screen::clear_alerts();
     screen::reset_keyboard();

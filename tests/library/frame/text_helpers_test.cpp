@@ -25,6 +25,7 @@ class TextHelpersTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(library_entry(kProcessAttach), 1);
+    record_live_counts();  // the library's module state lasts
     windows::reset_dlls();
   }
   void TearDown() override {

@@ -18,6 +18,7 @@ class TimerEventTest : public testing::RuntimeTest {
     RuntimeTest::SetUp();
     set_thread_manual_mode(true);
     ASSERT_EQ(library_entry(kProcessAttach), 1);
+    record_live_counts();  // the library's module state lasts
   }
   void TearDown() override {
     // No timer may outlive the test.
@@ -25,6 +26,7 @@ class TimerEventTest : public testing::RuntimeTest {
       send(t, "stop");
       if (!thread_manual_mode()) send(t, "synchronize", 0);
     }
+    timer_event_module_init(0);  // lets go of the timer's thread and block
     set_thread_manual_mode(false);
     library_entry(kProcessDetach);
     RuntimeTest::TearDown();

@@ -26,6 +26,7 @@ class UniqueFileNameTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(library_entry(kProcessAttach), 1);
+    record_live_counts();  // the library's module state lasts
     dir_ = std::make_unique<testing::TempDir>();
     ASSERT_FALSE(dir_->path().empty());
     tmp_ = std::make_unique<testing::TempDir>();

@@ -12,6 +12,7 @@ class FileWriteTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(lib::attach(), 1);
+    record_live_counts();  // the library's module state lasts
     ASSERT_FALSE(dir.path().empty());
   }
   void TearDown() override {

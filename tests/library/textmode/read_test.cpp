@@ -41,6 +41,7 @@ class ReadTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(lib::attach(), 1);
+    record_live_counts();  // the library's module state lasts
     screen::reset_keyboard();
     screen::reset_screen();
   }

@@ -14,6 +14,7 @@ class TextRedirectionTest : public testing::RuntimeTest {
   void SetUp() override {
     RuntimeTest::SetUp();
     ASSERT_EQ(lib::attach(), 1);
+    record_live_counts();  // the library's module state lasts
     screen::reset_channels();
     ASSERT_FALSE(dir.path().empty());
     previous_ = screen::set_console_sink(screen::ConsoleSink{

@@ -222,8 +222,6 @@ TEST_F(ArraysTest, CloneIsDeepAndKeepsShape) {
   EXPECT_TRUE(ca->items[3].identical(c));               // the cycle points at the copy
   ca->items[0].as_array()->items[0] = N(5);
   EXPECT_EQ(inner.as_array()->items[0].as_int(), 1);
-  a.as_array()->items.clear();  // break the cycles so the test does not leak
-  ca->items.clear();
 }
 
 TEST_F(ArraysTest, CopyAndFillRanges) {
