@@ -246,25 +246,9 @@ void print_summary(const CollectingReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Ratios drift when the machine is busy: by default repeat each benchmark in
-  // random interleaving and compare medians. Flags given on the command line,
-  // parsed later, win.
-  std::vector<char*> args{argv[0]};
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char aggregates[] = "--benchmark_report_aggregates_only=true";
-  char min_time[] = "--benchmark_min_time=0.2";
-  for (char* a : {repetitions, interleave, aggregates, min_time}) args.push_back(a);
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int n = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
   cvn::install_runtime();
-  CollectingReporter reporter(CollectingReporter::Clock::cpu);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_summary(reporter);
-  print_threads();
-  benchmark::Shutdown();
-  return 0;
+  return cvn::bench::run_benchmarks(argc, argv, 5, [](const CollectingReporter& reporter) {
+    print_summary(reporter);
+    print_threads();
+  });
 }

@@ -155,12 +155,6 @@ size_t collect_cycles() {
   return garbage.size();
 }
 
-size_t possible_roots() {
-  Roots& r = roots();
-  std::lock_guard lock(r.mutex);
-  return r.list.size();
-}
-
 std::map<std::string, int64_t> live_counts() {
   std::map<std::string, int64_t> out;
   out["(arrays)"] = g_live_arrays.load();

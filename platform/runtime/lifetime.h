@@ -40,9 +40,6 @@ inline void collect_cycles_when_due() {
   if (g_collection_due.load(std::memory_order_relaxed)) collect_cycles();
 }
 
-// How many things wait in the list of possible roots (for tests and benchmarks).
-size_t possible_roots();
-
 // Live things: arrays and blocks overall, instances per class (class objects
 // not counted). Keys are class names, "(arrays)" and "(blocks)".
 inline std::atomic<int64_t> g_live_arrays{0};
