@@ -266,7 +266,11 @@ uint32_t fill_rect_entry(ApiArgs& a) {
   if (!r) return fail(win_error::invalid_parameter);
   auto px = brush_pixel(a.dword(2));
   if (!px) return 0;
-  raster::fill_rect(*dc->surface, *r, *px);
+  // A side given backwards is mirrored: right < left fills [right + 1, left + 1).
+  auto span = [](int from, int to) { return from <= to ? std::pair{from, to} : std::pair{to + 1, from + 1}; };
+  const auto [x0, x1] = span(r->left, r->right);
+  const auto [y0, y1] = span(r->top, r->bottom);
+  raster::fill_rect(*dc->surface, {x0, y0, x1, y1}, *px);
   return 1;
 }
 

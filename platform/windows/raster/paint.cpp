@@ -20,8 +20,9 @@ void vline(Surface& s, int x, int y0, int y1, uint32_t p) { fill_rect(s, {x, y0,
 // One ring of an edge: top-left colour and bottom-right colour.
 void ring(Surface& s, const Rect& r, uint32_t flags, uint32_t tl, uint32_t br) {
   if (r.empty()) return;
-  if (flags & edge::top) hline(s, r.left, r.right - 1, r.top, tl);
-  if (flags & edge::left) vline(s, r.left, r.top, r.bottom - 1, tl);
+  // Full lengths; the bottom and right lines come last and take the corners.
+  if (flags & edge::top) hline(s, r.left, r.right, r.top, tl);
+  if (flags & edge::left) vline(s, r.left, r.top, r.bottom, tl);
   if (flags & edge::bottom) hline(s, r.left, r.right, r.bottom - 1, br);
   if (flags & edge::right) vline(s, r.right - 1, r.top, r.bottom, br);
 }
@@ -69,19 +70,21 @@ void fill_rect(Surface& s, const Rect& r, uint32_t pixel) {
 }
 
 void draw_focus_rect(Surface& s, const Rect& r) {
-  if (r.empty()) return;
-  auto flip = [&](int x, int y) {
-    if (((x + y) & 1) == 0 && x >= 0 && y >= 0 && x < s.width() && y < s.height())
-      s.set(x, y, s.at(x, y) ^ 0xFFFFFFu);
+  // Four strips, each inverted on its own: top, bottom, then the sides between
+  // them. A strip of negative extent covers the pixels it spans backwards, so a
+  // rectangle one pixel high leaves only its two end pixels inverted.
+  auto strip = [&](int x, int y, int w, int h) {
+    Rect q{std::min(x, x + w), std::min(y, y + h), std::max(x, x + w), std::max(y, y + h)};
+    q = intersect(q, s.bounds());
+    for (int yy = q.top; yy < q.bottom; ++yy)
+      for (int xx = q.left; xx < q.right; ++xx)
+        if ((xx + yy) & 1) s.set(xx, yy, s.at(xx, yy) ^ 0xFFFFFFu);
   };
-  for (int x = r.left; x < r.right; ++x) {
-    flip(x, r.top);
-    if (r.bottom - 1 > r.top) flip(x, r.bottom - 1);
-  }
-  for (int y = r.top + 1; y < r.bottom - 1; ++y) {
-    flip(r.left, y);
-    if (r.right - 1 > r.left) flip(r.right - 1, y);
-  }
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  strip(r.left, r.top, w, 1);
+  strip(r.left, r.bottom - 1, w, 1);
+  strip(r.left, r.top + 1, 1, h - 2);
+  strip(r.right - 1, r.top + 1, 1, h - 2);
 }
 
 Rect draw_edge(Surface& s, const Rect& r, uint32_t edges, uint32_t flags, const SysColors& colors) {

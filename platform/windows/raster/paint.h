@@ -23,8 +23,8 @@ const SysColors& default_sys_colors();  // the classic grey scheme
 void fill_rect(Surface& s, const Rect& r, uint32_t pixel);
 
 // Inverts (XOR 0xFFFFFF) every other pixel of the rectangle's one-pixel border,
-// those with x + y even; each border pixel once, so drawing it twice restores
-// the surface.
+// those with x + y odd, strip by strip (top, bottom, left, right); drawing it
+// twice restores the surface.
 void draw_focus_rect(Surface& s, const Rect& r);
 
 // DrawEdge's bits.
@@ -38,8 +38,8 @@ inline constexpr uint32_t known_flags = 0xF | middle | soft | adjust | flat | mo
 
 // Draws the outer then the inner border on the sides `flags` names, the middle
 // with BF_MIDDLE; answers the rectangle inside the drawn borders (what BF_ADJUST
-// hands back). The top and left lines stop one short of the far corner, which
-// belongs to the bottom and right lines.
+// hands back). Each line runs the side's full length; the bottom and right
+// lines are drawn after the top and left ones and take the corners they share.
 Rect draw_edge(Surface& s, const Rect& r, uint32_t edges, uint32_t flags, const SysColors& colors);
 
 // The size grip of DrawFrameControl: the face, then from the bottom-right

@@ -2,8 +2,18 @@
 // checks, the painting entries on window and bitmap surfaces, DrawTextA's
 // layout, the window table, messages and procedure chains, and the compositor.
 // Every test ends with the live handles back at the baseline it started from.
+// The exact painters are also compared, pixel for pixel, with a peer
+// implementation of the API running a probe of our own, when one is installed.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/windows/dll.h"
 #include "platform/windows/handles.h"
@@ -415,6 +425,140 @@ TEST_F(GdiTest, TheCompositorDrawsVisibleChildrenClippedToTheirParents) {
   EXPECT_EQ(only_a->at(15, 10), 0x00FF00u);
   EXPECT_EQ(only_a->at(0, 0), 0x0000FFu);  // the hidden child is not drawn
   check_surface(*desk, "desktop");
+}
+
+// --- The peer oracle -----------------------------------------------------------
+
+std::string find_program(const std::vector<std::string>& candidates) {
+  for (const std::string& c : candidates) {
+    if (c.find('/') != std::string::npos) {
+      if (std::filesystem::exists(c)) return c;
+      continue;
+    }
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+      if (std::filesystem::exists(dir + "/" + c)) return dir + "/" + c;
+  }
+  return {};
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+// The probe's output: case number to its rows of pixels.
+std::map<int, std::vector<std::vector<uint32_t>>> parse_probe(const std::string& text) {
+  std::map<int, std::vector<std::vector<uint32_t>>> cases;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    if (word != "case") continue;
+    int id = 0, w = 0, h = 0;
+    in >> id >> w >> h;
+    auto& rows = cases[id];
+    rows.assign(static_cast<size_t>(h), std::vector<uint32_t>(static_cast<size_t>(w)));
+    for (auto& row : rows)
+      for (auto& p : row) {
+        std::string hex;
+        in >> hex;
+        p = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+      }
+  }
+  return cases;
+}
+
+TEST_F(GdiTest, ExactPaintersMatchThePeerPixelForPixel) {
+  const std::string cc = find_program({"x86_64-w64-mingw32-gcc"});
+  const std::string peer = find_program({"/usr/lib/wine/wine64", "wine64"});
+  if (cc.empty() || peer.empty())
+    GTEST_SKIP() << "the peer oracle is skipped: " << (cc.empty() ? "no x86_64-w64-mingw32-gcc" : "no wine64");
+  const std::string dir = ::testing::TempDir() + "gdi-oracle-" + std::to_string(getpid());
+  std::filesystem::create_directories(dir);
+  const std::string exe = dir + "/probe.exe";
+  run(cc + " -O1 -o " + exe + " " CVN_ORACLE_DIR "/gdi_probe.c -lgdi32 -luser32 -lmsimg32 2>&1");
+  ASSERT_TRUE(std::filesystem::exists(exe)) << "the probe did not build";
+  std::string colours;
+  for (uint32_t c : sys_colors()) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " %x", c);
+    colours += buf;
+  }
+  const auto theirs = parse_probe(run("WINEPREFIX=" + dir + "/prefix WINEDEBUG=-all " + peer + " " + exe + colours +
+                                      " 2>/dev/null"));
+  std::filesystem::remove_all(dir);
+  ASSERT_FALSE(theirs.empty()) << "the probe printed nothing";
+
+  // The same cases through our entries, on a window of the probe's size.
+  constexpr int W = 24, H = 24;
+  const auto edge = [&](uint32_t e, uint32_t f) {
+    return [=](int64_t dc) { api("USER32", "DrawEdge", {n(dc), s(rect_bytes({1, 1, 15, 10})), n(e), n(f)}); };
+  };
+  const auto fill_red = [&](Rect r) {
+    return [=](int64_t dc) {
+      const int64_t b = api("GDI32", "CreateSolidBrush", {n(0x0000FF)});
+      api("USER32", "FillRect", {n(dc), s(rect_bytes(r)), n(b)});
+      api("GDI32", "DeleteObject", {n(b)});
+    };
+  };
+  const auto focus = [&](Rect r) {
+    return [=](int64_t dc) { api("USER32", "DrawFocusRect", {n(dc), s(rect_bytes(r))}); };
+  };
+  const auto gradient = [&](std::string verts, uint32_t count, std::string mesh, uint32_t mode) {
+    return [=](int64_t dc) { api("MSIMG32", "GradientFill", {n(dc), s(verts), n(count), s(mesh), n(1), n(mode)}); };
+  };
+  const std::string rect_verts = vertex(1, 1, 0, 0xFF00, 0) + vertex(17, 9, 0xFF00, 0, 0x8000);
+  const std::string tri_verts = vertex(1, 1, 0xFF00, 0, 0) + vertex(16, 2, 0, 0xFF00, 0) + vertex(6, 11, 0, 0, 0xFF00);
+  const std::map<int, std::function<void(int64_t)>> ours = {
+      {1, fill_red({2, 1, 9, 5})},
+      {2, fill_red({5, 5, 3, 8})},
+      {10, edge(0x5, 0xF)},
+      {11, edge(0xA, 0xF)},
+      {12, edge(0x6, 0xF)},
+      {13, edge(0x9, 0xF)},
+      {14, edge(0x1, 0x3)},
+      {15, edge(0x8, 0xC)},
+      {16, edge(0x5, 0xF | 0x800)},
+      {17, edge(0x5, 0xF | 0x4000)},
+      {18, edge(0xA, 0xF | 0x8000)},
+      {19, edge(0x5, 0xF | 0x1000)},
+      {20, edge(0xA, 0xF | 0x800 | 0x4000)},
+      {30, focus({1, 1, 15, 10})},
+      {31, focus({2, 3, 9, 4})},
+      {40, gradient(rect_verts, 2, u32s({0, 1}), 0)},
+      {41, gradient(rect_verts, 2, u32s({0, 1}), 1)},
+      {42, gradient(tri_verts, 3, u32s({0, 1, 2}), 2)},
+  };
+  for (const auto& [id, draw] : ours) {
+    SCOPED_TRACE("case " + std::to_string(id));
+    auto it = theirs.find(id);
+    ASSERT_NE(it, theirs.end());
+    const uint32_t hwnd = window(W, H);
+    const int64_t dc = api("USER32", "GetDC", {n(hwnd)});
+    raster::fill_rect(*window_surface(hwnd), {0, 0, W, H}, 0x00FF00);
+    draw(dc);
+    api("USER32", "ReleaseDC", {n(hwnd), n(dc)});
+    const raster::Surface& got = *window_surface(hwnd);
+    int differ = 0;
+    std::string diff;
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) {
+        const bool same = got.at(x, y) == it->second[static_cast<size_t>(y)][static_cast<size_t>(x)];
+        differ += !same;
+        diff += same ? '.' : 'X';
+      }
+      diff += '\n';
+    }
+    EXPECT_EQ(differ, 0) << "pixels that differ from the peer:\n" << diff;
+    if (differ) raster::write_png(got, ::testing::TempDir() + "oracle-" + std::to_string(id) + ".png");
+    destroy_window(hwnd);
+  }
 }
 
 }  // namespace

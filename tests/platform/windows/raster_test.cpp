@@ -74,15 +74,18 @@ TEST(Raster, FillRectIsHalfOpenAndClipped) {
 
 TEST(Raster, FocusRectInvertsEveryOtherBorderPixelAndTwiceRestores) {
   Surface s = make(6, 5, 0x123456);
-  s.set(2, 2, 0xABCDEF);
+  s.set(2, 1, 0xABCDEF);
   const Surface before = s;
   draw_focus_rect(s, {0, 0, 6, 5});
   const uint32_t inv = 0x123456 ^ 0xFFFFFF;
   expect_picture(s, {{0x123456, '.'}, {inv, 'x'}, {0xABCDEF, 'o'}},
-                 {"x.x.x.", ".....x", "x.o...", ".....x", "x.x.x."}, "focus");
+                 {".x.x.x", "x.o...", ".....x", "x.....", ".x.x.x"}, "focus");
   draw_focus_rect(s, {0, 0, 6, 5});
   EXPECT_EQ(s, before);
-  // A one-pixel-high rectangle touches each pixel once as well.
+  // One pixel high: top and bottom cancel, the two side strips keep their ends.
+  Surface line = make(6, 3, 0x123456);
+  draw_focus_rect(line, {0, 1, 5, 2});
+  expect_picture(line, {{0x123456, '.'}, {inv, 'x'}}, {"......", "x...x.", "......"}, "focus-line");
   draw_focus_rect(s, {1, 1, 5, 2});
   draw_focus_rect(s, {1, 1, 5, 2});
   EXPECT_EQ(s, before);
@@ -102,7 +105,7 @@ TEST(Raster, EdgesFollowTheirBitsAndTheSystemColours) {
   } cases[] = {
       {"raised", 0x5, 0xF, {"llllld", "lhhhsd", "lh..sd", "lssssd", "dddddd"}, {2, 2, 4, 3}},
       {"sunken", 0xA, 0xF, {"sssssh", "sdddlh", "sd..lh", "sllllh", "hhhhhh"}, {2, 2, 4, 3}},
-      {"raised outer, top and left", 0x1, 0x3, {"lllll.", "l.....", "l.....", "l.....", "......"}, {1, 1, 6, 5}},
+      {"raised outer, top and left", 0x1, 0x3, {"llllll", "l.....", "l.....", "l.....", "l....."}, {1, 1, 6, 5}},
       {"raised outer, bottom only", 0x1, 0x8, {"......", "......", "......", "......", "dddddd"}, {0, 0, 6, 4}},
       {"flat", 0x5, 0xF | 0x4000, {"ssssss", "slllls", "sl..ls", "slllls", "ssssss"}, {2, 2, 4, 3}},
       {"mono", 0x5, 0xF | 0x8000, {"kkkkkk", "khhhhk", "kh..hk", "khhhhk", "kkkkkk"}, {2, 2, 4, 3}},

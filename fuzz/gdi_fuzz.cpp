@@ -1,0 +1,132 @@
+// Fuzz target: the USER32, GDI32 and MSIMG32 entries through DllCall with
+// numbers, handles and byte strings taken from the fuzz bytes. Nothing may
+// crash, and once every handle the calls gave is released, the live handles
+// are back where they started.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library/library.h"
+#include "platform/runtime/runtime.h"
+#include "platform/windows/dll.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/window_system.h"
+
+namespace {
+
+struct EntryRef {
+  const char* dll;
+  const char* name;
+  int params;
+};
+
+constexpr EntryRef kEntries[] = {
+    {"USER32", "GetWindowLongA", 2},   {"USER32", "SetWindowLongA", 3},     {"USER32", "ShowWindow", 2},
+    {"USER32", "IsWindowVisible", 1},  {"USER32", "EnableWindow", 2},       {"USER32", "IsWindowEnabled", 1},
+    {"USER32", "IsWindow", 1},         {"USER32", "SetFocus", 1},           {"USER32", "GetFocus", 0},
+    {"USER32", "GetForegroundWindow", 0}, {"USER32", "SetForegroundWindow", 1}, {"USER32", "GetParent", 1},
+    {"USER32", "GetClientRect", 2},    {"USER32", "DestroyWindow", 1},      {"USER32", "SendMessageA", 4},
+    {"USER32", "PostMessageA", 4},     {"USER32", "GetSysColor", 1},        {"USER32", "SetSysColors", 3},
+    {"USER32", "GetDC", 1},            {"USER32", "ReleaseDC", 2},          {"USER32", "FillRect", 3},
+    {"USER32", "DrawEdge", 4},         {"USER32", "DrawFocusRect", 2},      {"USER32", "DrawFrameControl", 4},
+    {"USER32", "DrawTextA", 5},        {"GDI32", "CreateCompatibleDC", 1},  {"GDI32", "DeleteDC", 1},
+    {"GDI32", "CreateCompatibleBitmap", 3}, {"GDI32", "CreateBitmap", 5},   {"GDI32", "CreateSolidBrush", 1},
+    {"GDI32", "SelectObject", 2},      {"GDI32", "DeleteObject", 1},        {"GDI32", "GetObjectA", 3},
+    {"GDI32", "SetTextColor", 2},      {"GDI32", "SetBkColor", 2},          {"GDI32", "SetBkMode", 2},
+    {"GDI32", "SetTextAlign", 2},      {"GDI32", "BitBlt", 9},              {"MSIMG32", "GradientFill", 6},
+};
+constexpr size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
+constexpr int kMaxCalls = 8;  // bitmaps may be large: a few calls per input keep memory bounded
+
+class Reader {
+ public:
+  Reader(const uint8_t* d, size_t n) : d_(d), n_(n) {}
+  bool more() const { return i_ < n_; }
+  uint8_t byte() { return i_ < n_ ? d_[i_++] : 0; }
+  uint32_t u32() {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v = (v << 8) | byte();
+    return v;
+  }
+  std::string bytes() {
+    const size_t len = byte() % 80;
+    std::string s;
+    for (size_t k = 0; k < len && more(); ++k) s.push_back(static_cast<char>(byte()));
+    return s;
+  }
+
+ private:
+  const uint8_t* d_;
+  size_t n_;
+  size_t i_ = 0;
+};
+
+void setup() {
+  cvn::lib::attach();
+  cvn::set_error_block(cvn::make_block([](cvn::Call&) { return cvn::Value(); }));
+}
+
+cvn::Value dll_call(const char* dll, const char* name, std::vector<cvn::Value> args) {
+  std::vector<cvn::Value> all = {cvn::Value::str(dll), cvn::Value::integer(32), cvn::Value::str(name)};
+  all.insert(all.end(), args.begin(), args.end());
+  return cvn::call_function("DLLCALL", all);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace cvn::windows;
+  static bool ready = (setup(), true);
+  (void)ready;
+  const HandleCounts baseline = live_handles();
+  Reader in(data, size);
+  std::vector<uint32_t> pool;
+  {
+    WindowSpec top;
+    top.style = kWsVisible;
+    top.rect = {0, 0, 1 + in.byte(), 1 + in.byte()};
+    pool.push_back(create_window(top));
+    WindowSpec child = top;
+    child.parent = pool[0];
+    child.style |= kWsChild;
+    child.rect = {static_cast<int8_t>(in.byte()), static_cast<int8_t>(in.byte()), in.byte(), in.byte()};
+    if (const uint32_t h = create_window(child)) pool.push_back(h);
+  }
+  std::vector<cvn::Rc<cvn::Cell>> cells;
+  for (int call = 0; call < kMaxCalls && in.more(); ++call) {
+    const EntryRef& e = kEntries[in.byte() % kEntryCount];
+    std::vector<cvn::Value> args;
+    for (int p = 0; p < e.params; ++p) {
+      switch (in.byte() % 8) {
+        case 0: case 1: case 2: args.push_back(cvn::Value::integer(pool[in.byte() % pool.size()])); break;
+        case 3: args.push_back(cvn::Value::integer(static_cast<int8_t>(in.byte()))); break;
+        case 4: args.push_back(cvn::Value::integer(static_cast<int32_t>(in.u32()))); break;
+        case 5: args.push_back(cvn::Value::str(in.bytes())); break;
+        case 6: cells.push_back(cvn::make<cvn::Cell>(cvn::Value::str(in.bytes()))); args.push_back(cvn::ref_to(cells.back())); break;
+        default: args.push_back(cvn::Value()); break;
+      }
+    }
+    const cvn::Value r = dll_call(e.dll, e.name, args);
+    if (r.is_num()) {
+      const uint32_t h = static_cast<uint32_t>(r.as_int());
+      if (handle_kind_of(h) != HandleKind{} && pool.size() < 32) pool.push_back(h);
+    }
+  }
+  // Release what the calls made: DCs first (they hold bitmaps), then objects.
+  for (uint32_t h : pool) {
+    if (handle_kind_of(h) != HandleKind::DC) continue;
+    dll_call("GDI32", "DeleteDC", {cvn::Value::integer(h)});
+    dll_call("USER32", "ReleaseDC", {cvn::Value::integer(0), cvn::Value::integer(h)});
+    for (uint32_t w : pool)
+      if (handle_kind_of(w) == HandleKind::Window)
+        dll_call("USER32", "ReleaseDC", {cvn::Value::integer(w), cvn::Value::integer(h)});
+  }
+  for (uint32_t h : pool)
+    if (handle_kind_of(h) == HandleKind::Bitmap || handle_kind_of(h) == HandleKind::Brush)
+      dll_call("GDI32", "DeleteObject", {cvn::Value::integer(h)});
+  reset_window_system();
+  cvn::windows::set_last_error(0);
+  if (live_handles() != baseline) std::abort();  // a handle outlived everything that could release it
+  return 0;
+}
