@@ -153,15 +153,15 @@ std::optional<Value> ask(const std::function<Value()>& dialog) {
   const bool program_waited = !first_no_input_routine().empty();
   auto exhausted = std::make_shared<bool>(false);
   Value block = make_block(
-      [previous, exhausted](Call& c) -> Value {
+      [exhausted](Call& c) -> Value {
         Value e = c.arg(1);
         if (is_no_input_error(e)) {
           *exhausted = true;
           brk(e);
         }
-        return eval(previous, std::span<const Value>(&e, 1));
+        return eval(c.captured()[0], std::span<const Value>(&e, 1));
       },
-      "{|e| IIf(e:genCode == 110, Break(e), Eval(previous, e))}");
+      "{|e| IIf(e:genCode == 110, Break(e), Eval(previous, e))}", {previous});
   Outcome o = guarded(block, dialog);
   if (o.broke) {
     if (*exhausted) {
