@@ -56,6 +56,20 @@ std::vector<uint32_t>& siblings_of(const Window& w) {
   return find_window(w.spec.parent)->children;
 }
 
+using Chain = std::vector<std::pair<int, MessageProc>>;
+
+// Runs a message down a chain, newest procedure first, each handing on to the
+// one below it. The chain is a copy taken outside the lock, so a procedure may
+// send, add or remove procedures without breaking this delivery.
+int32_t deliver(const Chain& chain, const Message& m) {
+  std::function<int32_t(size_t, const Message&)> run = [&](size_t depth, const Message& msg) -> int32_t {
+    if (depth == chain.size()) return 0;
+    const NextProc next = [&, depth](const Message& n) { return run(depth + 1, n); };
+    return chain[chain.size() - 1 - depth].second(msg, next);
+  };
+  return run(0, m);
+}
+
 void draw_into(raster::Surface& to, uint32_t hwnd, int x, int y, const raster::Rect& clip) {
   auto w = find_window(hwnd);
   if (!w || !(w->spec.style & kWsVisible)) return;
@@ -297,7 +311,7 @@ bool remove_message_proc(uint32_t hwnd, int id) {
 }
 
 int32_t send_message(Message m) {
-  std::vector<std::pair<int, MessageProc>> chain;
+  Chain chain;
   {
     std::lock_guard lock(sys().mutex);
     sys().log.push_back(m);
@@ -305,14 +319,7 @@ int32_t send_message(Message m) {
     if (!w) return 0;
     chain = w->procs;
   }
-  // Newest first; each hands on to the one below it. The chain is a copy, so a
-  // procedure may add or remove procedures without breaking this delivery.
-  std::function<int32_t(size_t, const Message&)> run = [&](size_t depth, const Message& msg) -> int32_t {
-    if (depth == chain.size()) return 0;
-    const NextProc next = [&, depth](const Message& n) { return run(depth + 1, n); };
-    return chain[chain.size() - 1 - depth].second(msg, next);
-  };
-  return run(0, m);
+  return deliver(chain, m);
 }
 
 bool post_message(Message m) {
@@ -335,19 +342,14 @@ int dispatch_posted() {
       sys().queue.pop_front();
     }
     ++n;
-    std::vector<std::pair<int, MessageProc>> chain;
+    Chain chain;
     {
       std::lock_guard lock(sys().mutex);
       auto w = find_window(m.hwnd);
       if (!w) continue;  // destroyed while queued
       chain = w->procs;
     }
-    std::function<int32_t(size_t, const Message&)> run = [&](size_t depth, const Message& msg) -> int32_t {
-      if (depth == chain.size()) return 0;
-      const NextProc next = [&, depth](const Message& x) { return run(depth + 1, x); };
-      return chain[chain.size() - 1 - depth].second(msg, next);
-    };
-    run(0, m);
+    deliver(chain, m);
   }
 }
 

@@ -10,10 +10,6 @@ namespace {
 
 constexpr uint32_t cr(uint8_t r, uint8_t g, uint8_t b) { return uint32_t{r} | (uint32_t{g} << 8) | (uint32_t{b} << 16); }
 
-void put(Surface& s, int x, int y, uint32_t p) {
-  if (x >= 0 && y >= 0 && x < s.width() && y < s.height()) s.set(x, y, p);
-}
-
 void hline(Surface& s, int x0, int x1, int y, uint32_t p) { fill_rect(s, {x0, y, x1, y + 1}, p); }
 void vline(Surface& s, int x, int y0, int y1, uint32_t p) { fill_rect(s, {x, y0, x + 1, y1}, p); }
 
@@ -91,38 +87,26 @@ Rect draw_edge(Surface& s, const Rect& r, uint32_t edges, uint32_t flags, const 
   auto px = [&](int index) { return pixel_of(colors[static_cast<size_t>(index)]); };
   const uint32_t outer = edges & (edge::raised_outer | edge::sunken_outer);
   const uint32_t inner = edges & (edge::raised_inner | edge::sunken_inner);
+  // Per ring, the plain colours {top-left, bottom-right} raised and sunken.
+  struct RingColours {
+    uint32_t bits;
+    int raised_tl, raised_br, sunken_tl, sunken_br, flat, mono;
+  };
+  const RingColours rings[] = {
+      {outer, (flags & edge::soft) ? sys::btn_highlight : sys::light, sys::dk_shadow, sys::btn_shadow,
+       sys::btn_highlight, sys::btn_shadow, sys::window_frame},
+      {inner, (flags & edge::soft) ? sys::light : sys::btn_highlight, sys::btn_shadow, sys::dk_shadow, sys::light,
+       sys::btn_face, sys::window},
+  };
   Rect cur = r;
   // Outer ring, then inner ring; a ring with both raised and sunken bits draws raised.
-  if (outer) {
-    uint32_t tl, br;
-    if (flags & edge::mono) {
-      tl = br = px(sys::window_frame);
-    } else if (flags & edge::flat) {
-      tl = br = px(sys::btn_shadow);
-    } else if (outer & edge::raised_outer) {
-      tl = px((flags & edge::soft) ? sys::btn_highlight : sys::light);
-      br = px(sys::dk_shadow);
-    } else {
-      tl = px(sys::btn_shadow);
-      br = px(sys::btn_highlight);
-    }
-    ring(s, cur, flags, tl, br);
-    cur = shrink(cur, flags);
-  }
-  if (inner) {
-    uint32_t tl, br;
-    if (flags & edge::mono) {
-      tl = br = px(sys::window);
-    } else if (flags & edge::flat) {
-      tl = br = px(sys::btn_face);
-    } else if (inner & edge::raised_inner) {
-      tl = px((flags & edge::soft) ? sys::light : sys::btn_highlight);
-      br = px(sys::btn_shadow);
-    } else {
-      tl = px(sys::dk_shadow);
-      br = px(sys::light);
-    }
-    ring(s, cur, flags, tl, br);
+  for (const RingColours& c : rings) {
+    if (!c.bits) continue;
+    const bool raised = c.bits & (edge::raised_outer | edge::raised_inner);
+    int tl = raised ? c.raised_tl : c.sunken_tl, br = raised ? c.raised_br : c.sunken_br;
+    if (flags & edge::mono) tl = br = c.mono;
+    else if (flags & edge::flat) tl = br = c.flat;
+    ring(s, cur, flags, px(tl), px(br));
     cur = shrink(cur, flags);
   }
   if (flags & edge::middle) fill_rect(s, cur, px((flags & edge::mono) ? sys::window : sys::btn_face));
