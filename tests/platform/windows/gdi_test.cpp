@@ -318,6 +318,63 @@ TEST_F(DrawTextTest, BadTextArgumentsFail) {
   api("USER32", "ReleaseDC", {n(hwnd), n(dc)});
 }
 
+TEST_F(DrawTextTest, TextAndBackgroundColoursFollowTheDc) {
+  const int adv = font().advance(), lh = font().height();
+  const uint32_t hwnd = window(40, 20);
+  const int64_t dc = api("USER32", "GetDC", {n(hwnd)});
+  const raster::Surface& w = *window_surface(hwnd);
+  const uint32_t face = raster::pixel_of(sys_colors()[15]);
+  EXPECT_EQ(api("GDI32", "SetTextColor", {n(dc), n(0x0000FF)}), 0x000000);  // the old colour comes back
+  EXPECT_EQ(api("GDI32", "SetBkColor", {n(dc), n(0x00FF00)}), 0xFFFFFF);
+  EXPECT_EQ(api("GDI32", "SetBkMode", {n(dc), n(2)}), 2);
+  // Opaque: the text's cells take the background first; ink is the text colour.
+  EXPECT_EQ(api("USER32", "DrawTextA", {n(dc), s("H"), n(1), s(rect_bytes({0, 0, 40, 20})), n(dt::singleline)}), lh);
+  int ink = 0, back = 0;
+  for (int y = 0; y < lh; ++y)
+    for (int x = 0; x < adv; ++x) {
+      ink += w.at(x, y) == 0xFF0000u;
+      back += w.at(x, y) == 0x00FF00u;
+      ASSERT_TRUE(w.at(x, y) == 0xFF0000u || w.at(x, y) == 0x00FF00u) << x << "," << y;
+    }
+  EXPECT_GT(ink, 0);
+  EXPECT_GT(back, 0);
+  EXPECT_EQ(w.at(adv, 0), face);  // nothing past the text's cells
+  // Transparent: only ink is drawn.
+  EXPECT_EQ(api("GDI32", "SetBkMode", {n(dc), n(1)}), 2);
+  api("USER32", "DrawTextA", {n(dc), s("H"), n(1), s(rect_bytes({20, 0, 40, 20})), n(dt::singleline)});
+  for (int y = 0; y < lh; ++y)
+    for (int x = 20; x < 20 + adv; ++x) ASSERT_TRUE(w.at(x, y) == 0xFF0000u || w.at(x, y) == face) << x << "," << y;
+  api("USER32", "ReleaseDC", {n(hwnd), n(dc)});
+}
+
+TEST_F(GdiTest, SystemColoursAreReadSetAndUsedByThePainters) {
+  EXPECT_EQ(api("USER32", "GetSysColor", {n(16)}), int64_t{sys_colors()[16]});
+  EXPECT_EQ(api("USER32", "GetSysColor", {n(31)}), 0);  // past the table
+  // COLOR_BTNSHADOW and COLOR_BTNHIGHLIGHT set at once; a sunken outer edge uses both.
+  EXPECT_EQ(api("USER32", "SetSysColors", {n(2), s(u32s({16, 20})), s(u32s({0x112233, 0x445566}))}), 1);
+  EXPECT_EQ(api("USER32", "GetSysColor", {n(16)}), 0x112233);
+  const uint32_t hwnd = window(4, 4);
+  const int64_t dc = api("USER32", "GetDC", {n(hwnd)});
+  api("USER32", "DrawEdge", {n(dc), s(rect_bytes({0, 0, 4, 4})), n(0x2), n(0xF)});
+  EXPECT_EQ(window_surface(hwnd)->at(0, 0), raster::pixel_of(0x112233));
+  EXPECT_EQ(window_surface(hwnd)->at(3, 3), raster::pixel_of(0x445566));
+  api("USER32", "ReleaseDC", {n(hwnd), n(dc)});
+  // An index past the table, or arrays shorter than the count, change nothing.
+  const struct {
+    const char* what;
+    std::vector<Value> args;
+  } bad[] = {{"an index past the table", {n(2), s(u32s({16, 31})), s(u32s({1, 2}))}},
+             {"short arrays", {n(3), s(u32s({16, 20})), s(u32s({1, 2}))}},
+             {"a negative count", {n(-1), s(u32s({16})), s(u32s({1}))}},
+             {"NULL arrays", {n(1), n(0), n(0)}}};
+  for (const auto& c : bad) {
+    set_last_error(0);
+    EXPECT_EQ(api("USER32", "SetSysColors", c.args), 0) << c.what;
+    EXPECT_EQ(last_error(), win_error::invalid_parameter) << c.what;
+    EXPECT_EQ(api("USER32", "GetSysColor", {n(16)}), 0x112233) << c.what;
+  }
+}
+
 TEST_F(GdiTest, WindowsKeepStylesStateFocusAndForeground) {
   const uint32_t top = window(50, 40);
   const uint32_t child = window(0, 0, top, {5, 5, 20, 15});
