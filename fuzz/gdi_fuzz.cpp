@@ -35,6 +35,7 @@ constexpr EntryRef kEntries[] = {
     {"GDI32", "SelectObject", 2},      {"GDI32", "DeleteObject", 1},        {"GDI32", "GetObjectA", 3},
     {"GDI32", "SetTextColor", 2},      {"GDI32", "SetBkColor", 2},          {"GDI32", "SetBkMode", 2},
     {"GDI32", "SetTextAlign", 2},      {"GDI32", "BitBlt", 9},              {"MSIMG32", "GradientFill", 6},
+    {"USER32", "InvalidateRect", 3},   {"USER32", "GetCursorPos", 1},
 };
 constexpr size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
 constexpr int kMaxCalls = 8;  // bitmaps may be large: a few calls per input keep memory bounded

@@ -18,6 +18,7 @@ namespace {
 struct Window {
   WindowSpec spec;
   uint32_t user_data = 0;
+  Invalidation invalid;
   std::vector<uint32_t> children;  // bottom to top
   std::vector<std::pair<int, MessageProc>> procs;  // oldest first
   std::shared_ptr<raster::Surface> surface;
@@ -31,6 +32,7 @@ struct System {
   std::deque<Message> queue;
   std::vector<Message> log;
   raster::Rect desktop{0, 0, 1024, 768};
+  raster::Point cursor;
   raster::SysColors colors = raster::default_sys_colors();
 };
 
@@ -188,6 +190,32 @@ uint32_t get_client_rect(ApiArgs& a) {
   if (!w) return 0;
   if (a.null(1) || a.bytes(1).size() < kRectSize) return fail(win_error::invalid_parameter);
   write_rect(a.buffer(1), {0, 0, w->spec.rect.width(), w->spec.rect.height()});
+  return 1;
+}
+
+// InvalidateRect(hWnd, lpRect, bErase): NULL is the whole client area.
+uint32_t invalidate_rect(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(a.dword(0));
+  if (!w) return 0;
+  raster::Rect r{0, 0, w->spec.rect.width(), w->spec.rect.height()};
+  if (!a.null(1)) {
+    auto given = read_rect(a.bytes(1));
+    if (!given) return fail(win_error::invalid_parameter);
+    r = *given;
+  }
+  ++w->invalid.calls;
+  raster::Rect& d = w->invalid.dirty;
+  if (!r.empty())
+    d = d.empty() ? r
+                  : raster::Rect{std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
+                                 std::max(d.bottom, r.bottom)};
+  return 1;
+}
+
+uint32_t get_cursor_pos(ApiArgs& a) {
+  if (a.null(0) || a.bytes(0).size() < kPointSize) return fail(win_error::invalid_parameter);
+  write_point(a.buffer(0), cursor_pos());
   return 1;
 }
 
@@ -363,6 +391,31 @@ void clear_message_log() {
   sys().log.clear();
 }
 
+std::optional<Invalidation> invalidation(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return std::nullopt;
+  return w->invalid;
+}
+
+bool validate(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  w->invalid.dirty = {};
+  return true;
+}
+
+raster::Point cursor_pos() {
+  std::lock_guard lock(sys().mutex);
+  return sys().cursor;
+}
+
+void set_cursor_pos(raster::Point p) {
+  std::lock_guard lock(sys().mutex);
+  sys().cursor = p;
+}
+
 uint32_t foreground_window() {
   std::lock_guard lock(sys().mutex);
   return sys().foreground;
@@ -424,6 +477,7 @@ void reset_window_system() {
   sys().queue.clear();
   sys().log.clear();
   sys().desktop = {0, 0, 1024, 768};
+  sys().cursor = {};
   sys().colors = raster::default_sys_colors();
 }
 
@@ -446,6 +500,8 @@ void register_user32() {
                [](ApiArgs& a) -> uint32_t { return destroy_window(a.dword(0)); });
   register_api("USER32", "SendMessageA", {P::Dword, P::Dword, P::Dword, P::Lparam}, send_message_entry);
   register_api("USER32", "PostMessageA", {P::Dword, P::Dword, P::Dword, P::Lparam}, post_message_entry);
+  register_api("USER32", "InvalidateRect", {P::Dword, P::InBuffer, P::Dword}, invalidate_rect);
+  register_api("USER32", "GetCursorPos", {P::OutBuffer}, get_cursor_pos);
   register_api("USER32", "GetSysColor", {P::Dword}, get_sys_color);
   register_api("USER32", "SetSysColors", {P::Dword, P::InBuffer, P::InBuffer}, set_sys_colors);
 }

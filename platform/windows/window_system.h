@@ -68,6 +68,19 @@ int dispatch_posted();  // delivers the queued messages in order; answers how ma
 std::vector<Message> message_log();
 void clear_message_log();
 
+// What InvalidateRect asked of a window since it was last validated: how many
+// calls, and the union of their rectangles (the whole client area for NULL).
+struct Invalidation {
+  int calls = 0;
+  raster::Rect dirty;
+};
+std::optional<Invalidation> invalidation(uint32_t hwnd);
+bool validate(uint32_t hwnd);  // clears the dirty rectangle, keeps the count
+
+// The pointer's position in desktop pixels, y from the top (GetCursorPos).
+raster::Point cursor_pos();
+void set_cursor_pos(raster::Point p);
+
 // The foreground and focus windows (0 for none).
 uint32_t foreground_window();
 uint32_t focus_window();

@@ -422,6 +422,32 @@ TEST_F(GdiTest, WindowsKeepStylesStateFocusAndForeground) {
   EXPECT_EQ(create_window(bad), 0u);
 }
 
+TEST_F(GdiTest, InvalidationIsCountedAndTheCursorIsReadAsAPoint) {
+  const uint32_t hwnd = window(30, 20);
+  EXPECT_EQ(invalidation(hwnd)->calls, 0);
+  EXPECT_EQ(api("USER32", "InvalidateRect", {n(hwnd), s(rect_bytes({2, 3, 5, 6})), n(1)}), 1);
+  EXPECT_EQ(api("USER32", "InvalidateRect", {n(hwnd), s(rect_bytes({10, 1, 12, 4})), n(0)}), 1);
+  EXPECT_EQ(invalidation(hwnd)->calls, 2);
+  EXPECT_EQ(invalidation(hwnd)->dirty, (Rect{2, 1, 12, 6}));
+  ASSERT_TRUE(validate(hwnd));
+  EXPECT_EQ(api("USER32", "InvalidateRect", {n(hwnd), n(0), n(1)}), 1);  // NULL: the whole client area
+  EXPECT_EQ(invalidation(hwnd)->dirty, (Rect{0, 0, 30, 20}));
+  EXPECT_EQ(invalidation(hwnd)->calls, 3);
+  EXPECT_EQ(api("USER32", "InvalidateRect", {n(hwnd), s("short"), n(1)}), 0);
+  EXPECT_EQ(api("USER32", "InvalidateRect", {n(hwnd + 1), n(0), n(1)}), 0);
+  EXPECT_EQ(invalidation(hwnd)->calls, 3);  // failed calls count nothing
+
+  set_cursor_pos({300, 100});
+  auto point = make<Cell>(Value::str(std::string(8, '\0')));
+  EXPECT_EQ(api("USER32", "GetCursorPos", {ref_to(point)}), 1);
+  EXPECT_EQ(read_u32(point->value.as_str(), 0), 300u);
+  EXPECT_EQ(read_u32(point->value.as_str(), 4), 100u);
+  // By value the answer is the same, and nothing comes back; a short POINT fails.
+  EXPECT_EQ(api("USER32", "GetCursorPos", {s(std::string(8, '\0'))}), 1);
+  EXPECT_EQ(api("USER32", "GetCursorPos", {s(std::string(7, '\0'))}), 0);
+  EXPECT_EQ(api("USER32", "GetCursorPos", {n(0)}), 0);
+}
+
 TEST_F(GdiTest, MessagesGoThroughTheChainAndTheLog) {
   const uint32_t hwnd = window(10, 10);
   std::vector<std::string> seen;
