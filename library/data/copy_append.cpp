@@ -77,16 +77,6 @@ bool supports(const Value& types, char letter) {
   return !types.is_str() || (letter != ' ' && types.as_str().find(letter) != std::string::npos);
 }
 
-Value raise_own(int gen_code, std::string_view operation, std::string description, Value args = {}) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.operation = std::string(operation);
-  e.description = std::move(description);
-  e.args = std::move(args);
-  e.can_default = true;
-  return raise(e);
-}
-
 // What a command changed and must put back however it ends: the default engine,
 // the engine items of aInfo, an area it opened, and the area to select at the end.
 struct Undo {
@@ -114,8 +104,8 @@ void apply_pairs(Undo& u, const Value& info, std::string_view operation) {
   for (const Value& item : items) {
     ArrayData* pair = item.deref().as_array();
     if (!pair || pair->items.size() < 2) {
-      raise_own(gen::arg_value, operation, "an engine information pair {nInfo, xValue} is expected",
-                Value::array({item}));
+      raise(err::engine_pair_expected,
+            {.operation = std::string(operation), .args = Value::array({item}), .can_default = true});
       continue;
     }
     const Rc<ArrayData> keep(pair);
@@ -339,7 +329,7 @@ void db_export(const CopyArgs& in) {
   const std::string dbe = in.dbe.is_str() ? in.dbe.as_str() : call("DBESETDEFAULT").as_str();
   const Value info = in.last.is_array() ? in.last : Value::array();
   if (!used_now()) {
-    raise_own(gen::no_table, "DBEXPORT", "no table in use");
+    raise(err::no_table, {.operation = "DBEXPORT", .can_default = true});
     return;
   }
   const std::vector<Value> structure = rows_of(call("DBSTRUCT"));
@@ -355,7 +345,7 @@ void db_export(const CopyArgs& in) {
       const Value name = n.deref();
       const int64_t p = name.is_str() ? call("FIELDPOS", name).as_int() : 0;
       if (p < 1 || p > static_cast<int64_t>(structure.size())) {
-        raise_own(gen::arg_value, "DBEXPORT", "not a field of the current work area", Value::array({name}));
+        raise(err::not_a_field, {.operation = "DBEXPORT", .args = Value::array({name}), .can_default = true});
         return;
       }
       job->field_pos.push_back(p);
@@ -426,7 +416,7 @@ void db_import(const CopyArgs& in, bool from_command) {
   const Value info = in.last.is_array() ? in.last : Value::array();
   std::vector<Value> names = rows_of(in.names);  // a copy: the caller's array stays as it is
   if (!used_now()) {
-    raise_own(gen::no_table, "DBIMPORT", "no table in use");
+    raise(err::no_table, {.operation = "DBIMPORT", .can_default = true});
     return;
   }
   auto job = std::make_shared<ImportJob>();
@@ -458,7 +448,7 @@ void db_import(const CopyArgs& in, bool from_command) {
     job->source_area = select_now();
     u.opened_area = job->source_area;
     if (same_file(job->source_area, job->target_area)) {
-      raise_own(gen::open, "DBIMPORT", "a table cannot be appended from its own file", Value::array({in.file}));
+      raise(err::append_from_own_file, {.operation = "DBIMPORT", .args = Value::array({in.file}), .can_default = true});
       return;
     }
     const std::vector<Value> source = rows_of(call("DBSTRUCT"));

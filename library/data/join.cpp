@@ -51,16 +51,6 @@ std::string without_blanks(const std::string& s) {
   return out;
 }
 
-Value raise_join(int gen_code, std::string description, Value args) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.operation = "DBJOIN";
-  e.description = std::move(description);
-  e.args = std::move(args);
-  e.can_default = true;
-  return raise(e);
-}
-
 struct Chosen {
   std::vector<Value> structure;     // aNewStruct
   std::vector<std::string> source;  // alias->name reading each new field
@@ -94,7 +84,7 @@ Chosen listed_fields(const std::vector<Value>& names, const std::vector<Value>& 
   for (const Value& entry : names) {
     const Value listed = entry.deref();
     if (listed.letter() != g_state.kind_char) {
-      raise_join(gen::arg_type, "a field name must be a character value", Value::array({listed}));
+      raise(err::join_name_not_character, {.operation = "DBJOIN", .args = Value::array({listed}), .can_default = true});
       out.refused = true;
       return out;
     }
@@ -177,7 +167,7 @@ Value fn_db_join(Call& c) {
   // Both areas are checked before anything is created.
   const int first = select_now();
   if (!call("USED").as_log()) {
-    raise_join(gen::no_table, "no table in use", Value::array());
+    raise(err::no_table, {.operation = "DBJOIN", .args = Value::array(), .can_default = true});
     return Value();
   }
   if (alias.letter() != g_state.kind_char) {
@@ -201,7 +191,7 @@ Value fn_db_join(Call& c) {
                                        : listed_fields(listed, first_rows, second_rows, first_alias, alias.as_str());
   if (chosen.refused) return Value();
   if (chosen.structure.empty()) {
-    raise_join(gen::arg_value, "the join takes no field", Value::array({names}));
+    raise(err::join_no_field, {.operation = "DBJOIN", .args = Value::array({names}), .can_default = true});
     return Value();
   }
 

@@ -25,15 +25,8 @@ Value ext_structure() {
                        field_row(g_state.dec_field, g_state.num_type, g_state.dec_len)});
 }
 
-Value raise_from(int gen_code, std::string description, const Value& ext_file) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.operation = "DBCREATEFROM";
-  e.description = std::move(description);
-  e.filename = ext_file.as_str();
-  e.args = Value::array({ext_file});
-  e.can_default = true;
-  return raise(e);
+ErrorSite from_site(const Value& ext_file) {
+  return {.operation = "DBCREATEFROM", .args = Value::array({ext_file}), .filename = ext_file.as_str(), .can_default = true};
 }
 
 // The rows {name, type, len, dec} of the live records of the structure table in
@@ -46,7 +39,7 @@ bool read_structure(const Value& ext_file, std::vector<Value>* rows) {
   for (size_t i = 0; i < names.size(); ++i) {
     pos[i] = call("FIELDPOS", *names[i]).as_int();
     if (pos[i] < 1) {
-      raise_from(gen::arg_value, "not a structure-extended table: no field " + *names[i], ext_file);
+      raise({err::not_structure_table, *names[i]}, from_site(ext_file));
       return false;
     }
   }
@@ -105,7 +98,8 @@ Value fn_db_create_from(Call& c) {
   // DbCreate refuses an empty structure as well; this error names the
   // structure table that describes nothing.
   if (rows.empty()) {
-    raise_from(gen::arg_value, "the structure-extended table holds no live record", ext_file);
+    raise(err::structure_table_empty, from_site(ext_file));
+
     return Value();
   }
   if (!call("DBCREATE", file, Value::array(std::move(rows)), dbe).as_log()) return Value();

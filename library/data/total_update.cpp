@@ -35,16 +35,11 @@ class InArea {
   int previous_;
 };
 
-Value raise_own(int gen_code, std::string_view operation, const Call& c, std::string description = {}) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.operation = std::string(operation);
-  e.description = std::move(description);
+// The command's arguments as the error's args; the command goes on when the block returns.
+ErrorSite command_site(std::string_view operation, const Call& c) {
   std::vector<Value> args;
   for (const Value& v : c.args()) args.push_back(v.deref());
-  e.args = Value::array(std::move(args));
-  e.can_default = true;
-  return raise(e);
+  return {.operation = std::string(operation), .args = Value::array(std::move(args)), .can_default = true};
 }
 
 bool nil_or(const Value& v, Type t) { return v.is_nil() || v.type() == t; }
@@ -131,7 +126,7 @@ Value fn_db_total(Call& c) {
     if (!index.is_block()) return Value();
   }
   if (!used_now()) {
-    raise_own(gen::no_table, "DBTOTAL", c, "no table in use");
+    raise(err::no_table, command_site("DBTOTAL", c));
     return Value();
   }
   // Everything that would fail later is refused before the new table exists.
@@ -152,14 +147,13 @@ Value fn_db_total(Call& c) {
     const Value name = n.deref();
     const int64_t p = name.is_str() ? call("FIELDPOS", name).as_int() : 0;
     if (p < 1 || !rows || p > static_cast<int64_t>(rows->items.size())) {
-      raise_own(gen::arg_value, "DBTOTAL", c,
-                "not a field of the current work area: " + (name.is_str() ? name.as_str() : std::string("?")));
+      raise({err::not_a_field_named, name.is_str() ? name.as_str() : std::string("?")}, command_site("DBTOTAL", c));
       return Value();
     }
     const ArrayData* row = rows->items[static_cast<size_t>(p) - 1].as_array();
     const std::string type = row && row->items.size() > 1 ? row->items[1].as_str() : std::string();
     if (type.size() != 1 || type[0] != g_state.numeric) {
-      raise_own(gen::data_type, "DBTOTAL", c, "field " + upper(name.as_str()) + " is not numeric and cannot be summed");
+      raise({err::field_not_summable, upper(name.as_str())}, command_site("DBTOTAL", c));
       return Value();
     }
     job->sum_pos.push_back(p);
@@ -208,7 +202,8 @@ Value fn_db_update(Call& c) {
   }
   const bool seek_every_key = random.is_log() && random.as_log();
   if (!used_now()) {
-    raise_own(gen::no_table, "DBUPDATE", c, "no table in use");
+    raise(err::no_table, command_site("DBUPDATE", c));
+
     return Value();
   }
   UpdateJob j;

@@ -79,7 +79,7 @@ Value update_visual_style(const Value& part, const Value& top) {
     const ArrayData* s = size.as_array();
     if (!p || !s || p->items.size() < 2 || s->items.size() < 2) {
       const Value bad[] = {pos, size};
-      raise_arg("UPDATEVISUALSTYLE", bad, gen::bound);
+      raise_arg("UPDATEVISUALSTYLE", bad, err::bound);
       return Value();
     }
     const Value rect = Value::array({p->items[0], p->items[1], binary_op(Op::Add, p->items[0], s->items[0]),

@@ -33,11 +33,8 @@ inline constexpr int not_handled = 4;
 Value element(const Value& option, size_t i) {
   ArrayData* a = option.as_array();
   if (a && i >= 1 && i <= a->items.size()) return a->items[i - 1];
-  ErrorSpec e;
-  e.gen_code = gen::bound;
-  e.operation = "DBEDIT";
-  e.args = Value::array({option, Value::integer(static_cast<int64_t>(i))});
-  raise(e);
+  raise(err::bound, {.operation = "DBEDIT", .args = Value::array({option, Value::integer(static_cast<int64_t>(i))})});
+
   return Value();
 }
 

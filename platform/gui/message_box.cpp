@@ -45,14 +45,11 @@ const char* set_name(int set) {
 }
 
 void refuse_answer(const DialogBox& box, int a) {
-  ErrorSpec e;
-  e.gen_code = gen::arg_value;
-  e.operation = box.routine;
-  e.description = "the scripted answer " + std::to_string(a) + " is no button of the box (" +
-                  set_name(box.buttons) + ")";
-  e.args = Value::array({Value::integer(a), Value::integer(box.buttons)});
-  e.can_default = true;
-  raise(e);
+  raise({err::box_answer_no_button, a, set_name(box.buttons)},
+        {.operation = box.routine,
+         .args = Value::array({Value::integer(a), Value::integer(box.buttons)}),
+         .can_default = true});
+
 }
 
 bool optional_str(const Value& v) { return v.is_nil() || v.is_str(); }
@@ -67,7 +64,7 @@ Value fn_confirmbox(Call& c) {
   }
   const int64_t n = set.as_int();
   if (n < buttons::ok || n > buttons::retry_cancel) {
-    raise_args_of("CONFIRMBOX", c, gen::arg_value);
+    raise_args_of("CONFIRMBOX", c, err::arg_value);
     return Value::integer(answer::none);
   }
   return Value::integer(confirm_box(owner, text.as_str(), title.as_str(), static_cast<int>(n),

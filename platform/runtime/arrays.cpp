@@ -14,7 +14,7 @@ namespace {
 // runtime error, so a hostile size never allocates gigabytes.
 constexpr int64_t kMaxElements = int64_t{1} << 24;
 
-Value raise_limit(std::string_view op, const Call& c) { return raise_args_of(op, c, gen::limit); }
+Value raise_limit(std::string_view op, const Call& c) { return raise_args_of(op, c, err::limit); }
 
 // An optional whole-number argument: NIL (or missing) gives `def`; anything
 // other than a number is a type error (false).
@@ -63,13 +63,13 @@ Value make_nested(std::span<const int64_t> dims) {
 }
 
 Value fn_array(Call& c) {
-  if (c.count() == 0) return raise_args_of("ARRAY", c, gen::arg_count);
+  if (c.count() == 0) return raise_args_of("ARRAY", c, err::arg_count);
   std::vector<int64_t> dims;
   for (int i = 1; i <= c.count(); ++i) {
     Value v = c.arg(i);
     if (!v.is_num()) return raise_args_of("ARRAY", c);
     double d = v.as_num();
-    if (std::isnan(d) || d < 0) return raise_args_of("ARRAY", c, gen::arg_value);
+    if (std::isnan(d) || d < 0) return raise_args_of("ARRAY", c, err::arg_value);
     if (d > static_cast<double>(kMaxElements)) return raise_limit("ARRAY", c);
     dims.push_back(v.as_int());
   }
@@ -103,7 +103,7 @@ Value fn_asize(Call& c) {
   Value n = c.arg(2);
   if (!a || !n.is_num()) return raise_args_of("ASIZE", c);
   double d = n.as_num();
-  if (std::isnan(d) || d < 0) return raise_args_of("ASIZE", c, gen::arg_value);
+  if (std::isnan(d) || d < 0) return raise_args_of("ASIZE", c, err::arg_value);
   if (d > static_cast<double>(kMaxElements)) return raise_limit("ASIZE", c);
   a->items.resize(static_cast<size_t>(n.as_int()));
   return arr;
@@ -154,7 +154,7 @@ Value fn_aremove(Call& c) {
   if (!a || !c.arg(2).is_num() || !opt_int(c, 2, 0, n) || !opt_int(c, 3, 1, count))
     return raise_args_of("AREMOVE", c);
   auto& v = a->items;
-  if (n < 1 || static_cast<uint64_t>(n) > v.size()) return raise_args_of("AREMOVE", c, gen::bound);
+  if (n < 1 || static_cast<uint64_t>(n) > v.size()) return raise_args_of("AREMOVE", c, err::bound);
   if (count <= 0) return arr;
   size_t from = static_cast<size_t>(n - 1);
   size_t k = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), v.size() - from));

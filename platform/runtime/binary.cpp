@@ -71,7 +71,7 @@ Value fn_bin2w(Call& c) {
 enum class BitOp { And, Or, Xor };
 
 Value bitwise(Call& c, BitOp op, std::string_view name) {
-  if (c.count() == 0) return raise_args_of(name, c, gen::arg_count);
+  if (c.count() == 0) return raise_args_of(name, c, err::arg_count);
   uint32_t r = 0;
   for (int i = 1; i <= c.count(); ++i) {
     Value v = c.arg(i);
@@ -169,7 +169,7 @@ Value fn_uuidtochar(Call& c) {
   Value v = c.arg(1);
   if (!v.is_str()) return raise_args_of("UUIDTOCHAR", c);
   const std::string& s = v.as_str();
-  if (s.size() != 16) return raise_args_of("UUIDTOCHAR", c, gen::arg_value);
+  if (s.size() != 16) return raise_args_of("UUIDTOCHAR", c, err::arg_value);
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(36);
@@ -196,13 +196,13 @@ Value fn_uuidfromchar(Call& c) {
   std::string_view t = v.as_str();
   if (t.size() == 38 && t.front() == '{' && t.back() == '}') t = t.substr(1, 36);
   if (t.size() != 36 || t[8] != '-' || t[13] != '-' || t[18] != '-' || t[23] != '-')
-    return raise_args_of("UUIDFROMCHAR", c, gen::arg_value);
+    return raise_args_of("UUIDFROMCHAR", c, err::arg_value);
   std::string out(16, '\0');
   size_t pos = 0;
   for (int i = 0; i < 16; ++i) {
     if (pos == 8 || pos == 13 || pos == 18 || pos == 23) ++pos;
     int hi = hex_digit(t[pos]), lo = hex_digit(t[pos + 1]);
-    if (hi < 0 || lo < 0) return raise_args_of("UUIDFROMCHAR", c, gen::arg_value);
+    if (hi < 0 || lo < 0) return raise_args_of("UUIDFROMCHAR", c, err::arg_value);
     out[static_cast<size_t>(kTextOrder[i])] = static_cast<char>(hi * 16 + lo);
     pos += 2;
   }

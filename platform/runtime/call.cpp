@@ -102,7 +102,7 @@ Value eval(const Value& block, std::span<const Value> args) {
   BlockData* b = keep.get();
   if (!b) {
     const Value a[] = {block.deref()};
-    return raise_arg("EVAL", a, gen::arg_type);
+    return raise_arg("EVAL", a);
   }
   Call c(args, nullptr, b->captured);
   return enter_routine(thread_state(), {.name = b->frame_name, .scope = b->scope}, c,
@@ -189,11 +189,7 @@ std::vector<const FunctionEntry*> function_list() {
 
 Value call_entry(const FunctionEntry& f, std::span<const Value> args) {
   if (!f.active || !f.fn) {
-    ErrorSpec e;
-    e.gen_code = gen::no_function;
-    e.operation = f.name;
-    e.can_substitute = true;
-    return raise(e);
+    return raise(err::no_function, {.operation = f.name, .can_substitute = true});
   }
   Call c(args);
   return enter_routine(thread_state(), {.name = f.name, .pushes_frame = f.pushes_frame}, c, f.fn);
@@ -216,12 +212,9 @@ bool LateFunction::is(Native fn) const {
 
 Value call_function(std::string_view name, std::span<const Value> args) {
   if (const FunctionEntry* f = find_function(name)) return call_entry(*f, args);
-  ErrorSpec e;
-  e.gen_code = gen::no_function;
-  e.operation = upper(name);
-  e.args = Value::array(std::vector<Value>(args.begin(), args.end()));
-  e.can_substitute = true;
-  return raise(e);
+  return raise(err::no_function, {.operation = upper(name),
+                                  .args = Value::array(std::vector<Value>(args.begin(), args.end())),
+                                  .can_substitute = true});
 }
 
 }  // namespace cvn

@@ -1,4 +1,4 @@
-// The Error class, the one table of error texts and the one raise path.
+// The Error class and the one raise path.
 #include "platform/runtime/errors.h"
 
 #include <atomic>
@@ -12,87 +12,6 @@
 namespace cvn {
 
 namespace {
-
-struct GenText {
-  int code;
-  const char* text;
-};
-
-const GenText kGenTexts[] = {
-    {gen::arg_value, "Parameter has an invalid value"},
-    {gen::arg_type, "Parameter has a wrong data type"},
-    {gen::arg_count, "Incorrect number of parameters"},
-    {gen::bound, "Array index out of bounds"},
-    {gen::str_overflow, "String too long"},
-    {gen::num_overflow, "Numeric overflow"},
-    {gen::zero_div, "Division by zero"},
-    {gen::num_error, "Numeric error"},
-    {gen::syntax, "Syntax error in macro expression"},
-    {gen::complexity, "Expression too complex"},
-    {gen::memory, "Not enough memory"},
-    {gen::no_function, "Undefined function"},
-    {gen::no_method, "Message not understood"},
-    {gen::no_var, "Undefined variable"},
-    {gen::no_alias, "Alias does not exist"},
-    {gen::no_member, "Object has no such member"},
-    {gen::member_access, "Member variable cannot be accessed"},
-    {gen::not_exported, "Scope violation: not exported"},
-    {gen::idsc, "Invalid data structure component"},
-    {gen::create, "File cannot be created"},
-    {gen::open, "File cannot be opened"},
-    {gen::close, "File cannot be closed"},
-    {gen::read, "Read error"},
-    {gen::write, "Write error"},
-    {gen::print, "Print error"},
-    {gen::corruption, "File is corrupt"},
-    {gen::unsupported, "Operation not supported"},
-    {gen::lock, "Lock failed"},
-    {gen::data_type, "Data type of field does not match"},
-    {gen::data_width, "Data width of field too small"},
-    {gen::no_table, "No table in use"},
-    {gen::no_order, "No controlling order"},
-    {gen::readonly, "Table is read-only"},
-    {gen::limit, "Limit exceeded"},
-    {gen::duplicate_key, "Duplicate key"},
-    {gen::object_state, "Object is in a wrong state"},
-    {gen::no_input, "No input can come"},
-};
-
-struct DosText {
-  int code;
-  const char* text;
-};
-
-const DosText kDosTexts[] = {
-    {0, "No error"},
-    {1, "Invalid function"},
-    {2, "File not found"},
-    {3, "Path not found"},
-    {4, "Too many open files"},
-    {5, "Access denied"},
-    {6, "Invalid handle"},
-    {8, "Not enough memory"},
-    {12, "Invalid access"},
-    {15, "Invalid drive"},
-    {16, "Directory cannot be removed"},
-    {17, "Not the same device"},
-    {18, "No more files"},
-    {19, "Disk write-protected"},
-    {21, "Drive not ready"},
-    {25, "Seek error"},
-    {29, "Write fault"},
-    {30, "Read fault"},
-    {32, "Sharing violation"},
-    {33, "Lock violation"},
-    {39, "Disk full"},
-    {80, "File exists"},
-    {87, "Invalid parameter"},
-    {112, "Disk full"},
-    {123, "Invalid file name"},
-    {145, "Directory not empty"},
-    {183, "File already exists"},
-    {206, "File name too long"},
-};
 
 std::atomic<int> g_error_level{0};
 std::atomic<int> g_dos_error{0};
@@ -142,18 +61,6 @@ Value unhandled_block(Call& c) { throw UnhandledError{c.arg(1)}; }
 
 }  // namespace
 
-std::string_view gen_text(int gen_code) {
-  for (const GenText& g : kGenTexts)
-    if (g.code == gen_code) return g.text;
-  return "";
-}
-
-std::string dos_error_text(int os_code) {
-  for (const DosText& d : kDosTexts)
-    if (d.code == os_code) return d.text;
-  return "Operating system error " + std::to_string(os_code);
-}
-
 int dos_code_from_errno(int err) {
   switch (err) {
     case 0: return 0;
@@ -179,24 +86,25 @@ int dos_code_from_errno(int err) {
 
 Value error_class() { return class_function("Error", define_error_class); }
 
-Value new_error(const ErrorSpec& what) {
+Value new_error(const ErrorText& what, const ErrorSite& site) {
   // Built without sends, so that it works at any call depth.
+  const ErrorEntry& entry = what.entry();
   Value e = instantiate(error_class());
   slot(e, msg::thread) = Value::integer(thread_state().thread_id);
   slot(e, msg::tries) = Value::integer(0);
-  slot(e, msg::genCode) = Value::integer(what.gen_code);
-  slot(e, msg::subCode) = Value::integer(what.sub_code);
-  slot(e, msg::subSystem) = Value::str(what.subsystem);
-  slot(e, msg::operation) = Value::str(what.operation);
-  slot(e, msg::description) = Value::str(what.description.empty() ? std::string(gen_text(what.gen_code)) : what.description);
-  slot(e, msg::filename) = Value::str(what.filename);
-  slot(e, msg::args) = what.args;
-  slot(e, msg::osCode) = Value::integer(what.os_code);
-  slot(e, msg::severity) = Value::integer(what.severity);
-  slot(e, msg::canDefault) = Value::logical(what.can_default);
-  slot(e, msg::canRetry) = Value::logical(what.can_retry);
-  slot(e, msg::canSubstitute) = Value::logical(what.can_substitute);
-  slot(e, msg::cargo) = what.cargo;
+  slot(e, msg::genCode) = Value::integer(entry.gen_code);
+  slot(e, msg::subCode) = Value::integer(site.sub_code);
+  slot(e, msg::subSystem) = Value::str(site.subsystem.empty() ? std::string(entry.subsystem) : site.subsystem);
+  slot(e, msg::operation) = Value::str(site.operation);
+  slot(e, msg::description) = Value::str(what.text());
+  slot(e, msg::filename) = Value::str(site.filename);
+  slot(e, msg::args) = site.args;
+  slot(e, msg::osCode) = Value::integer(site.os_code);
+  slot(e, msg::severity) = Value::integer(site.severity);
+  slot(e, msg::canDefault) = Value::logical(site.can_default);
+  slot(e, msg::canRetry) = Value::logical(site.can_retry);
+  slot(e, msg::canSubstitute) = Value::logical(site.can_substitute);
+  slot(e, msg::cargo) = site.cargo;
   return e;
 }
 
@@ -222,22 +130,20 @@ Value raise_error(const Value& error_object) {
   return eval(error_block(), std::span<const Value>(&error_object, 1));
 }
 
-Value raise(const ErrorSpec& what) { return raise_error(new_error(what)); }
+Value raise(const ErrorText& what, const ErrorSite& site) { return raise_error(new_error(what, site)); }
 
-Value raise_arg(std::string_view operation, std::span<const Value> args, int gen_code, int sub_code) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.sub_code = sub_code;
-  e.operation = std::string(operation);
+Value raise_arg(std::string_view operation, std::span<const Value> args, ErrorKind kind, int sub_code) {
   std::vector<Value> a;
+  a.reserve(args.size());
   for (const Value& v : args) a.push_back(v.deref());
-  e.args = Value::array(std::move(a));
-  e.can_substitute = true;
-  return raise(e);
+  return raise(kind, {.operation = std::string(operation),
+                      .args = Value::array(std::move(a)),
+                      .sub_code = sub_code,
+                      .can_substitute = true});
 }
 
-Value raise_args_of(std::string_view operation, const Call& c, int gen_code) {
-  return raise_arg(operation, c.args(), gen_code);
+Value raise_args_of(std::string_view operation, const Call& c, ErrorKind kind) {
+  return raise_arg(operation, c.args(), kind);
 }
 
 Value default_error_block() {

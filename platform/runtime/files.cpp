@@ -223,13 +223,13 @@ std::string read_bytes(int fd, int64_t n) {
 }
 
 // The byte count argument of FRead/FReadStr: a number from 0 to kMaxTransfer.
-// Answers 0 when good, else the general error code to raise.
-int count_arg(const Value& v, int64_t& n) {
-  if (!v.is_num() || std::isnan(v.as_num())) return gen::arg_type;
+// Answers nullptr when good, else the error to raise.
+const ErrorKind* count_arg(const Value& v, int64_t& n) {
+  if (!v.is_num() || std::isnan(v.as_num())) return &err::arg_type;
   n = v.as_int();
-  if (n < 0) return gen::arg_value;
-  if (n > kMaxTransfer) return gen::limit;
-  return 0;
+  if (n < 0) return &err::arg_value;
+  if (n > kMaxTransfer) return &err::limit;
+  return nullptr;
 }
 
 // FRead(nHandle, @cBuffer, nBytes): the bytes read replace the start of the
@@ -240,7 +240,7 @@ Value fn_fread(Call& c) {
   int64_t n = 0;
   Value buffer = c.arg(2);
   if (!buffer.is_str() || !handle_arg(c, f)) return raise_args_of("FREAD", c);
-  if (int bad = count_arg(c.arg(3), n)) return raise_args_of("FREAD", c, bad);
+  if (const ErrorKind* bad = count_arg(c.arg(3), n)) return raise_args_of("FREAD", c, *bad);
   if (!f) return Value::integer(0);
   succeed();
   std::string data = read_bytes(f->fd, n);
@@ -259,7 +259,7 @@ Value fn_freadstr(Call& c) {
   std::shared_ptr<OpenFile> f;
   int64_t n = 0;
   if (!handle_arg(c, f)) return raise_args_of("FREADSTR", c);
-  if (int bad = count_arg(c.arg(2), n)) return raise_args_of("FREADSTR", c, bad);
+  if (const ErrorKind* bad = count_arg(c.arg(2), n)) return raise_args_of("FREADSTR", c, *bad);
   if (!f) return Value::str("");
   succeed();
   std::string data = read_bytes(f->fd, n);
@@ -275,7 +275,7 @@ Value fn_fwrite(Call& c) {
   const std::string& text = buffer.as_str();
   int64_t n = static_cast<int64_t>(text.size());
   if (!buffer.is_str() || !handle_arg(c, f) || !opt_int(c, 3, n, n)) return raise_args_of("FWRITE", c);
-  if (n < 0) return raise_args_of("FWRITE", c, gen::arg_value);
+  if (n < 0) return raise_args_of("FWRITE", c, err::arg_value);
   if (!f) return Value::integer(0);
   succeed();
   size_t want = std::min(static_cast<size_t>(n), text.size()), done = 0;
@@ -302,7 +302,7 @@ Value fn_fseek(Call& c) {
   int64_t offset = 0, origin = 0;
   if (!handle_arg(c, f) || !c.arg(2).is_num() || !opt_int(c, 2, 0, offset) || !opt_int(c, 3, 0, origin))
     return raise_args_of("FSEEK", c);
-  if (origin < 0 || origin > 2) return raise_args_of("FSEEK", c, gen::arg_value);
+  if (origin < 0 || origin > 2) return raise_args_of("FSEEK", c, err::arg_value);
   if (!f) return Value::integer(-1);
   static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
   off_t pos = ::lseek(f->fd, static_cast<off_t>(offset), whence[origin]);

@@ -132,15 +132,12 @@ namespace macro {
 CompiledOrError compile_for_macro(std::string_view text) { return compile_cached(text, false); }
 
 Value raise_compile_error(const CompiledOrError& r, std::string_view text) {
-  ErrorSpec e;
-  e.gen_code = r.gen_code ? r.gen_code : gen::syntax;
-  e.operation = "&";
   std::string shown(text.substr(0, 200));
   if (shown.size() < text.size()) shown += "...";
-  e.description = std::string(gen_text(e.gen_code)) + ": " + r.message + " in '" + shown + "'";
-  e.args = Value::array({Value::str(text)});
-  e.can_substitute = true;
-  return raise(e);
+  auto kind = r.gen_code == gen::complexity ? err::macro_too_complex
+              : r.gen_code == gen::memory   ? err::macro_no_memory
+                                            : err::macro_bad_syntax;
+  return raise({kind, r.message, shown}, {.operation = "&", .args = Value::array({Value::str(text)}), .can_substitute = true});
 }
 
 bool assign_creates_public() { return g_assign_public.load(std::memory_order_relaxed); }

@@ -33,22 +33,17 @@ int depth_of(const std::vector<NodePtr>& children, int base = 0) {
   return d + 1;
 }
 
-Value raise_gen(int gen_code, std::string operation, std::vector<Value> args, int sub_code = 0,
-                std::string description = {}) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.sub_code = sub_code;
-  e.operation = std::move(operation);
-  e.description = std::move(description);
-  e.args = Value::array(std::move(args));
-  e.can_substitute = true;
-  return raise(e);
+Value raise_gen(const ErrorText& what, std::string operation, std::vector<Value> args, int sub_code = 0) {
+  return raise(what, {.operation = std::move(operation),
+                      .args = Value::array(std::move(args)),
+                      .sub_code = sub_code,
+                      .can_substitute = true});
 }
 
-Value no_var(std::string_view name) { return raise_gen(gen::no_var, std::string(name), {Value::str(name)}); }
+Value no_var(std::string_view name) { return raise_gen(err::no_var, std::string(name), {Value::str(name)}); }
 
 Value no_alias(std::string_view alias, Value arg) {
-  return raise_gen(gen::no_alias, std::string(alias), {std::move(arg)});
+  return raise_gen(err::no_alias, std::string(alias), {std::move(arg)});
 }
 
 std::string block_name_here() {
@@ -68,13 +63,7 @@ struct DepthGuard {
   // False, with the error block's answer, when macros nest too deeply (&x where x is "&x").
   bool ok(const std::string& text, Value& answer) const {
     if (ts_.eval_depth <= kMaxEvalDepth) return true;
-    ErrorSpec e;
-    e.gen_code = gen::complexity;
-    e.operation = "&";
-    e.description = "macro recursion too deep";
-    e.args = Value::array({Value::str(text)});
-    e.can_substitute = true;
-    answer = raise(e);
+    answer = raise_gen(err::macro_recursion_too_deep, "&", {Value::str(text)});
     return false;
   }
   ThreadState& ts_;
@@ -512,20 +501,20 @@ struct UpdateNode final : Node {
 
 // ---- arrays ----
 
-Value index_error(int gen_code, const Value& a, const Value& i, bool assigning) {
-  int sub = gen_code == gen::bound ? 1132 : assigning ? 1069 : 1068;
-  return raise_gen(gen_code, "array access", {a, i}, sub);
+Value index_error(ErrorKind kind, const Value& a, const Value& i, bool assigning) {
+  int sub = kind.index == err::bound.index ? 1132 : assigning ? 1069 : 1068;
+  return raise_gen(kind, "array access", {a, i}, sub);
 }
 
 bool index_of(const Value& a, const Value& i, bool assigning, size_t& k, Value& answer) {
   ArrayData* d = a.as_array();
   if (!d || !i.is_num()) {
-    answer = index_error(gen::arg_type, a, i, assigning);
+    answer = index_error(err::arg_type, a, i, assigning);
     return false;
   }
   int64_t n = i.as_int();
   if (n < 1 || static_cast<uint64_t>(n) > d->items.size()) {
-    answer = index_error(gen::bound, a, i, assigning);
+    answer = index_error(err::bound, a, i, assigning);
     return false;
   }
   k = static_cast<size_t>(n - 1);
@@ -645,7 +634,7 @@ struct DynamicCallNode final : Node {
     Value n = name->eval(env);
     ArgBuf buf(args.size());
     eval_args(args, env, buf);
-    if (!n.is_str()) return raise_gen(gen::arg_type, "&", {n});
+    if (!n.is_str()) return raise_gen(err::arg_type, "&", {n});
     const std::string& s = n.as_str();
     size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
     std::string_view fn = b == std::string::npos ? std::string_view() : std::string_view(s).substr(b, e - b + 1);
@@ -731,7 +720,7 @@ struct MacroNode final : Node {
   bool compile(Env& env, std::shared_ptr<const Unit>& unit, Value& answer) const {
     Value t = text->eval(env);
     if (!t.is_str()) {
-      answer = raise_gen(gen::arg_type, "&", {t});
+      answer = raise_gen(err::arg_type, "&", {t});
       return false;
     }
     CompiledOrError r = compile_for_macro(t.as_str());
@@ -750,8 +739,7 @@ struct MacroNode final : Node {
   }
 
   Value not_target(const Unit& u) const {
-    return raise_gen(gen::syntax, "&", {Value::str(u.text)}, 0,
-                     std::string(gen_text(gen::syntax)) + ": '" + u.text.substr(0, 200) + "' is not a variable");
+    return raise_gen({err::macro_not_a_variable, u.text.substr(0, 200)}, "&", {Value::str(u.text)});
   }
 
   Value eval(Env& env) const override {
@@ -808,12 +796,7 @@ uintptr_t stack_limit_slow() {
 }
 
 bool stack_fail(Value& answer) {
-  ErrorSpec e;
-  e.gen_code = gen::complexity;
-  e.operation = "macro";
-  e.description = std::string(gen_text(gen::complexity)) + ": evaluation nested too deeply";
-  e.can_substitute = true;
-  answer = raise(e);
+  answer = raise(err::macro_nested_too_deeply, {.operation = "macro", .can_substitute = true});
   return false;
 }
 

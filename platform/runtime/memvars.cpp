@@ -51,11 +51,7 @@ Rc<Cell> declare_private(Symbol name) {
 
 Value memvar_get(Symbol name) {
   if (Rc<Cell> c = find_memvar(name)) return c->value;
-  ErrorSpec e;
-  e.gen_code = gen::no_var;
-  e.operation = std::string(symbol_name(name));
-  e.can_substitute = true;
-  return raise(e);
+  return raise(err::no_var, {.operation = std::string(symbol_name(name)), .can_substitute = true});
 }
 
 void memvar_set(Symbol name, Value v, bool public_if_new) {

@@ -39,15 +39,8 @@ Value raise_no_input(std::string_view routine) {
     std::lock_guard lock(r.mutex);
     if (r.routine.empty()) r.routine = upper(routine);
   }
-  ErrorSpec e;
-  e.gen_code = gen::no_input;
-  e.subsystem = "BASE";
-  e.operation = upper(routine);
-  e.description = std::string(gen_text(gen::no_input)) + ": " + upper(routine) +
-                  " waits, but nothing scripted is left and no terminal or display can answer";
-  e.severity = 3;
-  e.can_default = true;
-  return raise(e);
+  return raise({err::no_input_waits, upper(routine)},
+               {.operation = upper(routine), .severity = 3, .can_default = true});
 }
 
 }  // namespace cvn

@@ -103,7 +103,7 @@ Value fn_exp(Call& c) {
   Value n = c.arg(1);
   if (!n.is_num()) return raise_args_of("EXP", c);
   double r = std::exp(n.as_num());
-  if (std::isinf(r)) return raise_args_of("EXP", c, gen::num_overflow);
+  if (std::isinf(r)) return raise_args_of("EXP", c, err::num_overflow);
   return Value::number(r);
 }
 

@@ -61,19 +61,16 @@ bool reachable(Visibility v, const ClassInfo* owner) {
 
 // The error of a name that a send, read or write cannot reach: the operation is
 // the name, the arguments the receiver and what was passed.
-Value miss_error(const Value& receiver, Symbol name, std::span<const Value> args, int gen_code,
-                 const ClassInfo* owner = nullptr) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.operation = std::string(symbol_name(name));
-  if (owner) e.description = std::string(gen_text(gen_code)) + ": " + upper(owner->name) + ":" + upper(e.operation);
-  e.args = with_receiver(receiver, args);
-  e.can_substitute = true;
-  return raise(e);
+Value miss_error(const Value& receiver, Symbol name, std::span<const Value> args, ErrorKind kind) {
+  return raise(kind, {.operation = std::string(symbol_name(name)),
+                      .args = with_receiver(receiver, args),
+                      .can_substitute = true});
 }
 
 Value not_reachable(const Value& receiver, const ClassInfo& owner, Symbol name, std::span<const Value> args) {
-  return miss_error(receiver, name, args, gen::not_exported, &owner);
+  const std::string operation(symbol_name(name));
+  return raise({err::not_exported_member, upper(owner.name), upper(operation)},
+               {.operation = operation, .args = with_receiver(receiver, args), .can_substitute = true});
 }
 
 // Resolves a receiver to (self, class to search from, class level). The common
@@ -454,7 +451,7 @@ Value instantiate(const Value& class_object) {
 }
 
 Value not_understood(const Value& receiver, Symbol name, Reach how, std::span<const Value> args) {
-  return miss_error(receiver, name, args, how == Reach::send ? gen::no_method : gen::no_member);
+  return miss_error(receiver, name, args, how == Reach::send ? err::no_method : err::no_member);
 }
 
 namespace {
@@ -481,7 +478,7 @@ Value invoke_reachable(const MethodInfo& m, const Value& self, Symbol name, std:
 Value send(const Value& receiver, Symbol message, std::span<const Value> args) {
   Target t;
   resolve(receiver, t);
-  if (!t.obj) return miss_error(receiver.deref(), message, args, gen::no_method);
+  if (!t.obj) return miss_error(receiver.deref(), message, args, err::no_method);
   if (const MethodInfo* m = t.cls->find_method(message, t.class_level))
     return invoke_reachable(*m, t.self(), message, args);
   // An instance may be sent its class's class methods.
@@ -501,14 +498,14 @@ Value send_as(const Value& self, std::string_view ancestor, Symbol message, std:
   Target t;
   resolve(self, t);
   const ClassInfo* a = t.cls ? t.cls->ancestor(ancestor) : nullptr;
-  if (!a) return miss_error(self.deref(), message, args, gen::no_method);
+  if (!a) return miss_error(self.deref(), message, args, err::no_method);
   return send(Value::heap_value(Type::Object, new SuperData(t.self(), a)), message, args);
 }
 
 Value get(const Value& object, Symbol member) {
   Target t;
   resolve(object, t);
-  if (!t.obj) return miss_error(object.deref(), member, {}, gen::no_method);
+  if (!t.obj) return miss_error(object.deref(), member, {}, err::no_method);
   MemberRef r = find_member_ref(t, member);
   if (r.member) {
     if (r.member->access && !inside_accessor(r.holder, member)) {
@@ -533,7 +530,7 @@ void put(const Value& object, Symbol member, Value v) {
   resolve(object, t);
   Value written[] = {std::move(v)};
   if (!t.obj) {
-    miss_error(object.deref(), member, written, gen::no_method);
+    miss_error(object.deref(), member, written, err::no_method);
     return;
   }
   MemberRef r = find_member_ref(t, member);
@@ -559,7 +556,7 @@ Value& slot(const Value& object, Symbol member) {
   resolve(object, t);
   MemberRef r = find_member_ref(t, member);
   if (!r.member) {
-    miss_error(object.deref(), member, {}, gen::no_member);
+    miss_error(object.deref(), member, {}, err::no_member);
     return scratch();
   }
   return r.holder->slots[r.member->slot];

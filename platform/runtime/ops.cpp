@@ -36,17 +36,14 @@ int sub_code(Op op) {
 
 Value mismatch(Op op, const Value& a, const Value& b, bool binary = true) {
   Value args[] = {a, b};
-  return raise_arg(op_symbol(op), std::span<const Value>(args, binary ? 2 : 1), gen::arg_type, sub_code(op));
+  return raise_arg(op_symbol(op), std::span<const Value>(args, binary ? 2 : 1), err::arg_type, sub_code(op));
 }
 
 Value zero_divide(Op op, const Value& a, const Value& b) {
-  ErrorSpec e;
-  e.gen_code = gen::zero_div;
-  e.sub_code = sub_code(op);
-  e.operation = std::string(op_symbol(op));
-  e.args = Value::array({a, b});
-  e.can_substitute = true;
-  return raise(e);
+  return raise(err::zero_div, {.operation = std::string(op_symbol(op)),
+                               .args = Value::array({a, b}),
+                               .sub_code = sub_code(op),
+                               .can_substitute = true});
 }
 
 int max_dec(const Value& a, const Value& b) {
@@ -214,13 +211,8 @@ Value binary_op(Op op, const Value& a_in, const Value& b_in) {
       if (a.is_num() && b.is_num()) {
         double r = std::pow(a.as_num(), b.as_num());
         if (!std::isfinite(r)) {
-          ErrorSpec e;
-          e.gen_code = gen::num_overflow;
-          e.sub_code = sub_code(op);
-          e.operation = "**";
-          e.args = Value::array({a, b});
-          e.can_substitute = true;
-          return raise(e);
+          return raise(err::num_overflow,
+                       {.operation = "**", .args = Value::array({a, b}), .sub_code = sub_code(op), .can_substitute = true});
         }
         return float_result(r, setting_int(set_id::decimals));
       }
@@ -276,7 +268,7 @@ bool condition(const Value& v_in, std::string_view operation) {
   Value v = v_in.deref();
   if (v.is_log()) return v.as_log();
   const Value args[] = {v};
-  Value r = raise_arg(operation, args, gen::arg_type);
+  Value r = raise_arg(operation, args);
   return r.as_log();
 }
 

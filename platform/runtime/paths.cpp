@@ -126,14 +126,8 @@ Value raise_invalid_file_name(std::string_view operation, std::string_view name)
     if (ch == '\0') shown += "\\0";
     else shown += ch;
   }
-  ErrorSpec e;
-  e.gen_code = gen::arg_value;
-  e.os_code = kInvalidName;
-  e.operation = upper(operation);
-  e.description = "invalid file name: it holds a zero byte";
-  e.filename = shown;
-  e.can_default = true;
-  return raise(e);
+  return raise(err::file_name_zero_byte,
+               {.operation = upper(operation), .filename = shown, .os_code = kInvalidName, .can_default = true});
 }
 
 std::string resolve_path(std::string_view name_in, std::string_view default_ext, bool for_create) {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int64_t kMax = static_cast<int64_t>(kMaxStringSize);
 
-Value overflow(std::string_view op, const Call& c) { return raise_args_of(op, c, gen::str_overflow); }
+Value overflow(std::string_view op, const Call& c) { return raise_args_of(op, c, err::str_overflow); }
 
 // A whole-number argument: NIL (or missing) gives `def`, a number is truncated
 // (NaN reads as 0), anything else is a type error (false).

@@ -21,11 +21,7 @@ ThreadState& thread_state() {
 }
 
 Value too_deep(std::string_view routine) {
-  ErrorSpec e;
-  e.gen_code = gen::complexity;
-  e.operation = std::string(routine);
-  e.description = "recursion too deep";
-  return raise(e);
+  return raise(err::recursion_too_deep, {.operation = std::string(routine)});
 }
 
 }  // namespace cvn

@@ -197,11 +197,7 @@ Value evaluate(const Value& self, const Value& work, std::span<const Value> args
 
 Value internal_failure() {
   try {
-    ErrorSpec e;
-    e.gen_code = gen::unsupported;
-    e.operation = "THREAD";
-    e.description = "Internal failure in a thread";
-    return new_error(e);
+    return new_error(err::thread_internal_failure, {.operation = "THREAD"});
   } catch (...) {
     return Value();
   }
@@ -311,7 +307,7 @@ bool hundredths_arg(const Call& c, std::string_view operation, int64_t none, int
     return true;
   }
   if (!v.is_num() || v.as_num() < 0) {
-    raise_args_of(operation, c, v.is_num() ? gen::arg_value : gen::arg_type);
+    raise_args_of(operation, c, v.is_num() ? err::arg_value : err::arg_type);
     return false;
   }
   double n = v.as_num();
@@ -358,15 +354,11 @@ Value m_start(Call& c) {
     return Value::logical(false);
   }
   if (work.is_str() && !is_function(work.as_str())) {
-    ErrorSpec e;
-    e.gen_code = gen::no_function;
-    e.operation = upper(work.as_str());
-    e.args = Value::array({work});
-    raise(e);
+    raise(err::no_function, {.operation = upper(work.as_str()), .args = Value::array({work})});
     return Value::logical(false);
   }
   if (work.is_nil() && !is_method(self, msg::execute)) {
-    raise_args_of("START", c, gen::arg_value);
+    raise_args_of("START", c, err::arg_value);
     return Value::logical(false);
   }
   // Arguments go by value: the other thread must not write into our variables.
@@ -393,17 +385,13 @@ Value m_start(Call& c) {
     return Value::logical(true);
   }
 
-  auto give_up = [&](std::string_view why) {
+  auto give_up = [&](ErrorKind why) {
     end_work(*core);
-    ErrorSpec e;
-    e.gen_code = gen::unsupported;
-    e.operation = "START";
-    e.description = std::string(why);
-    raise(e);
+    raise(why, {.operation = "START"});
     return Value::logical(false);
   };
   Workers& w = workers();
-  if (w.exiting) return give_up("The program is ending");
+  if (w.exiting) return give_up(err::thread_program_ending);
   reap_workers();
   register_exit_hook();
   Worker& me = w.all.emplace_back();
@@ -412,7 +400,7 @@ Value m_start(Call& c) {
     me.os = std::thread(worker_main, &me, core, self);
   } catch (const std::system_error&) {
     w.all.pop_back();
-    return give_up("A thread cannot be created");
+    return give_up(err::thread_cannot_start);
   }
   // threadId is known when start() answers.
   while (!core->launched) wait_for_change(std::nullopt);

@@ -201,7 +201,7 @@ Value fn_alert(Call& c) {
   }
   double seconds = delay.is_nil() ? 0 : delay.as_num();
   if (!std::isfinite(seconds) || seconds < 0) {
-    raise_args_of("ALERT", c, gen::arg_value);
+    raise_args_of("ALERT", c, err::arg_value);
     return Value::integer(0);
   }
   std::vector<std::string> choices;

@@ -137,16 +137,8 @@ std::optional<FileFailure> reopen(FileChannel& f, std::string_view name, bool ad
   return std::nullopt;
 }
 
-void raise_file_error(int gen_code, const FileFailure& f, std::string_view operation) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.subsystem = "BASE";
-  e.operation = std::string(operation);
-  e.description = std::string(gen_text(gen_code));
-  e.filename = f.path;
-  e.os_code = f.os_code;
-  e.can_default = true;
-  raise(e);
+void raise_file_error(ErrorKind kind, const FileFailure& f, std::string_view operation) {
+  raise(kind, {.operation = std::string(operation), .filename = f.path, .os_code = f.os_code, .can_default = true});
 }
 
 // The observer of settings 19 and 24.
@@ -159,7 +151,7 @@ void file_setting_changed(int n, bool additive) {
     const bool printer = n != set_id::alt_file;
     failed = reopen(printer ? c.prn : c.alt, setting_str(n), additive, printer, &flushed);
   }
-  if (flushed) raise_file_error(gen::write, *flushed, "QOUT");
+  if (flushed) raise_file_error(err::write, *flushed, "QOUT");
   if (!failed) return;
   {
     struct Reverting {
@@ -168,7 +160,7 @@ void file_setting_changed(int n, bool additive) {
     } reverting;
     set_setting(n, Value::str(""));  // the setting names the open file: none
   }
-  raise_file_error(gen::open, *failed, "SET");
+  raise_file_error(err::open, *failed, "SET");
 }
 
 // Under the lock; answers the failure to raise once the lock is released.
@@ -202,7 +194,7 @@ std::optional<FileFailure> printer_locked(Channels& c, std::string_view bytes) {
 }
 
 void raise_write_error(const std::optional<FileFailure>& f, std::string_view operation) {
-  if (f) raise_file_error(gen::write, *f, operation);
+  if (f) raise_file_error(err::write, *f, operation);
 }
 
 void record(Sound s) {
@@ -233,7 +225,7 @@ Value fn_tone(Call& c) {
   if (!c.arg(1).is_num() || !num_or(c, 2, 1, dur)) return raise_args_of("TONE", c);
   freq = c.arg(1).as_num();
   if (!std::isfinite(freq) || !std::isfinite(dur) || freq < 0 || dur < 0)
-    return raise_args_of("TONE", c, gen::arg_value);
+    return raise_args_of("TONE", c, err::arg_value);
   record_tone(freq, dur);
   return Value();
 }

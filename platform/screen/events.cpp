@@ -81,7 +81,7 @@ Value fn_app_event(Call& c) {
   }
   double hundredths = t.is_num() ? t.as_num() : 0;
   if (!std::isfinite(hundredths) || hundredths < 0) {
-    raise_args_of("APPEVENT", c, gen::arg_value);
+    raise_args_of("APPEVENT", c, err::arg_value);
     return Value::integer(0);
   }
   AppEventRecord e = take_app_event(hundredths == 0 ? kWaitForever : hundredths / 100.0, "APPEVENT");

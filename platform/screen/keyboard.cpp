@@ -269,7 +269,7 @@ Value fn_inkey(Call& c) {
     return Value::integer(0);
   }
   if (given && (!std::isfinite(secs) || secs < 0)) {
-    raise_args_of("INKEY", c, gen::arg_value);
+    raise_args_of("INKEY", c, err::arg_value);
     return Value::integer(0);
   }
   // Inkey() only looks; Inkey(0) waits without end. The event mask is not used yet.

@@ -178,7 +178,7 @@ Value fn_setcursor(Call& c) {
   if (n.is_nil()) return old;
   if (!n.is_num()) return raise_args_of("SETCURSOR", c);
   int64_t shape = n.as_int();
-  if (shape < 0 || shape > 4) return raise_args_of("SETCURSOR", c, gen::arg_value);
+  if (shape < 0 || shape > 4) return raise_args_of("SETCURSOR", c, err::arg_value);
   set_setting(set_id::cursor, Value::integer(std::min<int64_t>(shape, cursor_shape::block)));
   return old;
 }

@@ -904,7 +904,7 @@ bool column_index(Call& c, std::string_view op, int& index, bool allow_end) {
   const int count = static_cast<int>(st.columns.size());
   const Value n = c.arg(1);
   if (!n.is_num() || n.as_int() < 1 || n.as_int() > count + (allow_end ? 1 : 0)) {
-    raise_args_of(op, c, gen::arg_value);
+    raise_args_of(op, c, err::arg_value);
     return false;
   }
   index = static_cast<int>(n.as_int());

@@ -40,38 +40,38 @@ std::string hex(unsigned v) {
 
 Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_size, const std::string& name,
                         DbfLayout* out) {
-  if (file_size < 32 || avail < 32) return corrupt("the table header is truncated", name);
+  if (file_size < 32 || avail < 32) return table_error(err::dbf_header_truncated, name);
   DbfLayout l;
   l.version = data[0];
   bool big_endian_memo = l.version == 0x30 || l.version == 0x31 || l.version == 0x32 || l.version == 0xF5 || l.version == 0xFB;
-  if (!big_endian_memo && (l.version & 0x07) != 0x03) return corrupt("not a DBF table (version byte " + hex(l.version) + ")", name);
+  if (!big_endian_memo && (l.version & 0x07) != 0x03) return table_error({err::dbf_not_a_table, hex(l.version)}, name);
   l.memo = big_endian_memo ? MemoFlavour::fpt : (l.version & 0x08) ? MemoFlavour::dbt4 : MemoFlavour::dbt3;
   l.count = le32(data + 4);
   l.header_len = le16(data + 8);
   l.record_len = le16(data + 10);
-  if (l.header_len < 33) return corrupt("the header length " + std::to_string(l.header_len) + " is impossible", name);
-  if (l.header_len > file_size) return corrupt("the header length runs beyond the end of the file", name);
-  if (l.record_len < 2) return corrupt("the record length " + std::to_string(l.record_len) + " is impossible", name);
+  if (l.header_len < 33) return table_error({err::dbf_header_length_impossible, l.header_len}, name);
+  if (l.header_len > file_size) return table_error(err::dbf_header_beyond_end, name);
+  if (l.record_len < 2) return table_error({err::dbf_record_length_impossible, l.record_len}, name);
   size_t pos = 32;
   bool terminated = false;
   // Whether a character field's decimal byte is the high byte of its length:
   // decided below by which reading makes the fields fill the record.
   std::vector<int> high_bytes;
   while (pos < l.header_len) {
-    if (pos >= avail) return corrupt("the field descriptors are truncated", name);
+    if (pos >= avail) return table_error(err::dbf_descriptors_truncated, name);
     // Some writers end the list with a line feed.
     if (data[pos] == 0x0D || data[pos] == 0x0A) { terminated = true; break; }
-    if (pos + 32 > l.header_len || pos + 32 > avail) return corrupt("a field descriptor is truncated", name);
+    if (pos + 32 > l.header_len || pos + 32 > avail) return table_error(err::dbf_descriptor_truncated, name);
     const unsigned char* d = data + pos;
     FieldDef f;
     size_t n = 0;
     while (n < 11 && d[n]) ++n;
-    if (n == 0 || n > 10) return corrupt("field " + std::to_string(l.fields.size() + 1) + " has no valid name", name);
+    if (n == 0 || n > 10) return table_error({err::dbf_field_no_name, l.fields.size() + 1}, name);
     // Bytes from 0x80 on are letters of the table's code page, kept as they are
     // (like the text of its fields); only ASCII letters are folded.
     for (size_t i = 0; i < n; ++i) {
       unsigned char c = d[i];
-      if (c <= 0x20 || c == 0x7F) return corrupt("field " + std::to_string(l.fields.size() + 1) + " has an impossible name", name);
+      if (c <= 0x20 || c == 0x7F) return table_error({err::dbf_field_bad_name, l.fields.size() + 1}, name);
       f.name += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     }
     char t = static_cast<char>(d[11]);
@@ -82,44 +82,40 @@ Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_s
     switch (t) {
       case 'C':
         high_bytes.push_back(f.dec);
-        if (f.len < 1 && f.dec == 0) return corrupt(which + " has length 0", name);
+        if (f.len < 1 && f.dec == 0) return table_error({err::dbf_field_length_zero, which}, name);
         f.dec = 0;
         break;
       case 'N':
       case 'F':
         t = 'N';
-        if (f.len < 1 || f.dec > f.len) return corrupt(which + " has an impossible numeric size", name);
+        if (f.len < 1 || f.dec > f.len) return table_error({err::dbf_numeric_size, which}, name);
         break;
       case 'D':
-        if (f.len != 8) return corrupt(which + " is a date of length " + std::to_string(f.len), name);
+        if (f.len != 8) return table_error({err::dbf_date_length, which, f.len}, name);
         f.dec = 0;
         break;
       case 'L':
-        if (f.len != 1) return corrupt(which + " is a logical of length " + std::to_string(f.len), name);
+        if (f.len != 1) return table_error({err::dbf_logical_length, which, f.len}, name);
         f.dec = 0;
         break;
       case 'M':
-        if (f.len != 10 && f.len != 4) return corrupt(which + " is a memo of length " + std::to_string(f.len), name);
+        if (f.len != 10 && f.len != 4) return table_error({err::dbf_memo_length, which, f.len}, name);
         f.binary_memo = f.len == 4;
         f.len = 10;
         f.dec = 0;
         l.has_memo = true;
         break;
       default: {
-        TableError e;
-        e.gen_code = gen::unsupported;
-        e.description = "field type '" + std::string(1, t >= 0x20 && t < 0x7F ? t : '?') + "' of " + which +
-                        " is not supported";
-        e.filename = name;
-        return e;
+        return table_error({err::dbf_field_type_unsupported, std::string(1, t >= 0x20 && t < 0x7F ? t : '?'), which},
+                           name);
       }
     }
     f.type = t;
     l.fields.push_back(std::move(f));
     pos += 32;
   }
-  if (!terminated) return corrupt("the field descriptors have no end mark", name);
-  if (l.fields.empty()) return corrupt("the table has no fields", name);
+  if (!terminated) return table_error(err::dbf_no_end_mark, name);
+  if (l.fields.empty()) return table_error(err::dbf_no_fields, name);
   int size = layout_fields(l.fields, false);
   if (static_cast<uint32_t>(size) != l.record_len && std::any_of(high_bytes.begin(), high_bytes.end(), [](int b) { return b > 0; })) {
     // Character fields longer than 255 keep the high byte of their length in
@@ -135,10 +131,10 @@ Status parse_dbf_header(const unsigned char* data, size_t avail, uint64_t file_s
     }
   }
   for (const FieldDef& f : l.fields)
-    if (f.type == 'C' && f.len < 1) return corrupt("field " + f.name + " has length 0", name);
-  if (static_cast<uint32_t>(size) > l.record_len) return corrupt("the fields do not fit the record length", name);
+    if (f.type == 'C' && f.len < 1) return table_error({err::dbf_field_length_zero, "field " + f.name}, name);
+  if (static_cast<uint32_t>(size) > l.record_len) return table_error(err::dbf_fields_exceed_record, name);
   if (uint64_t{l.header_len} + uint64_t{l.count} * l.record_len > file_size)
-    return corrupt("the record count " + std::to_string(l.count) + " runs beyond the end of the file", name);
+    return table_error({err::dbf_count_beyond_end, l.count}, name);
   *out = std::move(l);
   return {};
 }
@@ -185,11 +181,11 @@ Status create_dbf(const std::string& path, std::vector<FieldDef> fields) {
     if (Status s = MemoFile::create(memo_path_for(path, MemoFlavour::dbt3, true))) return s;
   }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return os_error(gen::create, errno, "cannot create table", path);
+  if (fd < 0) return os_error(err::table_cannot_create, errno, path);
   bool ok = write_all(fd, h.data(), h.size(), 0);
   int err = errno;
   ::close(fd);
-  if (!ok) return os_error(gen::write, err, "cannot write table", path);
+  if (!ok) return os_error(err::table_cannot_write, err, path);
   return {};
 }
 
@@ -226,11 +222,7 @@ class DbfTable final : public Table {
   Status flush_appends();
   Status write_header();
   Status read_only_error() const {
-    TableError e;
-    e.gen_code = gen::readonly;
-    e.description = "table is open read-only";
-    e.filename = path_;
-    return e;
+    return table_error(err::table_open_read_only, path_);
   }
 
   int fd_ = -1;
@@ -263,17 +255,11 @@ Status DbfTable::open(const std::string& path, OpenMode mode) {
     writable_fd = false;
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
-  if (fd_ < 0) return os_error(gen::open, errno, "cannot open table", path);
+  if (fd_ < 0) return os_error(err::table_cannot_open, errno, path);
   locks_.attach(fd_, writable_fd);
   bool exclusive = !mode.shared;
   if (!lock_bytes(fd_, lock_region::open, 1, exclusive && writable_fd, false)) {
-    TableError e;
-    e.gen_code = gen::open;
-    e.os_code = 32;
-    e.description = exclusive ? "table is in use and cannot be opened exclusively"
-                              : "table is open exclusively elsewhere";
-    e.filename = path;
-    return e;
+    return table_error(exclusive ? err::table_in_use : err::table_exclusive_elsewhere, path, 32);
   }
   // Another process appends under the header lock: read the header and the
   // size it must fit as one consistent picture.
@@ -284,16 +270,16 @@ Status DbfTable::open(const std::string& path, OpenMode mode) {
     ~HeaderUnlock() { if (on) unlock_bytes(fd, lock_region::header, 1); }
   } header_unlock{fd_, mode.shared};
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path);
-  if (!S_ISREG(st.st_mode)) return corrupt("not a regular file", path);
+  if (fstat(fd_, &st) != 0) return os_error(err::table_cannot_read, errno, path);
+  if (!S_ISREG(st.st_mode)) return table_error(err::not_a_regular_file, path);
   uint64_t size = static_cast<uint64_t>(st.st_size);
   unsigned char head[32] = {};
   size_t first = static_cast<size_t>(std::min<uint64_t>(size, 32));
-  if (first < 32 || !read_all(fd_, head, 32, 0)) return corrupt("the table header is truncated", path);
+  if (first < 32 || !read_all(fd_, head, 32, 0)) return table_error(err::dbf_header_truncated, path);
   uint32_t header_len = le16(head + 8);
   size_t want = static_cast<size_t>(std::min<uint64_t>(size, std::max<uint32_t>(header_len, 32)));
   std::vector<unsigned char> header(want);
-  if (!read_all(fd_, header.data(), want, 0)) return os_error(gen::read, errno, "cannot read table", path);
+  if (!read_all(fd_, header.data(), want, 0)) return os_error(err::table_cannot_read, errno, path);
   if (Status s = parse_dbf_header(header.data(), header.size(), size, path, &layout_)) return s;
   fields_ = layout_.fields;
   record_size_ = static_cast<int>(layout_.record_len);
@@ -315,7 +301,7 @@ Status DbfTable::refresh() {
   drop_reads();
   unsigned char c[4];
   struct stat st {};
-  if (!read_all(fd_, c, 4, 4) || fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path_);
+  if (!read_all(fd_, c, 4, 4) || fstat(fd_, &st) != 0) return os_error(err::table_cannot_read, errno, path_);
   uint32_t n = le32(c);
   uint64_t fits = static_cast<uint64_t>(st.st_size) > layout_.header_len
                       ? (static_cast<uint64_t>(st.st_size) - layout_.header_len) / layout_.record_len
@@ -335,14 +321,14 @@ Status DbfTable::fill(Run& run, uint32_t first, uint32_t n) {
   run.n = 0;
   run.bytes.resize(static_cast<size_t>(n) * layout_.record_len);
   if (!read_all(fd_, run.bytes.data(), run.bytes.size(), offset_of(first)))
-    return os_error(gen::read, errno, "cannot read table", path_);
+    return os_error(err::table_cannot_read, errno, path_);
   run.first = first;
   run.n = n;
   return {};
 }
 
 Status DbfTable::read(uint32_t recno, char* rec) {
-  if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+  if (recno < 1 || recno > count_) return table_error({err::no_such_record, recno}, path_);
   const size_t rl = layout_.record_len;
   if (recno > disk_count_) {
     std::memcpy(rec, appends_.data() + (recno - disk_count_ - 1) * rl, rl);
@@ -368,7 +354,7 @@ Status DbfTable::read(uint32_t recno, char* rec) {
     ahead_bytes_ = kAheadMin;
     if (shared_) {
       drop_reads();
-      if (!read_all(fd_, rec, rl, offset_of(recno))) return os_error(gen::read, errno, "cannot read table", path_);
+      if (!read_all(fd_, rec, rl, offset_of(recno))) return os_error(err::table_cannot_read, errno, path_);
       return {};
     }
     // At random: the records of the page that holds this one.
@@ -385,14 +371,14 @@ Status DbfTable::read(uint32_t recno, char* rec) {
 
 Status DbfTable::write(uint32_t recno, const char* rec) {
   if (read_only_) return read_only_error();
-  if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+  if (recno < 1 || recno > count_) return table_error({err::no_such_record, recno}, path_);
   size_t rl = layout_.record_len;
   header_dirty_ = true;
   if (recno > disk_count_) {
     std::memcpy(appends_.data() + (recno - disk_count_ - 1) * rl, rec, rl);
     return {};
   }
-  if (!write_all(fd_, rec, rl, offset_of(recno))) return os_error(gen::write, errno, "cannot write table", path_);
+  if (!write_all(fd_, rec, rl, offset_of(recno))) return os_error(err::table_cannot_write, errno, path_);
   auto keep = [&](Run& run) {
     if (run.holds(recno)) std::memcpy(run.bytes.data() + static_cast<size_t>(recno - run.first) * rl, rec, rl);
   };
@@ -405,7 +391,7 @@ Status DbfTable::append(const char* rec, uint32_t* recno) {
   if (read_only_) return read_only_error();
   size_t rl = layout_.record_len;
   if (!shared_) {
-    if (count_ == 0xFFFFFFFFu) return corrupt("the table is full", path_);
+    if (count_ == 0xFFFFFFFFu) return table_error(err::dbf_table_full, path_);
     if (appends_.size() >= (1u << 20)) {
       if (Status s = flush_appends()) return s;
     }
@@ -423,20 +409,20 @@ Status DbfTable::append(const char* rec, uint32_t* recno) {
   } unlock{fd_};
   unsigned char c[4];
   struct stat st {};
-  if (!read_all(fd_, c, 4, 4) || fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read table", path_);
+  if (!read_all(fd_, c, 4, 4) || fstat(fd_, &st) != 0) return os_error(err::table_cannot_read, errno, path_);
   uint32_t n = le32(c);
   uint64_t fits = static_cast<uint64_t>(st.st_size) > layout_.header_len
                       ? (static_cast<uint64_t>(st.st_size) - layout_.header_len) / rl
                       : 0;
-  if (n > fits) return corrupt("the record count runs beyond the end of the file", path_);
+  if (n > fits) return table_error(err::dbf_appended_beyond_end, path_);
   std::vector<char> out(rec, rec + rl);
   out.push_back(0x1A);
   if (!write_all(fd_, out.data(), out.size(), offset_of(n + 1)))
-    return os_error(gen::write, errno, "cannot append to table", path_);
+    return os_error(err::table_cannot_append, errno, path_);
   unsigned char h[7];
   put_today(h);
   put_le32(h + 3, n + 1);
-  if (!write_all(fd_, h, 7, 1)) return os_error(gen::write, errno, "cannot write table header", path_);
+  if (!write_all(fd_, h, 7, 1)) return os_error(err::table_header_cannot_write, errno, path_);
   disk_count_ = count_ = n + 1;
   *recno = n + 1;
   locks_.lock_record(n + 1);
@@ -448,7 +434,7 @@ Status DbfTable::flush_appends() {
   appends_.push_back(0x1A);
   bool ok = write_all(fd_, appends_.data(), appends_.size(), offset_of(disk_count_ + 1));
   appends_.pop_back();
-  if (!ok) return os_error(gen::write, errno, "cannot write table", path_);
+  if (!ok) return os_error(err::table_cannot_write, errno, path_);
   disk_count_ = count_;
   appends_.clear();
   return {};
@@ -466,7 +452,7 @@ Status DbfTable::write_header() {
   }
   bool ok = write_all(fd_, h, 7, 1);
   if (shared_) unlock_bytes(fd_, lock_region::header, 1);
-  if (!ok) return os_error(gen::write, errno, "cannot write table header", path_);
+  if (!ok) return os_error(err::table_header_cannot_write, errno, path_);
   header_dirty_ = false;
   return {};
 }
@@ -481,11 +467,7 @@ Status DbfTable::read_memo(const FieldDef& f, const char* rec, std::string* text
 Status DbfTable::write_memo(const FieldDef& f, char* rec, const std::string& text) {
   if (read_only_) return read_only_error();
   if (!memo_) {
-    TableError e;
-    e.gen_code = gen::write;
-    e.description = "table has no memo file";
-    e.filename = path_;
-    return e;
+    return table_error(err::table_no_memo_file, path_);
   }
   uint32_t block = 0;
   if (Status s = memo_->write(memo_block(f, rec), text, shared_, &block)) return s;
@@ -498,7 +480,7 @@ Status DbfTable::commit(bool sync) {
   Status first = flush_appends();
   if (header_dirty_ && !first) first = write_header();
   if (sync && !first) {
-    if (fdatasync(fd_) != 0) first = os_error(gen::write, errno, "cannot commit table", path_);
+    if (fdatasync(fd_) != 0) first = os_error(err::table_cannot_commit, errno, path_);
     if (memo_ && !first) first = memo_->sync();
   }
   return first;

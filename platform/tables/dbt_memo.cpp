@@ -35,14 +35,14 @@ void MemoFile::close() {
 
 Status MemoFile::create(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return os_error(gen::create, errno, "cannot create memo file", path);
+  if (fd < 0) return os_error(err::memo_cannot_create, errno, path);
   unsigned char head[512] = {};
   put_le32(head, 1);  // the next free block
   head[16] = 0x03;
   bool ok = write_all(fd, head, sizeof head, 0);
   int err = errno;
   ::close(fd);
-  if (!ok) return os_error(gen::write, err, "cannot write memo file", path);
+  if (!ok) return os_error(err::memo_cannot_write, err, path);
   return {};
 }
 
@@ -52,19 +52,19 @@ Status MemoFile::open(const std::string& path, MemoFlavour hint, bool read_only,
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     read_only = true;
   }
-  if (fd < 0) return os_error(gen::open, errno, "cannot open memo file", path);
+  if (fd < 0) return os_error(err::memo_cannot_open, errno, path);
   std::unique_ptr<MemoFile> m(new MemoFile);
   m->fd_ = fd;
   m->path_ = path;
   m->read_only_ = read_only;
   unsigned char head[32] = {};
   struct stat st {};
-  if (fstat(fd, &st) != 0) return os_error(gen::read, errno, "cannot read memo file", path);
-  if (st.st_size < 32 || !read_all(fd, head, sizeof head, 0)) return corrupt("memo file header is truncated", path);
+  if (fstat(fd, &st) != 0) return os_error(err::memo_cannot_read, errno, path);
+  if (st.st_size < 32 || !read_all(fd, head, sizeof head, 0)) return table_error(err::memo_header_truncated, path);
   if (hint == MemoFlavour::fpt) {
     m->flavour_ = MemoFlavour::fpt;
     uint32_t bs = static_cast<uint32_t>(head[6]) << 8 | head[7];
-    if (bs == 0 || bs > 65536) return corrupt("memo block size is impossible", path);
+    if (bs == 0 || bs > 65536) return table_error(err::memo_block_size_impossible, path);
     m->block_size_ = bs;
   } else {
     // version-4 keeps a block size at 20; a version-3 header has version 3 at 16.
@@ -83,7 +83,7 @@ Status MemoFile::open(const std::string& path, MemoFlavour hint, bool read_only,
 
 Status MemoFile::file_size(uint64_t* size) {
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read memo file", path_);
+  if (fstat(fd_, &st) != 0) return os_error(err::memo_cannot_read, errno, path_);
   *size = static_cast<uint64_t>(st.st_size);
   return {};
 }
@@ -94,29 +94,29 @@ Status MemoFile::read(uint32_t block, std::string* text) {
   uint64_t size = 0;
   if (Status s = file_size(&size)) return s;
   uint64_t at = static_cast<uint64_t>(block) * block_size_;
-  if (at >= size) return corrupt("memo block " + std::to_string(block) + " lies beyond the memo file", path_);
+  if (at >= size) return table_error({err::memo_block_beyond_file, block}, path_);
   uint64_t avail = size - at;
   if (flavour_ == MemoFlavour::fpt || flavour_ == MemoFlavour::dbt4) {
     unsigned char h[8];
     if (avail < 8 || !read_all(fd_, h, 8, static_cast<off_t>(at)))
-      return corrupt("memo block " + std::to_string(block) + " is truncated", path_);
+      return table_error({err::memo_block_truncated, block}, path_);
     uint64_t len = 0;
     uint64_t skip = 8;
     if (flavour_ == MemoFlavour::fpt) {
       len = be32(h + 4);
     } else if (h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 && h[3] == 0x00) {
       uint32_t l = le32(h + 4);
-      if (l < 8) return corrupt("memo block " + std::to_string(block) + " has an impossible length", path_);
+      if (l < 8) return table_error({err::memo_block_length_impossible, block}, path_);
       len = l - 8;
     } else {
       skip = 0;  // a version-3 style block inside a version-4 file
       goto terminated;
     }
     if (len > avail - skip)
-      return corrupt("memo block " + std::to_string(block) + " runs past the end of the memo file", path_);
+      return table_error({err::memo_block_past_end, block}, path_);
     text->resize(static_cast<size_t>(len));
     if (len && !read_all(fd_, text->data(), static_cast<size_t>(len), static_cast<off_t>(at + skip)))
-      return os_error(gen::read, errno, "cannot read memo file", path_);
+      return os_error(err::memo_cannot_read, errno, path_);
     return {};
   }
 terminated:
@@ -126,7 +126,7 @@ terminated:
     while (avail > 0) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(chunk.size(), avail));
       if (!read_all(fd_, chunk.data(), n, static_cast<off_t>(at)))
-        return os_error(gen::read, errno, "cannot read memo file", path_);
+        return os_error(err::memo_cannot_read, errno, path_);
       const void* end = std::memchr(chunk.data(), 0x1A, n);
       if (end) {
         text->append(chunk.data(), static_cast<size_t>(static_cast<const char*>(end) - chunk.data()));
@@ -156,19 +156,11 @@ Status MemoFile::allocated_blocks(uint32_t block, uint64_t* blocks) {
 Status MemoFile::write(uint32_t old_block, const std::string& text, bool shared, uint32_t* block) {
   *block = 0;
   if (read_only_) {
-    TableError e;
-    e.gen_code = gen::readonly;
-    e.description = "memo file is read-only";
-    e.filename = path_;
-    return e;
+    return table_error(err::memo_read_only, path_);
   }
   if (text.empty()) return {};
   if (text.size() > kMaxMemo) {
-    TableError e;
-    e.gen_code = gen::data_width;
-    e.description = "memo text too long";
-    e.filename = path_;
-    return e;
+    return table_error(err::memo_text_too_long, path_);
   }
   std::vector<unsigned char> data;
   if (flavour_ == MemoFlavour::dbt3) {
@@ -191,12 +183,12 @@ Status MemoFile::write(uint32_t old_block, const std::string& text, bool shared,
 
   uint64_t have = 0;
   if (Status s = allocated_blocks(old_block, &have)) {
-    if (s->gen_code != gen::corruption) return s;
+    if (s->what.gen_code() != gen::corruption) return s;
     have = 0;  // an unreadable old memo is simply not reused
   }
   if (old_block && need <= have) {
     if (!write_all(fd_, data.data(), data.size(), static_cast<off_t>(uint64_t{old_block} * block_size_)))
-      return os_error(gen::write, errno, "cannot write memo file", path_);
+      return os_error(err::memo_cannot_write, errno, path_);
     *block = old_block;
     return {};
   }
@@ -210,31 +202,27 @@ Status MemoFile::write(uint32_t old_block, const std::string& text, bool shared,
   unsigned char head[8];
   uint64_t size = 0;
   if (Status s = file_size(&size)) return s;
-  if (!read_all(fd_, head, 8, 0)) return corrupt("memo file header is truncated", path_);
+  if (!read_all(fd_, head, 8, 0)) return table_error(err::memo_header_truncated, path_);
   uint64_t next = flavour_ == MemoFlavour::fpt ? be32(head) : le32(head);
   uint64_t first_free = (size + block_size_ - 1) / block_size_;
   // A counter pointing into used blocks would overwrite other memos.
   if (next < first_free) next = first_free;
   if (next == 0) next = 1;
   if (next + need > 0xFFFFFFFFu) {
-    TableError e;
-    e.gen_code = gen::limit;
-    e.description = "memo file is full";
-    e.filename = path_;
-    return e;
+    return table_error(err::memo_file_full, path_);
   }
   if (!write_all(fd_, data.data(), data.size(), static_cast<off_t>(next * block_size_)))
-    return os_error(gen::write, errno, "cannot write memo file", path_);
+    return os_error(err::memo_cannot_write, errno, path_);
   uint32_t after = static_cast<uint32_t>(next + need);
   if (flavour_ == MemoFlavour::fpt) put_be32(head, after);
   else put_le32(head, after);
-  if (!write_all(fd_, head, 4, 0)) return os_error(gen::write, errno, "cannot write memo file", path_);
+  if (!write_all(fd_, head, 4, 0)) return os_error(err::memo_cannot_write, errno, path_);
   *block = static_cast<uint32_t>(next);
   return {};
 }
 
 Status MemoFile::sync() {
-  if (fd_ >= 0 && !read_only_ && fdatasync(fd_) != 0) return os_error(gen::write, errno, "cannot commit memo file", path_);
+  if (fd_ >= 0 && !read_only_ && fdatasync(fd_) != 0) return os_error(err::memo_cannot_commit, errno, path_);
   return {};
 }
 

@@ -132,7 +132,7 @@ std::string component_of(Registry& r, const Engine& e, int comp) {
 Value dbe_load(Call& c) {
   Value name = c.arg(1);
   if (!name.is_str()) {
-    raise_args_of("DBELOAD", c, gen::arg_type);
+    raise_args_of("DBELOAD", c, err::arg_type);
     return Value::logical(false);
   }
   std::string n = trimmed_upper(name.as_str());
@@ -151,7 +151,7 @@ Value dbe_load(Call& c) {
 Value dbe_unload(Call& c) {
   Value name = c.arg(1);
   if (!name.is_str()) {
-    raise_args_of("DBEUNLOAD", c, gen::arg_type);
+    raise_args_of("DBEUNLOAD", c, err::arg_type);
     return Value::logical(false);
   }
   std::string n = trimmed_upper(name.as_str());
@@ -211,15 +211,9 @@ Value dbe_set_default(Call& c) {
     }
   }
   if (!v.is_str()) {
-    raise_args_of("DBESETDEFAULT", c, gen::arg_type);
+    raise_args_of("DBESETDEFAULT", c, err::arg_type);
   } else {
-    ErrorSpec e;
-    e.gen_code = gen::unsupported;
-    e.subsystem = "DBE";
-    e.operation = "DBESETDEFAULT";
-    e.description = "database engine not loaded: " + v.as_str();
-    e.args = Value::array({v});
-    raise(e);
+    raise({err::engine_not_loaded, v.as_str()}, {.operation = "DBESETDEFAULT", .args = Value::array({v})});
   }
   return Value::str(previous);
 }
@@ -244,7 +238,7 @@ bool valid_item_value(Kind kind, int item, const Value& v) {
 Value dbe_info(Call& c) {
   Value comp = c.arg(1), item = c.arg(2), value = c.arg(3);
   if (!comp.is_num() || !item.is_num()) {
-    raise_args_of("DBEINFO", c, gen::arg_type);
+    raise_args_of("DBEINFO", c, err::arg_type);
     return Value();
   }
   int ci = static_cast<int>(comp.as_int()), ii = static_cast<int>(item.as_int());
@@ -267,7 +261,7 @@ Value dbe_info(Call& c) {
     if (!b || !valid_item_value(b->kind, ii, value)) bad_value = true;
     else it->second = value;
   }
-  if (bad_value) raise_args_of("DBEINFO", c, gen::arg_value);
+  if (bad_value) raise_args_of("DBEINFO", c, err::arg_value);
   return old;
 }
 
@@ -279,8 +273,7 @@ bool engine_for_use(std::string_view name, EngineUse* out, TableError* err) {
   std::string n = name.empty() ? default_name(r) : trimmed_upper(std::string(name));
   Engine* e = n.empty() ? nullptr : find_loaded(r, n);
   if (!e || e->kind == Kind::order) {
-    err->gen_code = gen::unsupported;
-    err->description = n.empty() ? "no database engine is loaded" : "database engine not loaded: " + n;
+    *err = n.empty() ? TableError{err::no_engine_loaded, 0, {}} : TableError{{err::engine_not_loaded, n}, 0, {}};
     return false;
   }
   EngineUse u;

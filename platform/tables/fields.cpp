@@ -12,23 +12,15 @@
 
 namespace cvn::tables {
 
-Status os_error(int gen_code, int err, std::string_view what, const std::string& filename) {
-  TableError e;
-  e.gen_code = gen_code;
-  e.os_code = dos_code_from_errno(err);
-  e.description = std::string(what);
-  if (err) e.description += std::string(": ") + std::strerror(err);
-  e.filename = filename;
-  return e;
+Status table_error(ErrorText what, const std::string& filename, int os_code) {
+  return TableError{std::move(what), os_code, filename};
 }
 
-Status corrupt(std::string_view what, const std::string& filename) {
-  TableError e;
-  e.gen_code = gen::corruption;
-  e.description = "corrupt file: " + std::string(what);
-  e.filename = filename;
-  return e;
+Status os_error(ErrorText what, int err, const std::string& filename) {
+  if (err) what.because(std::strerror(err));
+  return TableError{std::move(what), dos_code_from_errno(err), filename};
 }
+
 
 int layout_fields(std::vector<FieldDef>& fields, bool text_columns) {
   int offset = 1;

@@ -8,21 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/texts.h"
 #include "platform/runtime/value.h"
 
 namespace cvn::tables {
 
 // What a low-level table call reports when it fails; it never raises itself.
 struct TableError {
-  int gen_code = 0;
+  ErrorText what;
   int os_code = 0;
-  std::string description;
   std::string filename;
 };
 using Status = std::optional<TableError>;  // empty: all went well
 
-Status os_error(int gen_code, int err, std::string_view what, const std::string& filename);
-Status corrupt(std::string_view what, const std::string& filename);
+Status table_error(ErrorText what, const std::string& filename, int os_code = 0);
+// A failed system call: the C errno gives the reason and the operating-system code.
+Status os_error(ErrorText what, int err, const std::string& filename);
+
 
 struct FieldDef {
   std::string name;  // upper case, at most 10 characters

@@ -21,19 +21,16 @@ namespace cvn::tables {
 
 namespace {
 
-Value raise_op(int gen_code, std::string_view operation, const Call& c, std::string description = {},
-               std::string filename = {}, std::string subsystem = "BASE") {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.subsystem = std::move(subsystem);
-  e.operation = std::string(operation);
-  e.description = std::move(description);
-  e.filename = std::move(filename);
+// An error of a table function: its arguments as args, the function goes on when the block returns.
+Value raise_op(const ErrorText& what, std::string_view operation, const Call& c, std::string filename = {},
+               std::string subsystem = {}) {
   std::vector<Value> a;
   for (const Value& v : c.args()) a.push_back(v.deref());
-  e.args = Value::array(std::move(a));
-  e.can_default = true;
-  return raise(e);
+  return raise(what, {.operation = std::string(operation),
+                      .args = Value::array(std::move(a)),
+                      .filename = std::move(filename),
+                      .subsystem = std::move(subsystem),
+                      .can_default = true});
 }
 
 bool nil_or(const Value& v, Type t) { return v.is_nil() || v.type() == t; }
@@ -49,7 +46,7 @@ std::string trim(std::string_view s) {
 WorkArea* used_or_raise(std::string_view operation, const Call& c) {
   WorkArea& a = current_area();
   if (a.used()) return &a;
-  raise_op(gen::no_table, operation, c);
+  raise_op(err::no_table, operation, c);
   return nullptr;
 }
 
@@ -88,7 +85,7 @@ Value db_use_area(Call& c) {
   Value new_area = c.arg(1), dbe = c.arg(2), file = c.arg(3), alias = c.arg(4), shared = c.arg(5), ro = c.arg(6);
   if (!nil_or(new_area, Type::Logical) || !nil_or(dbe, Type::Char) || !file.is_str() || !nil_or(alias, Type::Char) ||
       !nil_or(shared, Type::Logical) || !nil_or(ro, Type::Logical) || trim(file.as_str()).empty()) {
-    raise_op(gen::arg_type, "DBUSEAREA", c);
+    raise_op(err::arg_type, "DBUSEAREA", c);
     return Value::logical(false);
   }
   if (!valid_file_name(file.as_str())) {
@@ -98,28 +95,24 @@ Value db_use_area(Call& c) {
   EngineUse engine;
   TableError err;
   if (!engine_for_use(dbe.as_str(), &engine, &err)) {
-    raise_op(err.gen_code, "DBUSEAREA", c, err.description, file.as_str(), "DBE");
+    raise_op(err.what, "DBUSEAREA", c, file.as_str());
     return Value::logical(false);
   }
   std::vector<FieldDef> fallback;
   if (current_area().used()) fallback = current_area().table->fields();
   std::string path = resolve_path(file.as_str(), engine.ext, false);
   if (path.empty() || !file_exists(path)) {
-    ErrorSpec e;
-    e.gen_code = gen::open;
-    e.os_code = 2;
-    e.subsystem = engine.name;
-    e.operation = "DBUSEAREA";
-    e.description = "file not found";
-    e.filename = path.empty() ? file.as_str() : path;
-    e.can_default = true;
-    e.can_retry = true;
-    raise(e);
+    raise(err::file_not_found, {.operation = "DBUSEAREA",
+                                .filename = path.empty() ? file.as_str() : path,
+                                .subsystem = engine.name,
+                                .os_code = 2,
+                                .can_default = true,
+                                .can_retry = true});
     return Value::logical(false);
   }
   int target = new_area.as_log() ? lowest_free_area() : current_area_number();
   if (target == 0) {
-    raise_op(gen::limit, "DBUSEAREA", c, "no free work area");
+    raise_op(err::no_free_area, "DBUSEAREA", c);
     return Value::logical(false);
   }
   select_area_number(target);
@@ -127,11 +120,11 @@ Value db_use_area(Call& c) {
   if (!alias.is_nil() && !trim(alias.as_str()).empty()) {
     name = upper(trim(alias.as_str()));
     if (!valid_identifier(name) || reserved_alias(name)) {
-      raise_op(gen::arg_value, "DBUSEAREA", c, "invalid alias: " + name);
+      raise_op({err::invalid_alias, name}, "DBUSEAREA", c);
       return Value::logical(false);
     }
     if (!alias_free(name, target)) {
-      raise_op(gen::arg_value, "DBUSEAREA", c, "alias already in use: " + name);
+      raise_op({err::alias_in_use, name}, "DBUSEAREA", c);
       return Value::logical(false);
     }
   } else {
@@ -158,11 +151,11 @@ Value db_close_all(Call&) {
 bool parse_structure(const Value& s, const Call& c, std::vector<FieldDef>* out) {
   ArrayData* rows = s.as_array();
   if (!rows || rows->items.empty()) {
-    raise_op(gen::arg_value, "DBCREATE", c, "the structure is empty");
+    raise_op(err::structure_empty, "DBCREATE", c);
     return false;
   }
   if (rows->items.size() > 2046) {
-    raise_op(gen::limit, "DBCREATE", c, "too many fields");
+    raise_op(err::too_many_fields, "DBCREATE", c);
     return false;
   }
   std::set<std::string> names;
@@ -171,33 +164,33 @@ bool parse_structure(const Value& s, const Call& c, std::vector<FieldDef>* out) 
     std::string which = "field " + std::to_string(i + 1);
     ArrayData* row = rows->items[i].deref().as_array();
     if (!row || row->items.size() < 2) {
-      raise_op(gen::arg_value, "DBCREATE", c, which + ": a row needs name, type, length and decimals");
+      raise_op({err::structure_row_short, which}, "DBCREATE", c);
       return false;
     }
     auto at = [&](size_t k) { return k < row->items.size() ? row->items[k].deref() : Value(); };
     Value nv = at(0), tv = at(1), lv = at(2), dv = at(3);
     if (!nv.is_str() || !tv.is_str()) {
-      raise_op(gen::arg_type, "DBCREATE", c, which + ": name and type must be character values");
+      raise_op({err::structure_row_types, which}, "DBCREATE", c);
       return false;
     }
     FieldDef f;
     f.name = upper(trim(nv.as_str()));
     if (f.name.size() > 10 || !valid_identifier(f.name)) {
-      raise_op(gen::arg_value, "DBCREATE", c, which + ": invalid field name \"" + f.name + "\"");
+      raise_op({err::structure_bad_name, which, f.name}, "DBCREATE", c);
       return false;
     }
     if (!names.insert(f.name).second) {
-      raise_op(gen::arg_value, "DBCREATE", c, "duplicate field name " + f.name);
+      raise_op({err::structure_duplicate_name, f.name}, "DBCREATE", c);
       return false;
     }
     std::string t = upper(trim(tv.as_str()));
     if (t.empty() || std::string("CNDLM").find(t[0]) == std::string::npos) {
-      raise_op(gen::data_type, "DBCREATE", c, "field " + f.name + ": unknown type \"" + t + "\"");
+      raise_op({err::structure_unknown_type, f.name, t}, "DBCREATE", c);
       return false;
     }
     f.type = t[0];
     if (!nil_or(lv, Type::Number) || !nil_or(dv, Type::Number)) {
-      raise_op(gen::arg_type, "DBCREATE", c, "field " + f.name + ": length and decimals must be numbers");
+      raise_op({err::structure_size_types, f.name}, "DBCREATE", c);
       return false;
     }
     int64_t len = lv.as_int(), dec = dv.as_int();
@@ -207,15 +200,14 @@ bool parse_structure(const Value& s, const Call& c, std::vector<FieldDef>* out) 
       case 'M': len = 10, dec = 0; break;
       case 'C':
         if (len < 1 || len > 254) {
-          raise_op(gen::data_width, "DBCREATE", c, "field " + f.name + ": character length must be 1 to 254");
+          raise_op({err::structure_character_length, f.name}, "DBCREATE", c);
           return false;
         }
         dec = 0;
         break;
       default:
         if (len < 1 || len > 19 || dec < 0 || (dec > 0 && dec > len - 2)) {
-          raise_op(gen::data_width, "DBCREATE", c,
-                   "field " + f.name + ": numeric length must be 1 to 19 with 0 or up to length-2 decimals");
+          raise_op({err::structure_numeric_size, f.name}, "DBCREATE", c);
           return false;
         }
     }
@@ -225,7 +217,7 @@ bool parse_structure(const Value& s, const Call& c, std::vector<FieldDef>* out) 
     out->push_back(std::move(f));
   }
   if (record > 65535) {
-    raise_op(gen::limit, "DBCREATE", c, "the record is longer than 65535 bytes");
+    raise_op(err::record_too_long, "DBCREATE", c);
     return false;
   }
   return true;
@@ -241,18 +233,18 @@ bool create_file(const Value& file, const std::vector<FieldDef>& fields, const V
   EngineUse engine;
   TableError err;
   if (!engine_for_use(dbe.is_str() ? dbe.as_str() : "", &engine, &err)) {
-    raise_op(err.gen_code, "DBCREATE", c, err.description, file.as_str(), "DBE");
+    raise_op(err.what, "DBCREATE", c, file.as_str());
     return false;
   }
   std::string path = resolve_path(file.as_str(), engine.ext, true);
   bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; });
   if (is_open_anywhere(path) ||
       (memo && engine.kind == DataKind::dbf && is_open_anywhere(memo_path_for(path, MemoFlavour::dbt3, false)))) {
-    raise_op(gen::create, "DBCREATE", c, "the file is open in a work area", path, engine.name);
+    raise_op(err::create_file_open, "DBCREATE", c, path, engine.name);
     return false;
   }
   if (take_fault(Fault::create, stem_of(path))) {
-    raise_op(gen::create, "DBCREATE", c, "cannot create file (injected fault)", path, engine.name);
+    raise_op(err::create_injected, "DBCREATE", c, path, engine.name);
     return false;
   }
   Status s;
@@ -272,7 +264,7 @@ bool create_file(const Value& file, const std::vector<FieldDef>& fields, const V
 Value db_create(Call& c) {
   Value file = c.arg(1), structure = c.arg(2), dbe = c.arg(3);
   if (!file.is_str() || trim(file.as_str()).empty() || !structure.is_array() || !nil_or(dbe, Type::Char)) {
-    raise_op(structure.is_array() || !file.is_str() ? gen::arg_type : gen::arg_value, "DBCREATE", c);
+    raise_op(structure.is_array() || !file.is_str() ? err::arg_type : err::arg_value, "DBCREATE", c);
     return Value::logical(false);
   }
   std::vector<FieldDef> fields;
@@ -291,7 +283,7 @@ Value db_copy_struct(Call& c) {
   WorkArea* a = used_or_raise("DBCOPYSTRUCT", c);
   if (!a) return Value();
   if (!file.is_str()) {
-    raise_op(gen::arg_type, "DBCOPYSTRUCT", c);
+    raise_op(err::arg_type, "DBCOPYSTRUCT", c);
     return Value();
   }
   Value all = structure_array(a->table->fields());
@@ -314,7 +306,7 @@ Value select_fn(Call& c) {
   Value v = c.arg(1);
   if (v.is_nil()) return Value::integer(current_area_number());
   if (!v.is_str()) {
-    raise_op(gen::arg_type, "SELECT", c);
+    raise_op(err::arg_type, "SELECT", c);
     return Value::integer(0);
   }
   if (trim(v.as_str()).empty()) return Value::integer(current_area_number());
@@ -327,7 +319,7 @@ Value db_select_area(Call& c) {
     int64_t n = v.as_int();
     if (n == 0) n = lowest_free_area();
     if (n < 1 || n > kMaxAreas) {
-      raise_op(gen::arg_value, "DBSELECTAREA", c, "no such work area");
+      raise_op(err::no_such_area, "DBSELECTAREA", c);
       return Value();
     }
     select_area_number(static_cast<int>(n));
@@ -336,13 +328,13 @@ Value db_select_area(Call& c) {
   if (v.is_str()) {
     int n = area_of(v.as_str());
     if (n == 0) {
-      raise_op(gen::no_alias, "DBSELECTAREA", c, "alias not in use: " + upper(trim(v.as_str())));
+      raise_op({err::alias_not_in_use, upper(trim(v.as_str()))}, "DBSELECTAREA", c);
       return Value();
     }
     select_area_number(n);
     return Value();
   }
-  raise_op(gen::arg_type, "DBSELECTAREA", c);
+  raise_op(err::arg_type, "DBSELECTAREA", c);
   return Value();
 }
 
@@ -351,7 +343,7 @@ Value alias_fn(Call& c) {
   int n = current_area_number();
   if (v.is_num()) n = static_cast<int>(v.as_int());
   else if (!v.is_nil()) {
-    raise_op(gen::arg_type, "ALIAS", c);
+    raise_op(err::arg_type, "ALIAS", c);
     return Value::str("");
   }
   WorkArea* a = area_at(n == 0 ? current_area_number() : n);
@@ -373,7 +365,7 @@ Value fcount(Call&) { return Value::integer(current_area().field_count()); }
 Value field_name(Call& c) {
   Value v = c.arg(1);
   if (!v.is_num()) {
-    raise_op(gen::arg_type, "FIELDNAME", c);
+    raise_op(err::arg_type, "FIELDNAME", c);
     return Value::str("");
   }
   WorkArea& a = current_area();
@@ -385,7 +377,7 @@ Value field_name(Call& c) {
 Value field_pos_fn(Call& c) {
   Value v = c.arg(1);
   if (!v.is_str()) {
-    raise_op(gen::arg_type, "FIELDPOS", c);
+    raise_op(err::arg_type, "FIELDPOS", c);
     return Value::integer(0);
   }
   return Value::integer(field_pos(current_area(), v.as_str()));
@@ -399,7 +391,7 @@ Value is_field_var(Call& c) {
 Value field_get_fn(Call& c) {
   Value v = c.arg(1);
   if (!v.is_num()) {
-    raise_op(gen::arg_type, "FIELDGET", c);
+    raise_op(err::arg_type, "FIELDGET", c);
     return Value();
   }
   int64_t n = v.as_int();
@@ -410,7 +402,7 @@ Value field_get_fn(Call& c) {
 Value field_put_fn(Call& c) {
   Value v = c.arg(1);
   if (!v.is_num()) {
-    raise_op(gen::arg_type, "FIELDPUT", c);
+    raise_op(err::arg_type, "FIELDPUT", c);
     return Value();
   }
   int64_t n = v.as_int();
@@ -482,7 +474,7 @@ Value db_goto(Call& c) {
   if (!a) return Value();
   Value v = c.arg(1);
   if (!v.is_num()) {
-    raise_op(gen::arg_type, "DBGOTO", c);
+    raise_op(err::arg_type, "DBGOTO", c);
     return Value();
   }
   go_to(*a, v.as_int());
@@ -494,7 +486,7 @@ Value db_skip(Call& c) {
   if (!a) return Value();
   Value v = c.arg(1);
   if (!nil_or(v, Type::Number)) {
-    raise_op(gen::arg_type, "DBSKIP", c);
+    raise_op(err::arg_type, "DBSKIP", c);
     return Value();
   }
   skip(*a, v.is_nil() ? 1 : v.as_int());
@@ -507,7 +499,7 @@ Value db_eval(Call& c) {
   Value block = c.arg(1), for_b = c.arg(2), while_b = c.arg(3), next = c.arg(4), record = c.arg(5), rest = c.arg(6);
   if (!block.is_block() || !nil_or(for_b, Type::Block) || !nil_or(while_b, Type::Block) ||
       !nil_or(next, Type::Number) || !nil_or(record, Type::Number) || !nil_or(rest, Type::Logical)) {
-    raise_op(gen::arg_type, "DBEVAL", c);
+    raise_op(err::arg_type, "DBEVAL", c);
     return Value();
   }
   const int number = a->number;
@@ -576,7 +568,7 @@ Value make_order(Call& c, std::string_view operation, const Value& name, const V
   if (!a) return Value::logical(false);
   if (!nil_or(name, Type::Char) || !nil_or(tag, Type::Char) || !nil_or(key, Type::Char) ||
       !nil_or(block, Type::Block) || (key.is_nil() && block.is_nil())) {
-    raise_op(gen::arg_type, operation, c);
+    raise_op(err::arg_type, operation, c);
     return Value::logical(false);
   }
   std::string text = key.is_str() ? trim(key.as_str()) : block.as_block()->text;
@@ -594,7 +586,7 @@ Value db_set_order(Call& c) {
   if (!a) return Value();
   Value v = c.arg(1);
   if (!v.is_num() || v.as_int() < 0 || v.as_int() > static_cast<int64_t>(a->orders.size())) {
-    raise_op(v.is_num() ? gen::arg_value : gen::arg_type, "DBSETORDER", c);
+    raise_op(v.is_num() ? err::arg_value : err::arg_type, "DBSETORDER", c);
     return Value();
   }
   flush(*a);
@@ -623,7 +615,7 @@ Value ord_set_focus(Call& c) {
   if (v.is_nil() || !a.used()) return Value::str(previous);
   int n = order_number(a, v);
   if (n < 0) {
-    raise_op(gen::no_order, "ORDSETFOCUS", c, "no such order");
+    raise_op(err::no_such_order, "ORDSETFOCUS", c);
     return Value::str(previous);
   }
   flush(a);
@@ -637,7 +629,7 @@ Value index_key(Call& c) {
   WorkArea& a = current_area();
   Value v = c.arg(1);
   if (!nil_or(v, Type::Number) && !v.is_str()) {
-    raise_op(gen::arg_type, "INDEXKEY", c);
+    raise_op(err::arg_type, "INDEXKEY", c);
     return Value::str("");
   }
   int n = v.is_nil() || (v.is_num() && v.as_int() == 0) ? a.order : order_number(a, v);
@@ -686,7 +678,7 @@ Value db_rlock(Call& c) {
   if (!a.used()) return Value::logical(false);
   Value v = c.arg(1);
   if (!nil_or(v, Type::Number)) {
-    raise_op(gen::arg_type, "DBRLOCK", c);
+    raise_op(err::arg_type, "DBRLOCK", c);
     return Value::logical(false);
   }
   int64_t n = v.is_nil() ? a.recno : v.as_int();
@@ -741,7 +733,7 @@ bool create_like(const Value& file, std::vector<FieldDef> fields, const Value& d
   const Value args[] = {file, structure_array(fields), dbe};
   Call c(args);
   if (!file.is_str() || trim(file.as_str()).empty() || fields.empty()) {
-    raise_op(gen::arg_value, "DBCREATE", c);
+    raise_op(err::arg_value, "DBCREATE", c);
     return false;
   }
   return create_file(file, fields, dbe, c);

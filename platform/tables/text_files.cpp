@@ -333,7 +333,7 @@ class TextTable final : public Table {
   uint32_t count() const override { return count_; }
   Status refresh() override { return {}; }
   Status read(uint32_t recno, char* rec) override {
-    if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+    if (recno < 1 || recno > count_) return table_error({err::no_such_record, recno}, path_);
     if (recno <= written_) {
       if (Status s = take_back()) return s;
     }
@@ -342,7 +342,7 @@ class TextTable final : public Table {
   }
   Status write(uint32_t recno, const char* rec) override {
     if (read_only_) return read_only_error();
-    if (recno < 1 || recno > count_) return corrupt("record " + std::to_string(recno) + " does not exist", path_);
+    if (recno < 1 || recno > count_) return table_error({err::no_such_record, recno}, path_);
     if (recno <= written_) {
       if (Status s = take_back()) return s;
     }
@@ -352,7 +352,7 @@ class TextTable final : public Table {
   }
   Status append(const char* rec, uint32_t* recno) override {
     if (read_only_) return read_only_error();
-    if (count_ == 0xFFFFFFFFu) return corrupt("the file is full", path_);
+    if (count_ == 0xFFFFFFFFu) return table_error(err::text_file_full, path_);
     data_.append(rec, rs());
     *recno = ++count_;
     dirty_ = true;
@@ -374,11 +374,7 @@ class TextTable final : public Table {
   Status write_out(uint32_t n);
   Status take_back();
   Status read_only_error() const {
-    TableError e;
-    e.gen_code = gen::readonly;
-    e.description = "file is open read-only";
-    e.filename = path_;
-    return e;
+    return table_error(err::file_open_read_only, path_);
   }
   // A file empty at open is written as a stream: records go out as lines at its
   // end once a slice of them has gathered, and only the rest stays in memory.
@@ -406,36 +402,27 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
   for (const FieldDef& f : fields_) record_size_ = std::max(record_size_, f.offset + f.size);
   bool writable_fd = !mode.read_only;
   fd_ = ::open(path.c_str(), (writable_fd ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd_ < 0) return os_error(gen::open, errno, "cannot open file", path);
+  if (fd_ < 0) return os_error(err::file_cannot_open, errno, path);
   locks_.attach(fd_, writable_fd);
   if (!lock_bytes(fd_, lock_region::open, 1, !mode.shared && writable_fd, false)) {
-    TableError e;
-    e.gen_code = gen::open;
-    e.os_code = 32;
-    e.description = "file is in use";
-    e.filename = path;
-    return e;
+    return table_error(err::file_in_use, path, 32);
   }
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return os_error(gen::read, errno, "cannot read file", path);
-  if (!S_ISREG(st.st_mode)) return corrupt("not a regular file", path);
+  if (fstat(fd_, &st) != 0) return os_error(err::file_cannot_read, errno, path);
+  if (!S_ISREG(st.st_mode)) return table_error(err::not_a_regular_file, path);
   std::string text(static_cast<size_t>(st.st_size), '\0');
   size_t got = 0;
   while (got < text.size()) {
     ssize_t r = pread(fd_, text.data() + got, text.size() - got, static_cast<off_t>(got));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return os_error(gen::read, errno, "cannot read file", path);
+    if (r < 0) return os_error(err::file_cannot_read, errno, path);
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
   text.resize(got);
   std::vector<char> parsed;
   if (!parse_text(text, fields_, record_size_, opt_, &parsed, &count_, kMaxTextRecords)) {
-    TableError e;
-    e.gen_code = gen::limit;
-    e.description = "the file holds more records than fit in memory";
-    e.filename = path;
-    return e;
+    return table_error(err::text_too_many_records, path);
   }
   data_.append(parsed.data(), parsed.size());
   stream_ = !read_only_ && (got == 0 || (got == 1 && text[0] == '\x1A'));
@@ -449,7 +436,7 @@ Status TextTable::open(const std::string& path, std::vector<FieldDef> fields, co
 Status TextTable::write_out(uint32_t n) {
   lines_.clear();
   append_lines(data_.data(), 0, n, fields_, record_size_, opt_, lines_);
-  if (!write_all(fd_, lines_.data(), lines_.size(), end_)) return os_error(gen::write, errno, "cannot write file", path_);
+  if (!write_all(fd_, lines_.data(), lines_.size(), end_)) return os_error(err::file_cannot_write, errno, path_);
   end_ += static_cast<off_t>(lines_.size());
   written_ += n;
   data_.keep_last(static_cast<size_t>(count_ - written_) * rs());
@@ -460,22 +447,14 @@ Status TextTable::write_out(uint32_t n) {
 // from then on the whole file is rewritten at a commit.
 Status TextTable::take_back() {
   std::string text(static_cast<size_t>(end_), '\0');
-  if (!read_all(fd_, text.data(), text.size(), 0)) return os_error(gen::read, errno, "cannot read file", path_);
+  if (!read_all(fd_, text.data(), text.size(), 0)) return os_error(err::file_cannot_read, errno, path_);
   std::vector<char> parsed;
   uint32_t n = 0;
   if (!parse_text(text, fields_, record_size_, opt_, &parsed, &n, kMaxTextRecords)) {
-    TableError e;
-    e.gen_code = gen::limit;
-    e.description = "the file holds more records than fit in memory";
-    e.filename = path_;
-    return e;
+    return table_error(err::text_too_many_records, path_);
   }
   if (n != written_) {
-    TableError e;
-    e.gen_code = gen::read;
-    e.description = "the records already written cannot be read back: a value holds a line end";
-    e.filename = path_;
-    return e;
+    return table_error(err::text_cannot_read_back, path_);
   }
   Records all;
   all.append(parsed.data(), parsed.size());
@@ -491,25 +470,25 @@ Status TextTable::commit(bool sync) {
   if (stream_) {
     if (Status s = write_out(count_ - written_)) return s;
     if (!opt_.delimited && opt_.end_mark && !write_all(fd_, "\x1A", 1, end_))
-      return os_error(gen::write, errno, "cannot write file", path_);
-    if (sync && fdatasync(fd_) != 0) return os_error(gen::write, errno, "cannot commit file", path_);
+      return os_error(err::file_cannot_write, errno, path_);
+    if (sync && fdatasync(fd_) != 0) return os_error(err::file_cannot_commit, errno, path_);
     dirty_ = false;
     return {};
   }
   // Written a slice of records at a time: a big file is never held twice in memory.
-  if (ftruncate(fd_, 0) != 0) return os_error(gen::write, errno, "cannot write file", path_);
+  if (ftruncate(fd_, 0) != 0) return os_error(err::file_cannot_write, errno, path_);
   const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rs()));
   std::string text;
   off_t at = 0;
   for (uint32_t first = 0; first < count_; first += std::min(per, count_ - first)) {
     text.clear();
     append_lines(data_.data(), first, std::min(per, count_ - first), fields_, record_size_, opt_, text);
-    if (!write_all(fd_, text.data(), text.size(), at)) return os_error(gen::write, errno, "cannot write file", path_);
+    if (!write_all(fd_, text.data(), text.size(), at)) return os_error(err::file_cannot_write, errno, path_);
     at += static_cast<off_t>(text.size());
   }
   if (!opt_.delimited && opt_.end_mark && !write_all(fd_, "\x1A", 1, at))
-    return os_error(gen::write, errno, "cannot write file", path_);
-  if (sync && fdatasync(fd_) != 0) return os_error(gen::write, errno, "cannot commit file", path_);
+    return os_error(err::file_cannot_write, errno, path_);
+  if (sync && fdatasync(fd_) != 0) return os_error(err::file_cannot_commit, errno, path_);
   dirty_ = false;
   return {};
 }
@@ -529,12 +508,12 @@ Status TextTable::close() {
 
 Status create_text_file(const std::string& path, const TextOptions& opt) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return os_error(gen::create, errno, "cannot create file", path);
+  if (fd < 0) return os_error(err::file_cannot_create, errno, path);
   bool ok = true;
   if (!opt.delimited && opt.end_mark) ok = write_all(fd, "\x1A", 1, 0);
   int err = errno;
   ::close(fd);
-  if (!ok) return os_error(gen::write, err, "cannot write file", path);
+  if (!ok) return os_error(err::file_cannot_write, err, path);
   return {};
 }
 

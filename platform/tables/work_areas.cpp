@@ -41,17 +41,13 @@ AreaSet& the_set() {
 
 std::string subsystem_of(const WorkArea& a) { return a.engine.name.empty() ? std::string("BASE") : a.engine.name; }
 
-Value raise_area(const WorkArea& a, int gen_code, std::string_view operation, std::string description = {},
-                 Value args = {}) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.subsystem = subsystem_of(a);
-  e.operation = std::string(operation);
-  e.description = std::move(description);
-  if (a.table) e.filename = a.table->path();
-  e.args = std::move(args);
-  e.can_default = true;
-  return raise(e);
+// An error of a work area: its engine as subsystem, its file as filename.
+Value raise_area(const WorkArea& a, const ErrorText& what, std::string_view operation, Value args = {}) {
+  return raise(what, {.operation = std::string(operation),
+                      .args = std::move(args),
+                      .filename = a.table ? a.table->path() : std::string(),
+                      .subsystem = subsystem_of(a),
+                      .can_default = true});
 }
 
 // Eight digits of a real date (year 1..9999): they read and write back unchanged.
@@ -207,7 +203,7 @@ void update_keys(WorkArea& a) {
     char t = 0;
     std::string key;
     if (!encode_key(k, &t, &key) || (o->key_type && t != o->key_type)) {
-      raise_area(a, gen::data_type, "DBCOMMIT", "key of order " + o->tag + " has the wrong type");
+      raise_area(a, {err::order_key_wrong_type, o->tag}, "DBCOMMIT");
       continue;
     }
     if (o->key(a.recno) == key && order_index(a, *o, a.recno) >= 0) continue;
@@ -274,15 +270,11 @@ AreaGuard::AreaGuard(int number) : previous_(the_set().current) { select_area_nu
 AreaGuard::~AreaGuard() { the_set().current = previous_; }
 
 Value raise_table(const TableError& e, std::string_view operation, std::string_view subsystem) {
-  ErrorSpec s;
-  s.gen_code = e.gen_code;
-  s.os_code = e.os_code;
-  s.subsystem = subsystem.empty() ? std::string("BASE") : std::string(subsystem);
-  s.operation = std::string(operation);
-  s.description = e.description;
-  s.filename = e.filename;
-  s.can_default = true;
-  return raise(s);
+  return raise(e.what, {.operation = std::string(operation),
+                        .filename = e.filename,
+                        .subsystem = std::string(subsystem),
+                        .os_code = e.os_code,
+                        .can_default = true});
 }
 
 bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, const std::string& alias, bool shared,
@@ -292,11 +284,7 @@ bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, co
   OpenMode mode{shared, read_only};
   Status s;
   if (take_fault(Fault::open, base_name(path))) {
-    TableError e;
-    e.gen_code = gen::open;
-    e.description = "cannot open file (injected fault)";
-    e.filename = path;
-    s = e;
+    s = table_error(err::open_injected, path);
   } else if (engine.kind == DataKind::dbf) {
     s = open_dbf(path, mode, &t);
   } else {
@@ -307,11 +295,7 @@ bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, co
         fields = *fallback_fields;
         if (engine.kind == DataKind::delimited) letters = engine.letters;
       } else {
-        TableError e;
-        e.gen_code = gen::open;
-        e.description = "the fields of this text file are not known: create it or open it with the target area current";
-        e.filename = path;
-        s = e;
+        s = table_error(err::text_fields_unknown, path);
       }
     }
     if (!s) {
@@ -384,7 +368,7 @@ bool flush(WorkArea& a) {
   }
   if (take_fault(Fault::write, a.alias)) {
     a.memos.clear();
-    raise_area(a, gen::write, "DBCOMMIT", "cannot write record (injected fault)");
+    raise_area(a, err::write_injected, "DBCOMMIT");
     return false;
   }
   bool ok = true;
@@ -486,11 +470,11 @@ void skip(WorkArea& a, int64_t n) {
 
 bool append_blank(WorkArea& a, bool release_locks) {
   if (!a.table) {
-    raise_area(a, gen::no_table, "DBAPPEND");
+    raise_area(a, err::no_table, "DBAPPEND");
     return false;
   }
   if (a.table->read_only()) {
-    raise_area(a, gen::readonly, "DBAPPEND");
+    raise_area(a, err::readonly, "DBAPPEND");
     return false;
   }
   flush(a);
@@ -520,12 +504,12 @@ uint32_t last_rec(WorkArea& a) {
 
 bool set_deleted(WorkArea& a, bool deleted, std::string_view operation) {
   if (!a.table) {
-    raise_area(a, gen::no_table, operation);
+    raise_area(a, err::no_table, operation);
     return false;
   }
   if (a.eof) return false;
   if (a.table->read_only()) {
-    raise_area(a, gen::readonly, operation);
+    raise_area(a, err::readonly, operation);
     return false;
   }
   char mark = deleted ? '*' : ' ';
@@ -539,7 +523,7 @@ bool set_deleted(WorkArea& a, bool deleted, std::string_view operation) {
 bool commit_area(WorkArea& a) {
   if (!a.table) return true;
   if (take_fault(Fault::commit, a.alias)) {
-    raise_area(a, gen::write, "DBCOMMIT", "cannot commit (injected fault)");
+    raise_area(a, err::commit_injected, "DBCOMMIT");
     return false;
   }
   if (!flush(a)) return false;
@@ -586,7 +570,7 @@ Value field_get(WorkArea& a, int pos) {
 
 bool field_put(WorkArea& a, int pos, const Value& v0, std::string_view operation) {
   if (!a.table) {
-    raise_area(a, gen::no_table, operation);
+    raise_area(a, err::no_table, operation);
     return false;
   }
   if (pos < 1 || pos > a.field_count()) return false;
@@ -594,12 +578,12 @@ bool field_put(WorkArea& a, int pos, const Value& v0, std::string_view operation
   Value v = v0.deref();
   const FieldDef& f = a.table->fields()[static_cast<size_t>(pos) - 1];
   if (a.table->read_only()) {
-    raise_area(a, gen::readonly, operation, {}, Value::array({v}));
+    raise_area(a, err::readonly, operation, Value::array({v}));
     return false;
   }
   if (f.type == 'M') {
     if (!v.is_str()) {
-      raise_area(a, gen::data_type, operation, "memo field " + f.name + " takes character values", Value::array({v}));
+      raise_area(a, {err::memo_takes_character, f.name}, operation, Value::array({v}));
       return false;
     }
     a.memos[pos - 1] = v.as_str();
@@ -611,13 +595,11 @@ bool field_put(WorkArea& a, int pos, const Value& v0, std::string_view operation
       a.dirty = true;
       return true;
     case PutResult::type_mismatch:
-      raise_area(a, gen::data_type, operation,
-                 "field " + f.name + " of type " + std::string(1, f.type) + " cannot take a value of type " +
-                     std::string(1, v.letter()),
+      raise_area(a, {err::field_wrong_type, f.name, std::string(1, f.type), std::string(1, v.letter())}, operation,
                  Value::array({v}));
       return false;
     case PutResult::too_wide:
-      raise_area(a, gen::data_width, operation, "value does not fit field " + f.name, Value::array({v}));
+      raise_area(a, {err::value_too_wide, f.name}, operation, Value::array({v}));
       return false;
   }
   return false;
@@ -664,7 +646,7 @@ bool field_put_from(WorkArea& a, int pos, const FieldDef& from, const char* rec,
 bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std::string_view key_text, Value block,
                   bool unique) {
   if (!a.table) {
-    raise_area(a, gen::no_table, "ORDCREATE");
+    raise_area(a, err::no_table, "ORDCREATE");
     return false;
   }
   if (block.is_nil()) {
@@ -673,7 +655,7 @@ bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std:
     if (!block.is_block()) return false;
   }
   if (!block.is_block()) {
-    raise_area(a, gen::arg_type, "ORDCREATE", "the key must be a code block", Value::array({block}));
+    raise_area(a, err::order_key_not_block, "ORDCREATE", Value::array({block}));
     return false;
   }
   if (!flush(a)) return false;
@@ -699,7 +681,7 @@ bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std:
   phantom(a);
   std::string key;
   if (!encode_key(eval(block, {}), &o->key_type, &key)) {
-    raise_area(a, gen::data_type, "ORDCREATE", "the key expression has no valid key type");
+    raise_area(a, err::order_key_no_type, "ORDCREATE");
     return false;
   }
   const uint32_t n = a.table->count();
@@ -708,7 +690,7 @@ bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std:
     if (!load(a, r)) return false;
     char type = 0;
     if (!encode_key(eval(block, {}), &type, &key) || type != o->key_type) {
-      raise_area(a, gen::data_type, "ORDCREATE", "the key of record " + std::to_string(r) + " has another type");
+      raise_area(a, {err::order_key_mixed, r}, "ORDCREATE");
       return false;
     }
     o->put_key(r, key);
@@ -728,19 +710,19 @@ bool create_order(WorkArea& a, std::string_view name, std::string_view tag, std:
 
 bool seek(WorkArea& a, const Value& key, bool soft, bool last) {
   if (!a.table) {
-    raise_area(a, gen::no_table, "DBSEEK");
+    raise_area(a, err::no_table, "DBSEEK");
     return false;
   }
   flush(a);
   Order* o = controlling(a);
   if (!o) {
-    raise_area(a, gen::no_order, "DBSEEK", "no controlling order", Value::array({key}));
+    raise_area(a, err::no_order, "DBSEEK", Value::array({key}));
     return false;
   }
   char t = 0;
   std::string k;
   if (!encode_key(key, &t, &k) || t != o->key_type) {
-    raise_area(a, gen::data_type, "DBSEEK", "the key has the wrong type", Value::array({key}));
+    raise_area(a, err::seek_key_wrong_type, "DBSEEK", Value::array({key}));
     return false;
   }
   const bool exact = setting_on(set_id::exact);

@@ -72,16 +72,15 @@ Dll* find_handle_locked(uint32_t handle) { return find_as<Dll>(handle, HandleKin
 
 void log_locked(DllLogEntry e) { registry().log.add(std::move(e)); }
 
-Value raise_dll(std::string_view operation, const Call& c, int gen_code, int os_code, std::string filename = {}) {
-  ErrorSpec e;
-  e.gen_code = gen_code;
-  e.operation = std::string(operation);
-  e.args = Value::array(std::vector<Value>(c.args().begin(), c.args().end()));
-  for (Value& v : e.args.as_array()->items) v = v.deref();
-  e.os_code = os_code;
-  e.filename = std::move(filename);
-  e.can_default = true;
-  return raise(e);
+Value raise_dll(std::string_view operation, const Call& c, ErrorKind kind, int os_code, std::string filename = {}) {
+  std::vector<Value> args;
+  for (const Value& v : c.args()) args.push_back(v.deref());
+  return raise(kind, {.operation = std::string(operation),
+                      .args = Value::array(std::move(args)),
+                      .filename = std::move(filename),
+                      .os_code = os_code,
+                      .can_default = true});
+
 }
 
 // A number as a 32-bit caller passes it: the low 32 bits of the integer.
@@ -213,7 +212,7 @@ Value fn_dll_load(Call& c) {
     }
     log_locked({DllLogEntry::Kind::Load, canonical(name.as_str()), 0, {}, 0, {name}, {name}, Value::integer(0)});
   }
-  raise_dll("DLLLOAD", c, gen::open, static_cast<int>(win_error::mod_not_found), name.as_str());
+  raise_dll("DLLLOAD", c, err::open, static_cast<int>(win_error::mod_not_found), name.as_str());
   return Value::integer(0);
 }
 
@@ -229,7 +228,7 @@ Value fn_dll_unload(Call& c) {
       return Value::logical(true);
     }
   }
-  raise_dll("DLLUNLOAD", c, gen::arg_value, 6);  // ERROR_INVALID_HANDLE
+  raise_dll("DLLUNLOAD", c, err::arg_value, 6);  // ERROR_INVALID_HANDLE
   return Value::logical(false);
 }
 
@@ -240,7 +239,7 @@ Value fn_dll_call(Call& c) {
   if (!(target.is_str() || target.is_num()) || !convention.is_num() || !function.is_str())
     return raise_args_of("DLLCALL", c);
   const int conv = static_cast<int>(convention.as_int());
-  if (conv != kConventionCdecl && conv != kConventionStdcall) return raise_args_of("DLLCALL", c, gen::arg_value);
+  if (conv != kConventionCdecl && conv != kConventionStdcall) return raise_args_of("DLLCALL", c, err::arg_value);
 
   std::string dll_name;
   uint32_t handle = 0;
@@ -260,16 +259,16 @@ Value fn_dll_call(Call& c) {
   }
   if (!known_dll) {
     if (target.is_str())
-      return raise_dll("DLLCALL", c, gen::open, static_cast<int>(win_error::mod_not_found), target.as_str());
-    return raise_dll("DLLCALL", c, gen::arg_value, 6);  // ERROR_INVALID_HANDLE
+      return raise_dll("DLLCALL", c, err::open, static_cast<int>(win_error::mod_not_found), target.as_str());
+    return raise_dll("DLLCALL", c, err::arg_value, 6);  // ERROR_INVALID_HANDLE
   }
-  if (!entry) return raise_dll("DLLCALL", c, gen::no_function, static_cast<int>(win_error::proc_not_found));
+  if (!entry) return raise_dll("DLLCALL", c, err::no_function, static_cast<int>(win_error::proc_not_found));
   // A 32-bit entry takes exactly its parameters: more or fewer would unbalance the stack.
   if (static_cast<size_t>(c.count() - 3 < 0 ? 0 : c.count() - 3) != entry->params.size())
-    return raise_dll("DLLCALL", c, gen::arg_count, 0);
+    return raise_dll("DLLCALL", c, err::arg_count, 0);
 
   ApiArgs args = ApiCallAccess::make(entry->params.size());
-  if (!marshal(c, entry->params, args)) return raise_dll("DLLCALL", c, gen::arg_type, 0);
+  if (!marshal(c, entry->params, args)) return raise_dll("DLLCALL", c, err::arg_type, 0);
 
   DllLogEntry record{DllLogEntry::Kind::Call, dll_name, handle, function.as_str(), conv, args_after_name(c), {}, {}};
   const uint32_t raw = entry->fn(args);

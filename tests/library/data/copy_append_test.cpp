@@ -621,10 +621,7 @@ TEST_F(CopyAppendTest, AFailingCopyLeavesTheEngineAndAreasAsTheyWereWhenTheError
   auto counter = std::make_shared<int>(0);
   const Value third_fails = make_block([counter](Call&) -> Value {
     if (++*counter == 3) {
-      ErrorSpec e;
-      e.gen_code = gen::arg_value;
-      e.operation = "TESTFOR";
-      raise(e);
+      raise(err::arg_value, {.operation = "TESTFOR"});
     }
     return Value::logical(true);
   });

@@ -89,13 +89,8 @@ class ErrorHandlerTest : public ErrorRoadTest {
   }
 
   static Value error_with(bool can_default, bool can_retry, int severity = 2) {
-    ErrorSpec s;
-    s.gen_code = gen::write;
-    s.operation = "FWRITE";
-    s.severity = severity;
-    s.can_default = can_default;
-    s.can_retry = can_retry;
-    return new_error(s);
+    return new_error(err::write,
+                     {.operation = "FWRITE", .severity = severity, .can_default = can_default, .can_retry = can_retry});
   }
 };
 
@@ -208,9 +203,7 @@ TEST_F(ErrorHandlerTest, MessageShowsWrongTypesAsQuestionMarksAndLeavesOutEmptyP
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ErrorSpec s;
-    s.gen_code = gen::zero_div;
-    Value e = new_error(s);
+    Value e = new_error(err::zero_div, {});
     put(e, "thread", num(1));
     put(e, c.member, c.value);
     EXPECT_EQ(error_message(e), c.want);
@@ -247,16 +240,11 @@ TEST_F(ErrorHandlerTest, QuickAnswersShowNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE("genCode " + std::to_string(c.gen_code) + " osCode " + std::to_string(c.os_code) +
                  (c.can_default ? " canDefault" : ""));
-    ErrorSpec s;
-    s.gen_code = c.gen_code;
-    s.os_code = c.os_code;
-    s.can_default = c.can_default;
-    s.can_retry = true;
-    s.cargo = Value::str("any");
+    const ErrorSite s{.os_code = c.os_code, .can_default = c.can_default, .can_retry = true, .cargo = Value::str("any")};
     out_.clear();
     err_.clear();
     screen::clear_sounds();
-    Handled h = handle(new_error(s));
+    Handled h = handle(new_error(*general_error(c.gen_code), s));
     if (c.answer.is_nil()) {
       expect_log_and_quit(h);
       continue;

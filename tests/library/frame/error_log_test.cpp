@@ -28,11 +28,10 @@ Value panel() { return send(class_function("KundenPanel", define_panel), "new");
 
 // A member that raises whenever the log reads it.
 Value raising_class_name(Call&) {
-  ErrorSpec s;
-  s.gen_code = gen::no_method;
-  s.operation = "CLASSNAME";
-  s.description = "class name not available";
-  return raise(s);
+  // A text of the test's own, as a program's Error():new() can carry.
+  Value e = new_error(err::no_method, {.operation = "CLASSNAME"});
+  slot(e, "description") = Value::str("class name not available");
+  return raise_error(e);
 }
 void define_broken(ClassBuilder& b) { b.method("className", raising_class_name); }
 
@@ -93,17 +92,15 @@ TEST_F(ErrorLogTest, GoldenLogOfAnExceptionWithArguments) {
 
 TEST_F(ErrorLogTest, GoldenLogOfAnErrorWithoutArgumentsOutsideTheGuiThread) {
   set_ui_thread_id(77);
-  ErrorSpec s;
-  s.gen_code = gen::open;
-  s.subsystem = "DBFNTX";
-  s.sub_code = 1001;
-  s.operation = "DBUSEAREA";
-  s.filename = "KUNDEN.DBF";
-  s.os_code = 32;
-  s.severity = 3;
-  s.can_retry = true;
-  s.cargo = Value::array({Value::str("alt"), Value::integer(17), Value::str("Datei ist gesperrt")});
-  const Value e = new_error(s);
+  const Value e = new_error(
+      err::open, {.operation = "DBUSEAREA",
+                  .filename = "KUNDEN.DBF",
+                  .subsystem = "DBFNTX",
+                  .sub_code = 1001,
+                  .os_code = 32,
+                  .severity = 3,
+                  .can_retry = true,
+                  .cargo = Value::array({Value::str("alt"), Value::integer(17), Value::str("Datei ist gesperrt")})});
   put(e, "tries", Value::integer(2));
   TopLevelResult r = run_program([&] {
     raise_error(e);

@@ -68,14 +68,11 @@ class ErrorRoadTest : public testing::RuntimeTest {
 
   // An error as the exception classes make it: CVP/2, can default, cannot retry.
   static Value cvp_error(Value args = Value()) {
-    ErrorSpec s;
-    s.gen_code = gen::arg_type;
-    s.subsystem = "CVP";
-    s.operation = "CVPSTATUSBAR:ADDITEM";
-    s.can_default = true;
-    s.can_substitute = true;
-    s.args = std::move(args);
-    return new_error(s);
+    return new_error(err::arg_type, {.operation = "CVPSTATUSBAR:ADDITEM",
+                                     .args = std::move(args),
+                                     .subsystem = "CVP",
+                                     .can_default = true,
+                                     .can_substitute = true});
   }
 
   std::string dir_;

@@ -174,10 +174,7 @@ TEST_F(AppExitTest, TheSecondAreaFailsToCommitAndIsRolledBackTheOthersAreCommitt
 
 // A rollback that fails: AppExit still closes the area and goes on.
 Value failing_rollback(Call&) {
-  ErrorSpec e;
-  e.gen_code = gen::write;
-  e.operation = "DBRROLLBACK";
-  return raise(e);
+  return raise(err::write, {.operation = "DBRROLLBACK"});
 }
 
 TEST_F(AppExitTest, AFailingRollbackStillLetsTheCloseAndTheNextAreasHappen) {

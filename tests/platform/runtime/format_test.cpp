@@ -96,7 +96,7 @@ TEST_F(Format, DisplayText) {
       {"empty date", Value::date(Date{}), "  /  /  "},
       {"array", Value::array({Value::integer(1)}), "{...}"},
       {"block", cvn::make_block([](cvn::Call&) { return Value(); }), "{||...}"},
-      {"object", cvn::new_error(cvn::ErrorSpec{}), "{...}"},
+      {"object", cvn::new_error(cvn::err::arg_type, {}), "{...}"},
       {"reference shows its target", cvn::ref_to(cell), "         7"},
   };
   for (const Case& c : cases) EXPECT_EQ(cvn::display_text(c.v), c.text) << c.what;

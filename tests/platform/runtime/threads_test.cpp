@@ -298,7 +298,7 @@ TEST_F(ThreadTest, NewThreadUsesTheMainThreadsLastErrorBlock) {
   Value own = make_block([](Call&) { return Value::str("own"); });
   Value t = new_thread();
   ASSERT_TRUE(send(t, "start", make_block([own](Call&) {
-                   Value v = raise_arg("THREADTEST", {}, gen::arg_type);
+                   Value v = raise_arg("THREADTEST", {}, err::arg_type);
                    // The thread's own ErrorBlock() stays its own.
                    call("ERRORBLOCK", own);
                    Value w = call("THREADTEST_NO_SUCH_FUNCTION");
