@@ -216,9 +216,39 @@ struct UpvalNode final : Node {
   uint32_t index;
 };
 
+// A variable's name, interned only when a write needs its symbol: a read of a
+// name no variable ever had finds nothing and leaves the symbol table as it was,
+// so texts compiled once and dropped from the cache leave nothing behind.
+class VarName {
+ public:
+  explicit VarName(std::string_view n) : text_(n) {}
+  Symbol find() const {
+    Symbol s = sym_.load(std::memory_order_relaxed);
+    if (!s && (s = find_symbol(text_))) sym_.store(s, std::memory_order_relaxed);
+    return s;
+  }
+  Symbol get() const {
+    Symbol s = sym_.load(std::memory_order_relaxed);
+    if (!s) sym_.store(s = intern(text_), std::memory_order_relaxed);
+    return s;
+  }
+  Value read() const {
+    const Symbol s = find();
+    return s ? memvar_get(s) : memvar_missing(text_);
+  }
+  Value ref() const {
+    const Symbol s = find();
+    return s ? memvar_ref(s) : memvar_missing(text_);
+  }
+
+ private:
+  std::string text_;
+  mutable std::atomic<Symbol> sym_{0};
+};
+
 // An unqualified name: a field of the current work area, else a memory variable.
 struct IdentNode final : Node {
-  explicit IdentNode(std::string_view n) : name(upper(n)), sym(intern(n)) {}
+  explicit IdentNode(std::string_view n) : name(upper(n)), var(n) {}
   bool field(WorkAreaHooks*& h, int& area, int& pos) const {
     h = work_area_hooks();
     if (!h) return false;
@@ -230,7 +260,7 @@ struct IdentNode final : Node {
     WorkAreaHooks* h;
     int area, pos;
     if (field(h, area, pos)) return h->field_get(area, pos);
-    return memvar_get(sym);
+    return var.read();
   }
   NodeKind kind() const override { return NodeKind::Ident; }
   bool assignable() const override { return true; }
@@ -249,7 +279,7 @@ struct IdentNode final : Node {
             return true;
           });
     }
-    return memvar_update(sym, u);
+    return memvar_update(var.get(), u);
   }
   bool referable() const override { return true; }
   Value make_ref(Env&) const override {
@@ -259,20 +289,20 @@ struct IdentNode final : Node {
       if (Rc<RefTarget> r = h->field_ref(area, pos)) return Value::ref(std::move(r));
       return h->field_get(area, pos);
     }
-    return memvar_ref(sym);
+    return var.ref();
   }
   std::string name;  // upper case, as fields are looked up
-  Symbol sym;
+  VarName var;
 };
 
 struct MemvarNode final : Node {
-  explicit MemvarNode(std::string_view n) : sym(intern(n)) {}
-  Value eval(Env&) const override { return memvar_get(sym); }
+  explicit MemvarNode(std::string_view n) : var(n) {}
+  Value eval(Env&) const override { return var.read(); }
   bool assignable() const override { return true; }
-  Value update(Env&, const Update& u) const override { return memvar_update(sym, u); }
+  Value update(Env&, const Update& u) const override { return memvar_update(var.get(), u); }
   bool referable() const override { return true; }
-  Value make_ref(Env&) const override { return memvar_ref(sym); }
-  Symbol sym;
+  Value make_ref(Env&) const override { return var.ref(); }
+  VarName var;
 };
 
 // ---- work areas ----

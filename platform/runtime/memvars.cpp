@@ -51,7 +51,11 @@ Rc<Cell> declare_private(Symbol name) {
 
 Value memvar_get(Symbol name) {
   if (Rc<Cell> c = find_memvar(name)) return c->value;
-  return raise(err::no_var, {.operation = std::string(symbol_name(name)), .can_substitute = true});
+  return memvar_missing(symbol_name(name));
+}
+
+Value memvar_missing(std::string_view name) {
+  return raise(err::no_var, {.operation = std::string(name), .can_substitute = true});
 }
 
 void memvar_set(Symbol name, Value v, bool public_if_new) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/runtime/errors.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/settings.h"
 
 namespace cvn {
@@ -44,6 +45,29 @@ Value zero_divide(Op op, const Value& a, const Value& b) {
                                .args = Value::array({a, b}),
                                .sub_code = sub_code(op),
                                .can_substitute = true});
+}
+
+// The calendar a date can hold: 1 January 1 to 31 December 9999.
+const int32_t kFirstDay = Date::from_ymd(1, 1, 1).day;
+const int32_t kLastDay = Date::from_ymd(9999, 12, 31).day;
+
+// A date moved by `days` (whole days; the fraction is dropped). A day outside
+// the calendar, or no number at all, is a numeric overflow.
+Value date_moved(Op op, const Value& a, const Value& b, Date d, double days) {
+  if (d.empty()) return Value::date(Date{});
+  const double day = static_cast<double>(d.day) + std::trunc(days);
+  if (!(day >= kFirstDay && day <= kLastDay))
+    return raise(err::num_overflow,
+                 {.operation = std::string(op_symbol(op)), .args = Value::array({a, b}), .sub_code = sub_code(op), .can_substitute = true});
+  return Value::date(Date{static_cast<int32_t>(day)});
+}
+
+// `+` and `-` of strings make no string longer than the built-ins may.
+bool too_long(const Value& a, const Value& b) { return a.as_str().size() + b.as_str().size() > kMaxStringSize; }
+
+Value string_overflow(Op op, const Value& a, const Value& b) {
+  return raise(err::str_overflow,
+               {.operation = std::string(op_symbol(op)), .args = Value::array({a, b}), .sub_code = sub_code(op), .can_substitute = true});
 }
 
 int max_dec(const Value& a, const Value& b) {
@@ -156,11 +180,12 @@ Value binary_op(Op op, const Value& a_in, const Value& b_in) {
   switch (op) {
     case Op::Add:
       if (a.is_num() && b.is_num()) return add_numbers(a, b);
-      if (a.is_str() && b.is_str()) return Value::str(a.as_str() + b.as_str());
-      if (a.is_date() && b.is_num())
-        return Value::date(a.as_date().empty() ? Date{} : Date{static_cast<int32_t>(a.as_date().day + b.as_int())});
-      if (a.is_num() && b.is_date())
-        return Value::date(b.as_date().empty() ? Date{} : Date{static_cast<int32_t>(b.as_date().day + a.as_int())});
+      if (a.is_str() && b.is_str()) {
+        if (too_long(a, b)) return string_overflow(op, a, b);
+        return Value::str(a.as_str() + b.as_str());
+      }
+      if (a.is_date() && b.is_num()) return date_moved(op, a, b, a.as_date(), b.as_num());
+      if (a.is_num() && b.is_date()) return date_moved(op, a, b, b.as_date(), a.as_num());
       return mismatch(op, a, b);
     case Op::Sub:
       if (a.is_num() && b.is_num()) {
@@ -171,6 +196,7 @@ Value binary_op(Op op, const Value& a_in, const Value& b_in) {
         return float_result(a.as_num() - b.as_num(), max_dec(a, b));
       }
       if (a.is_str() && b.is_str()) {
+        if (too_long(a, b)) return string_overflow(op, a, b);
         // The left side's trailing blanks move to the end of the result.
         const std::string& s = a.as_str();
         size_t end = s.find_last_not_of(' ');
@@ -178,8 +204,7 @@ Value binary_op(Op op, const Value& a_in, const Value& b_in) {
         return Value::str(s.substr(0, keep) + b.as_str() + std::string(s.size() - keep, ' '));
       }
       if (a.is_date() && b.is_date()) return Value::integer(int64_t{a.as_date().day} - b.as_date().day);
-      if (a.is_date() && b.is_num())
-        return Value::date(a.as_date().empty() ? Date{} : Date{static_cast<int32_t>(a.as_date().day - b.as_int())});
+      if (a.is_date() && b.is_num()) return date_moved(op, a, b, a.as_date(), -b.as_num());
       return mismatch(op, a, b);
     case Op::Mul:
       if (a.is_num() && b.is_num()) {

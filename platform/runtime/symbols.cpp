@@ -61,6 +61,20 @@ Symbol intern(std::string_view name) {
   return it->second;
 }
 
+Symbol find_symbol(std::string_view name) {
+  SymbolTable& t = table();
+  const std::string key = upper(name);
+  std::shared_lock lock(t.mutex);
+  auto it = t.by_key.find(key);
+  return it == t.by_key.end() ? 0 : it->second;
+}
+
+size_t symbol_count() {
+  SymbolTable& t = table();
+  std::shared_lock lock(t.mutex);
+  return t.names.size() - 1;
+}
+
 Symbol Name::intern_now() const {
   const Symbol s = intern(text_);
   sym_.store(s, std::memory_order_relaxed);

@@ -12,7 +12,11 @@ namespace cvn {
 using Symbol = uint32_t;  // 0 is no symbol
 
 Symbol intern(std::string_view name);
+// The symbol of a name interned before, 0 when it never was: a reader that only
+// looks a name up (a variable read) does not make the table grow.
+Symbol find_symbol(std::string_view name);
 std::string_view symbol_name(Symbol s);  // as first written
+size_t symbol_count();
 
 // A message or member name fixed in the source: one constant per name in its
 // layer's names.h (`inline constinit Name Caption{"Caption"};`), interned on its

@@ -20,6 +20,10 @@ ThreadState& thread_state() {
   return ts;
 }
 
+Value out_of_memory(std::string_view routine) {
+  return raise(err::memory, {.operation = std::string(routine), .can_default = true});
+}
+
 Value too_deep(std::string_view routine) {
   return raise(err::recursion_too_deep, {.operation = std::string(routine)});
 }

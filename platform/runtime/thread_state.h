@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct RoutineEntry {
 
 // The error of runaway recursion, naming the routine that went too deep.
 Value too_deep(std::string_view routine);
+// A routine whose memory ran out: the error of the routine, on the usual road.
+Value out_of_memory(std::string_view routine);
 
 // The one way into a routine (a function, a method or a block): a switch point of
 // the runtime lock, a due cycle collection, the depth guard and its error, then
@@ -59,12 +62,17 @@ inline Value enter_routine(ThreadState& ts, const RoutineEntry& r, Call& c, Body
     ~Depth() { --ts.eval_depth; }
   } depth(ts);
   if (ts.eval_depth > kMaxEvalDepth) return too_deep(r.name);
-  if (!r.pushes_frame) return body(c);
-  Frame f(ts, r.name, &c);
-  f.scope = r.scope;
-  f.accessor_self = r.accessor_self;
-  f.accessor_member = r.accessor_member;
-  return body(c);
+  try {
+    if (!r.pushes_frame) return body(c);
+    Frame f(ts, r.name, &c);
+    f.scope = r.scope;
+    f.accessor_self = r.accessor_self;
+    f.accessor_member = r.accessor_member;
+    return body(c);
+  } catch (const std::bad_alloc&) {
+    // What the routine had made is freed by now, so the error can be built.
+    return out_of_memory(r.name);
+  }
 }
 
 }  // namespace cvn

@@ -153,6 +153,8 @@ TEST(Options, RefusesBadCommandLines) {
       {{"--size", "25x1025"}, "--size needs ROWSxCOLS (1..512 x 1..1024) or 'terminal', not '25x1025'"},
       {{"--size", "25x80x"}, "--size needs ROWSxCOLS (1..512 x 1..1024) or 'terminal', not '25x80x'"},
       {{"a.cvn", "b.cvn"}, "only one script can run, but 'a.cvn' and 'b.cvn' were given"},
+      {{"--memory", "10"}, "--memory needs a number of megabytes from 64, not '10'"},
+      {{"--memory=lots"}, "--memory needs a number of megabytes from 64, not 'lots'"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -203,6 +205,9 @@ TEST_F(RunnerTest, ErrorsGoToStandardErrorOnALineOfTheirOwn) {
 TEST_F(RunnerTest, ReportsAnUnreadableScript) {
   auto dir = std::filesystem::temp_directory_path() / ("cvn_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
+  RunResult endless = run_cvn({"/dev/zero"});
+  EXPECT_EQ(endless.err, "cvn: cannot read /dev/zero: a script is at most 64 MB\n");
+  EXPECT_EQ(endless.status, 2);
   RunResult missing = run_cvn({(dir / "missing.cvn").string()});
   EXPECT_EQ(missing.err, "cvn: cannot read " + (dir / "missing.cvn").string() + ": No such file or directory\n");
   EXPECT_EQ(missing.status, 2);

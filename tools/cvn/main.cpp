@@ -3,6 +3,7 @@
 // the error level.
 #include <fstream>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,11 @@ bool read_source(const Options& o, std::string& source, std::string& error) {
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
+      if (source.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+        error = "cannot read " + name + ": a script is at most " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+        if (!stdin_script) ::close(fd);
+        return false;
+      }
       source.append(buf, static_cast<size_t>(n));
     } else if (n == 0) {
       break;
@@ -158,6 +164,28 @@ bool show_screen(const Options& o) {
   // Without scripted keys a terminal on standard input still types, line by line.
   if (!o.keys) screen::set_stdin_terminal(in);
   return true;
+}
+
+// Bounds the address space, so that a program that keeps making values gets
+// "Not enough memory" through its error block instead of exhausting the machine.
+// The sanitizers reserve vast address ranges of their own, so they go without.
+void limit_memory(uint64_t mb) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  uint64_t bytes = mb << 20;
+  if (mb == 0) {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return;
+    bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(page) / 2;
+  }
+  rlimit r{};
+  if (::getrlimit(RLIMIT_AS, &r) != 0) return;
+  if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur <= bytes) return;
+  r.rlim_cur = static_cast<rlim_t>(bytes);
+  if (r.rlim_max != RLIM_INFINITY && r.rlim_cur > r.rlim_max) r.rlim_cur = r.rlim_max;
+  ::setrlimit(RLIMIT_AS, &r);
+#else
+  (void)mb;
+#endif
 }
 
 // Calls a start-up or shut-down hook when the program defines it.
@@ -269,6 +297,7 @@ int main_entry(int argc, char** argv) {
     g_streams.finish();
     return kExitUsage;
   }
+  limit_memory(o->memory_mb);
   int status = run(*o);
   g_streams.finish();
   return status;

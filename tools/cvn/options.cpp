@@ -62,7 +62,7 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       name = "-e";
       inline_value = a.substr(2);
     }
-    bool takes_value = name == "-e" || name == "--keys" || name == "--screen" || name == "--size";
+    bool takes_value = name == "-e" || name == "--keys" || name == "--screen" || name == "--size" || name == "--memory";
     if (!takes_value && inline_value) {
       error = "option " + name + " takes no argument";
       return std::nullopt;
@@ -95,6 +95,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       if (!o.size_terminal && !parse_size(*v, o)) {
         error = "--size needs ROWSxCOLS (1.." + std::to_string(screen::kMaxRows) + " x 1.." +
                 std::to_string(screen::kMaxCols) + ") or 'terminal', not '" + *v + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--memory") {
+      auto v = value(name, inline_value);
+      if (!v) return std::nullopt;
+      auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), o.memory_mb);
+      if (ec != std::errc() || end != v->data() + v->size() || o.memory_mb < 64 || o.memory_mb > (uint64_t{1} << 30)) {
+        error = "--memory needs a number of megabytes from 64, not '" + *v + "'";
         return std::nullopt;
       }
     } else if (name == "--headless") {
@@ -134,6 +142,8 @@ std::string help_text() {
          "  --screen FILE  write the final text screen to FILE as plain rows of bytes\n"
          "  --size RxC     the text screen's rows and columns (default 25x80); --size terminal\n"
          "                 takes the terminal's size and follows it\n"
+         "  --memory MB    the most memory the program may take (default half the machine's);\n"
+         "                 beyond it an allocation raises \"Not enough memory\"\n"
          "  --headless     keep the screen in memory even on a terminal (console output then\n"
          "                 goes to standard output)\n"
          "  --gui          run as a GUI application (not available yet)\n"

@@ -1,6 +1,7 @@
 // The runner's command line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct Options {
   // terminal's size (size_terminal).
   int rows = 0, cols = 0;
   bool size_terminal = false;
+  // --memory: the most memory the program may take, in MB (0: half the machine's).
+  uint64_t memory_mb = 0;
   bool help = false;
   bool version = false;
 };

@@ -8,6 +8,9 @@
 
 namespace cvn::runner {
 
+// The longest script the runner reads: more is refused before it is held.
+inline constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+
 // One statement: the text to run and the line it starts on (1-based).
 struct Statement {
   int line = 0;

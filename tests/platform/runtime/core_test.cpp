@@ -3,6 +3,8 @@
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/values.h"
 
+#include <new>
+
 namespace cvn {
 namespace {
 
@@ -269,6 +271,32 @@ TEST_F(CoreTest, TheSurroundingsAreInjectable) {
   environment().clock = [] { return LocalTime{Date::from_ymd(2024, 3, 9), 13 * 3600 + 5 * 60 + 7}; };
   EXPECT_EQ(call("TIME").as_str(), "13:05:07");
   EXPECT_EQ(call("DTOS", call("DATE")).as_str(), "20240309");
+}
+
+Value runs_out(Call&) { throw std::bad_alloc(); }
+
+TEST_F(CoreTest, AFailedAllocationIsAnErrorOfTheRoutineOnTheUsualRoad) {
+  define_builtin("RUNSOUT", runs_out, 0);
+  define_function("RUNSOUTTOO", runs_out, 0);
+  errors().answer(S("after"));
+  struct Case {
+    const char* text;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"RunsOut()", "RUNSOUT"},
+      {"RunsOutToo()", "RUNSOUTTOO"},
+      {"Eval({|| RunsOut()})", "RUNSOUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    errors().clear();
+    EXPECT_EQ(testing::ev(c.text).as_str(), "after");  // the error block's answer is the routine's
+    ASSERT_EQ(errors().count(), 1u);
+    EXPECT_EQ(errors().last_gen(), gen::memory);
+    EXPECT_EQ(get(errors().last(), "operation").as_str(), c.operation);
+    EXPECT_EQ(get(errors().last(), "description").as_str(), "Not enough memory");
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/runtime/format.h"
+#include "platform/runtime/ops.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -207,6 +211,46 @@ TEST_F(Dates, BadArgumentsReachTheErrorBlock) {
     EXPECT_EQ(cvn::get(errors().last(), "operation").as_str(), c.op);
     EXPECT_EQ(r.as_str(), "x") << c.op;
   }
+}
+
+TEST_F(Dates, ArithmeticBeyondTheCalendarIsANumericOverflow) {
+  const Value last = D(9999, 12, 31), first = D(1, 1, 1);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    cvn::Op op;
+    Value a, b;
+    Value want;  // NIL: a numeric overflow, answered by the error block's NIL
+  };
+  const Case cases[] = {
+      {"the last day", cvn::Op::Add, last, Value::integer(0), last},
+      {"a day past the last", cvn::Op::Add, last, Value::integer(1), Value()},
+      {"a day before the first", cvn::Op::Sub, first, Value::integer(1), Value()},
+      {"2^62 days on", cvn::Op::Add, D(2024, 1, 1), Value::integer(int64_t{1} << 62), Value()},
+      {"2^62 days back", cvn::Op::Sub, D(2024, 1, 1), Value::integer(int64_t{1} << 62), Value()},
+      {"number first", cvn::Op::Add, Value::integer(int64_t{1} << 62), D(2024, 1, 1), Value()},
+      {"infinity", cvn::Op::Add, D(2024, 1, 1), Value::number(inf, 0), Value()},
+      {"not a number", cvn::Op::Sub, D(2024, 1, 1), Value::number(std::nan(""), 0), Value()},
+      {"a fraction is dropped", cvn::Op::Add, D(2024, 2, 28), Value::number(1.9, 1), D(2024, 2, 29)},
+      {"the empty date stays empty", cvn::Op::Add, Value::date(Date{}), Value::integer(int64_t{1} << 62),
+       Value::date(Date{})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors().clear();
+    const Value got = cvn::binary_op(c.op, c.a, c.b);
+    if (c.want.is_nil()) {
+      ASSERT_EQ(errors().count(), 1u);
+      EXPECT_EQ(errors().last_gen(), cvn::gen::num_overflow);
+      EXPECT_EQ(cvn::get(errors().last(), "operation").as_str(), c.op == cvn::Op::Add ? "+" : "-");
+      EXPECT_TRUE(got.is_nil());
+    } else {
+      EXPECT_EQ(errors().count(), 0u);
+      expect_date(got, c.want, c.what);
+    }
+  }
+  // What showed the fault: a date moved by 2^62 days was the same date.
+  EXPECT_FALSE(cvn::testing::ev("Date() + 2^62 == Date()").as_log());
 }
 
 }  // namespace

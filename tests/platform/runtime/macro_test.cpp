@@ -692,5 +692,36 @@ TEST_F(MacroTest, CompiledTextsAreSharedSafelyBetweenThreads) {
   }
 }
 
+
+TEST_F(MacroTest, NamesOnlyReadLeaveNoSymbolBehind) {
+  // Every name compiled once and read: the symbol table stays as it was (after
+  // one round, which interns the runtime's own names on their first use).
+  call("TYPE", S("NeverAssignedFirst"));
+  call("TYPE", S("M->NeverAssignedFirst"));
+  testing::ev("NeverAssignedFirst");
+  const size_t before = symbol_count();
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "NeverAssigned" + std::to_string(i);
+    EXPECT_EQ(call("TYPE", S(name)).as_str(), "U");
+    EXPECT_EQ(call("TYPE", S("M->" + name)).as_str(), "U");
+  }
+  EXPECT_EQ(symbol_count(), before);
+  // A read of such a name still raises with the name as written.
+  errors().clear();
+  testing::ev("NeverAssignedRead");
+  EXPECT_EQ(errors().last_gen(), gen::no_var);
+  EXPECT_EQ(get(errors().last(), "operation").as_str(), "NeverAssignedRead");
+  // A write makes the variable and its symbol; the same compiled text reads it then.
+  const Value read = compile_block("{|| LaterAssigned}");
+  errors().clear();
+  eval(read, {});
+  EXPECT_EQ(errors().last_gen(), gen::no_var);
+  set_assign_creates_public(true);
+  testing::ev("LaterAssigned := 7");
+  set_assign_creates_public(false);
+  EXPECT_EQ(eval(read, {}).as_int(), 7);
+  EXPECT_EQ(symbol_count(), before + 1);
+}
+
 }  // namespace
 }  // namespace cvn

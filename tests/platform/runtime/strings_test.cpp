@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/runtime/format.h"
+#include "platform/runtime/ops.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -389,6 +390,23 @@ TEST_F(Strings, BadArgumentsReachTheErrorBlock) {
   ASSERT_EQ(args.len(), 2u);
   EXPECT_EQ(args.as_array()->items[0].as_int(), 1);
   EXPECT_EQ(args.as_array()->items[1].as_int(), 2);
+}
+
+TEST_F(Strings, PlusAndMinusKeepToTheStringLimit) {
+  // Half the limit and one byte, twice: one byte more than a string may hold.
+  const Value half = Value::str(std::string(cvn::kMaxStringSize / 2 + 1, 'x'));
+  for (cvn::Op op : {cvn::Op::Add, cvn::Op::Sub}) {
+    errors().clear();
+    const Value got = cvn::binary_op(op, half, half);
+    ASSERT_EQ(errors().count(), 1u);
+    EXPECT_EQ(errors().last_gen(), cvn::gen::str_overflow);
+    EXPECT_EQ(cvn::get(errors().last(), "args").len(), 2u);
+    EXPECT_TRUE(got.is_nil());
+  }
+  errors().clear();
+  const Value fits = cvn::binary_op(cvn::Op::Add, half, Value::str("y"));
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_EQ(fits.len(), cvn::kMaxStringSize / 2 + 2);
 }
 
 }  // namespace
