@@ -199,7 +199,7 @@ std::string read_directory(std::span<const uint8_t> file, std::vector<IconEntry>
     IconEntry entry;
     entry.width = e[0] ? e[0] : 256;
     entry.height = e[1] ? e[1] : 256;
-    entry.bits = u16(e + 6);
+    entry.bits = type == 1 ? u16(e + 6) : 0;  // a cursor keeps its hotspot there
     if (entry.bits == 0 && e[2] != 0) {  // only the colour count is stated
       while ((1 << entry.bits) < e[2]) ++entry.bits;
     }

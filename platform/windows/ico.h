@@ -20,7 +20,7 @@ inline constexpr int kMaxImages = 256;
 // A directory entry as the file states it (before decoding).
 struct IconEntry {
   int width = 0, height = 0;  // 1..256 (the file's 0 means 256)
-  int bits = 0;               // bits per pixel as stated, 0 when not stated
+  int bits = 0;               // bits per pixel as stated, 0 when not stated (cursors)
   bool png = false;           // the data starts with a PNG signature
   uint32_t offset = 0, size = 0;
 };
