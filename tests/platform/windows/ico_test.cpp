@@ -81,6 +81,13 @@ TEST(Ico, WrittenIconsReadBackPixelIdentical) {
   std::vector<IconImage> back;
   ASSERT_EQ(read_icon(file, &back), "");
   EXPECT_EQ(back, images);
+  // As a cursor file the same directory states a hotspot, not bits.
+  Bytes cursor = file;
+  cursor[2] = 2;
+  ASSERT_EQ(read_directory(cursor, &entries), "");
+  EXPECT_EQ(entries[0].bits, 0);
+  ASSERT_EQ(read_icon(cursor, &back), "");
+  EXPECT_EQ(back, images);
 }
 
 // A DIB entry built by hand: `index` gives each pixel's palette index (bits <=
