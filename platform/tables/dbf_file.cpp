@@ -232,7 +232,9 @@ class DbfTable final : public Table {
   std::vector<char> appends_;
   // Records read earlier: a window read ahead while access is sequential and,
   // in an exclusive table, the pages of recent random reads.
-  static constexpr size_t kPage = 4096, kPages = 8, kAheadMin = 16u << 10, kAheadMax = 256u << 10;
+  // A shared table reads ahead less: what it holds may be older than the file.
+  static constexpr size_t kPage = 4096, kPages = 8, kAheadMin = 16u << 10, kAheadMax = 256u << 10,
+                          kSharedAheadMax = 64u << 10;
   Run ahead_;
   std::array<Run, kPages> pages_;
   size_t next_page_ = 0;
@@ -345,7 +347,7 @@ Status DbfTable::read(uint32_t recno, char* rec) {
   if (!hit && (forward || backward)) {
     // Sequential: read ahead in the walk's direction, more each time it goes on.
     const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, ahead_bytes_ / rl));
-    ahead_bytes_ = std::min(ahead_bytes_ * 2, kAheadMax);
+    ahead_bytes_ = std::min(ahead_bytes_ * 2, shared_ ? kSharedAheadMax : kAheadMax);
     const uint32_t first = forward ? recno : (recno > per ? recno - per + 1 : 1);
     const uint32_t n = forward ? std::min(per, disk_count_ - recno + 1) : recno - first + 1;
     if (Status s = fill(ahead_, first, n)) return s;

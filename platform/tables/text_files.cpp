@@ -170,6 +170,29 @@ bool parse_text(const std::string& text, const std::vector<FieldDef>& fields, in
 
 namespace {
 
+constexpr uint64_t kEightBlanks = 0x2020202020202020ull;
+
+// The length of p[0, n) without its trailing blanks, eight bytes at a time.
+size_t without_trailing_blanks(const char* p, size_t n) {
+  for (uint64_t w; n >= 8; n -= 8) {
+    std::memcpy(&w, p + n - 8, 8);
+    if (w != kEightBlanks) break;
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return n;
+}
+
+// The number of leading blanks of p[0, n), eight bytes at a time.
+size_t leading_blanks(const char* p, size_t n) {
+  size_t b = 0;
+  for (uint64_t w; b + 8 <= n; b += 8) {
+    std::memcpy(&w, p + b, 8);
+    if (w != kEightBlanks) break;
+  }
+  while (b < n && p[b] == ' ') ++b;
+  return b;
+}
+
 // Appends the lines of records first .. first + n - 1 (0-based) to `out`.
 void append_lines(const char* records, uint32_t first, uint32_t n, const std::vector<FieldDef>& fields,
                   int record_size, const TextOptions& opt, std::string& out) {
@@ -203,8 +226,7 @@ void append_lines(const char* records, uint32_t first, uint32_t n, const std::ve
             std::memcpy(q, p, w);
             q += w;
           } else {
-            size_t n = w;
-            while (n > 0 && p[n - 1] == ' ') --n;
+            const size_t n = without_trailing_blanks(p, w);
             if (quoted) {
               *q++ = d;
               if (n && std::memchr(p, d, n) == nullptr) {
@@ -224,8 +246,7 @@ void append_lines(const char* records, uint32_t first, uint32_t n, const std::ve
           }
           break;
         case 'N': {
-          size_t b = 0;
-          while (b < w && p[b] == ' ') ++b;
+          const size_t b = leading_blanks(p, w);
           if (b == w) {
             // A blank number reads as zero, and is written as Str() shows zero.
             std::string z = f.dec > 0 ? decimal_text(0.0, f.dec) : std::string("0");

@@ -60,8 +60,8 @@ bool valid_date_digits(const char* p) {
   const int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], m = v[4] * 10 + v[5], d = v[6] * 10 + v[7];
   if (y < 1 || m < 1 || m > 12 || d < 1) return false;
   static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= mdays[m - 1] + (m == 2 && leap ? 1 : 0);
+  if (d <= mdays[m - 1]) return true;
+  return m == 2 && d == 29 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0);  // divisions only for 29 February
 }
 
 // Number bytes exactly as encoding the number they read as writes them again:
