@@ -233,7 +233,7 @@ class DbfTable final : public Table {
   // Records read earlier: a window read ahead while access is sequential and,
   // in an exclusive table, the pages of recent random reads.
   // A shared table reads ahead less: what it holds may be older than the file.
-  static constexpr size_t kPage = 4096, kPages = 8, kAheadMin = 16u << 10, kAheadMax = 256u << 10,
+  static constexpr size_t kPage = 4096, kPages = 8, kAheadMin = kPage, kAheadMax = 256u << 10,
                           kSharedAheadMax = 64u << 10;
   Run ahead_;
   std::array<Run, kPages> pages_;
