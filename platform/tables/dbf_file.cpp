@@ -231,8 +231,8 @@ class DbfTable final : public Table {
   uint32_t count_ = 0;       // and those still in the append buffer
   std::vector<char> appends_;
   // Records read earlier: a window read ahead while access is sequential and,
-  // in an exclusive table, the pages of recent random reads.
-  // A shared table reads ahead less: what it holds may be older than the file.
+  // in an exclusive table, the pages of recent random reads. A shared table
+  // reads ahead less: what it holds may be older than the file.
   static constexpr size_t kPage = 4096, kPages = 8, kAheadMin = kPage, kAheadMax = 256u << 10,
                           kSharedAheadMax = 64u << 10;
   Run ahead_;
