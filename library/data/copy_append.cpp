@@ -3,6 +3,7 @@
 #include "library/data/copy_append.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -85,6 +86,7 @@ struct Undo {
   std::vector<Rc<ArrayData>> pairs;  // the pairs applied so far
   int opened_area = 0;
   int return_area = 0;
+  std::vector<std::string> target_files;  // of the opened area, when it is a copy's target
 };
 
 // Makes `name` the default engine; true when it is the default now.
@@ -132,7 +134,23 @@ void finish(Undo& u, bool quietly) {
   if (u.opened_area > 0) {
     steps.emplace_back([&u] {
       call("DBSELECTAREA", u.opened_area);
-      if (used_now()) call("DBCLOSEAREA");
+      if (!used_now()) return;
+      if (u.target_files.empty()) {
+        call("DBCLOSEAREA");
+        return;
+      }
+      // A copy target that a write failed for (full disk) is not left half written.
+      auto remove = [&u] {
+        for (const std::string& f : u.target_files) ::unlink(f.c_str());
+      };
+      bool whole = false;
+      try {
+        whole = tables::close_area(tables::current_area());
+      } catch (...) {
+        remove();
+        throw;
+      }
+      if (!whole) remove();
     });
   }
   // Backwards, so an item named twice ends with the value it had first.
@@ -381,6 +399,7 @@ void db_export(const CopyArgs& in) {
     if (!open_new_area(in.file, false)) return;
     job->target_area = select_now();
     u.opened_area = job->target_area;
+    u.target_files = tables::current_area().table->files();
 
     call("DBSELECTAREA", job->source_area);
     const Value step = make_block(

@@ -1,5 +1,6 @@
 // AppExit: the shut-down hook that commits and closes every open work area; an
-// area whose commit or close fails is rolled back and closed, and the rest go on.
+// area whose commit or close fails is rolled back and closed, and the rest go on;
+// then the first such error goes to the caller's error block.
 #pragma once
 
 #include "platform/runtime/call.h"

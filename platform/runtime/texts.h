@@ -115,6 +115,7 @@ namespace cvn {
   X(open_injected, open, "BASE", "cannot open file (injected fault)")                                               \
   X(write_injected, write, "BASE", "cannot write record (injected fault)")                                          \
   X(commit_injected, write, "BASE", "cannot commit (injected fault)")                                               \
+  X(count_injected, write, "BASE", "cannot write table header (injected fault)")                                   \
   X(text_fields_unknown, open, "BASE",                                                                              \
     "the fields of this text file are not known: create it or open it with the target area current")                \
   X(memo_takes_character, data_type, "BASE", "memo field {1} takes character values")                               \

@@ -14,6 +14,7 @@
 #include "platform/runtime/environment.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/paths.h"
+#include "platform/tables/faults.h"
 #include "platform/tables/file_io.h"
 #include "platform/tables/locks.h"
 
@@ -207,6 +208,10 @@ class DbfTable final : public Table {
   Status commit(bool sync) override;
   Status close() override;
   void drop_reads() override;
+  std::vector<std::string> files() const override {
+    if (!layout_.has_memo) return {path_};
+    return {path_, memo_path_for(path_, layout_.memo, false)};
+  }
 
  private:
   struct Run {
@@ -219,6 +224,7 @@ class DbfTable final : public Table {
     return static_cast<off_t>(layout_.header_len) + static_cast<off_t>(recno - 1) * layout_.record_len;
   }
   Status fill(Run& run, uint32_t first, uint32_t n);
+  Status put_records(uint32_t n, std::vector<char>& records);
   Status flush_appends();
   Status write_header();
   Status read_only_error() const {
@@ -417,28 +423,59 @@ Status DbfTable::append(const char* rec, uint32_t* recno) {
                       ? (static_cast<uint64_t>(st.st_size) - layout_.header_len) / rl
                       : 0;
   if (n > fits) return table_error(err::dbf_appended_beyond_end, path_);
-  std::vector<char> out(rec, rec + rl);
-  out.push_back(0x1A);
-  if (!write_all(fd_, out.data(), out.size(), offset_of(n + 1)))
-    return os_error(err::table_cannot_append, errno, path_);
-  unsigned char h[7];
-  put_today(h);
-  put_le32(h + 3, n + 1);
-  if (!write_all(fd_, h, 7, 1)) return os_error(err::table_header_cannot_write, errno, path_);
+  std::vector<char> one(rec, rec + rl);
+  if (Status s = put_records(n, one)) return s;
   disk_count_ = count_ = n + 1;
   *recno = n + 1;
   locks_.lock_record(n + 1);
   return {};
 }
 
+// Writes k records after record n, and their count. Every reader, those that
+// count by the header and those that read up to the end mark, sees n records
+// until the count is written: the record bytes go first, all but the first
+// byte of record n + 1, which keeps the old end mark; the new end mark follows
+// them; then the count; then that first byte. A failed write puts the end mark
+// back right after record n and cuts the file there.
+Status DbfTable::put_records(uint32_t n, std::vector<char>& records) {
+  const uint32_t k = static_cast<uint32_t>(records.size() / layout_.record_len);
+  const off_t at = offset_of(n + 1);
+  auto undo = [&](ErrorText what) {
+    Status s = os_error(what, errno, path_);
+    const char mark = 0x1A;
+    if (write_all(fd_, &mark, 1, at)) ftruncate(fd_, at + 1);
+    return s;
+  };
+  char mark = 0;
+  if (!read_all(fd_, &mark, 1, at) || mark != 0x1A) {
+    mark = 0x1A;
+    if (!write_all(fd_, &mark, 1, at)) return undo(err::table_cannot_append);
+  }
+  records.push_back(0x1A);
+  const bool written = write_all(fd_, records.data() + 1, records.size() - 1, at + 1);
+  records.pop_back();
+  if (!written) return undo(err::table_cannot_append);
+  // The file as a kill at this moment leaves it.
+  if (take_fault(Fault::count, fault_name(path_))) return table_error(err::count_injected, path_);
+  unsigned char h[7];
+  put_today(h);
+  put_le32(h + 3, n + k);
+  if (!write_all(fd_, h, 7, 1)) return undo(err::table_header_cannot_write);
+  if (!write_all(fd_, records.data(), 1, at)) {
+    Status s = os_error(err::table_cannot_append, errno, path_);
+    put_le32(h + 3, n);
+    write_all(fd_, h, 7, 1);
+    return s;
+  }
+  return {};
+}
+
 Status DbfTable::flush_appends() {
   if (appends_.empty()) return {};
-  appends_.push_back(0x1A);
-  bool ok = write_all(fd_, appends_.data(), appends_.size(), offset_of(disk_count_ + 1));
-  appends_.pop_back();
-  if (!ok) return os_error(err::table_cannot_write, errno, path_);
-  disk_count_ = count_;
+  // On failure the records stay buffered and the file as it was: a later commit may still write them.
+  if (Status s = put_records(disk_count_, appends_)) return s;
   appends_.clear();
+  disk_count_ = count_;
   return {};
 }
 

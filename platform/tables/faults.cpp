@@ -43,4 +43,11 @@ bool take_fault(Fault kind, std::string_view name) {
   return true;
 }
 
+std::string fault_name(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
 }  // namespace cvn::tables

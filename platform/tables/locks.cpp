@@ -76,6 +76,12 @@ void LockSet::unlock_all() {
   records_.clear();
 }
 
+void LockSet::move_to(int fd) {
+  if (file_) lock_bytes(fd, lock_region::base, lock_region::all_records, true, false);
+  for (uint32_t r : records_) lock_bytes(fd, lock_region::record(r), 1, true, false);
+  fd_ = fd;
+}
+
 namespace {
 struct OpenFiles {
   std::mutex mutex;

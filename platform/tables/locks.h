@@ -33,6 +33,9 @@ class LockSet {
   void unlock_record(uint32_t recno);
   bool lock_file();
   void unlock_all();
+  // Takes every lock held here on `fd` (a file that replaced this one and only
+  // this holder has yet) and works on it from now on.
+  void move_to(int fd);
   bool has_record(uint32_t recno) const { return records_.count(recno) != 0; }
   bool file_locked() const { return file_; }
   const std::set<uint32_t>& records() const { return records_; }

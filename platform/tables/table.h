@@ -37,6 +37,8 @@ class Table {
   virtual Status write_memo(const FieldDef& f, char* rec, const std::string& text) = 0;
   virtual Status commit(bool sync) = 0;  // everything buffered to the file
   virtual Status close() = 0;            // commit, release the locks, close; idempotent
+  // The files this table consists of (the table, its memo file).
+  virtual std::vector<std::string> files() const { return {path_}; }
   // Forgets records kept from earlier reads, so the next read goes to the file.
   virtual void drop_reads() {}
 

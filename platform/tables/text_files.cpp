@@ -496,20 +496,68 @@ Status TextTable::commit(bool sync) {
     dirty_ = false;
     return {};
   }
+  // The new text goes to a file beside the old one, reaches the disk and then
+  // takes the old one's place in one rename: a kill at any moment leaves either
+  // file whole, never a part of one.
+  std::string dir = ".", base = path_;
+  if (size_t slash = path_.rfind('/'); slash != std::string::npos) {
+    dir = slash == 0 ? "/" : path_.substr(0, slash);
+    base = path_.substr(slash + 1);
+  }
+  std::string tmp = dir + "/." + base + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return os_error(err::file_cannot_write, errno, path_);
+  struct Discard {
+    int fd;
+    const std::string& tmp;
+    bool keep = false;
+    ~Discard() {
+      if (keep) return;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+    }
+  } discard{fd, tmp};
+  struct stat st {};
+  if (fstat(fd_, &st) == 0) fchmod(fd, st.st_mode & 07777);
   // Written a slice of records at a time: a big file is never held twice in memory.
-  if (ftruncate(fd_, 0) != 0) return os_error(err::file_cannot_write, errno, path_);
   const uint32_t per = static_cast<uint32_t>(std::max<size_t>(1, (1u << 20) / rs()));
   std::string text;
   off_t at = 0;
   for (uint32_t first = 0; first < count_; first += std::min(per, count_ - first)) {
     text.clear();
     append_lines(data_.data(), first, std::min(per, count_ - first), fields_, record_size_, opt_, text);
-    if (!write_all(fd_, text.data(), text.size(), at)) return os_error(err::file_cannot_write, errno, path_);
+    if (!write_all(fd, text.data(), text.size(), at)) return os_error(err::file_cannot_write, errno, path_);
     at += static_cast<off_t>(text.size());
   }
-  if (!opt_.delimited && opt_.end_mark && !write_all(fd_, "\x1A", 1, at))
+  if (!opt_.delimited && opt_.end_mark && !write_all(fd, "\x1A", 1, at))
     return os_error(err::file_cannot_write, errno, path_);
-  if (sync && fdatasync(fd_) != 0) return os_error(err::file_cannot_commit, errno, path_);
+  if (fdatasync(fd) != 0) return os_error(err::file_cannot_commit, errno, path_);
+  // The new file carries this holder's locks before anyone can open it by name.
+  lock_bytes(fd, lock_region::open, 1, !shared_, false);
+  locks_.move_to(fd);
+  if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+    int err = errno;
+    locks_.move_to(fd_);
+    return os_error(err::file_cannot_write, err, path_);
+  }
+  discard.keep = true;
+  if (sync) {
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+      fsync(d);
+      ::close(d);
+    }
+  }
+  ::close(fd_);
+  fd_ = fd;
+  struct stat now {};
+  if (fstat(fd_, &now) == 0) {
+    if (noted_) note_closed(dev_, ino_);
+    dev_ = now.st_dev;
+    ino_ = now.st_ino;
+    note_open(dev_, ino_);
+    noted_ = true;
+  }
   dirty_ = false;
   return {};
 }

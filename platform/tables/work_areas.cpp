@@ -211,12 +211,6 @@ void update_keys(WorkArea& a) {
   }
 }
 
-std::string base_name(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 }  // namespace
 
@@ -283,7 +277,7 @@ bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, co
   std::unique_ptr<Table> t;
   OpenMode mode{shared, read_only};
   Status s;
-  if (take_fault(Fault::open, base_name(path))) {
+  if (take_fault(Fault::open, fault_name(path))) {
     s = table_error(err::open_injected, path);
   } else if (engine.kind == DataKind::dbf) {
     s = open_dbf(path, mode, &t);
@@ -321,8 +315,9 @@ bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, co
   return true;
 }
 
-void close_area(WorkArea& a, bool quiet) {
-  if (!a.table) return;
+bool close_area(WorkArea& a, bool quiet) {
+  if (!a.table) return true;
+  bool whole = !a.write_failed;
   std::string sub = subsystem_of(a);
   Status result;
   {
@@ -346,12 +341,17 @@ void close_area(WorkArea& a, bool quiet) {
         a.recno = 0;
         a.eof = a.bof = true;
         a.found = false;
+        a.write_failed = false;
       }
     } finish{a, &result};
     if (quiet) flush_quiet(a);
-    else flush(a);
+    else whole = flush(a) && whole;
   }
-  if (result && !quiet) raise_table(*result, "DBCLOSEAREA", sub);
+  if (result) {
+    whole = false;
+    if (!quiet) raise_table(*result, "DBCLOSEAREA", sub);
+  }
+  return whole;
 }
 
 void close_all_areas(bool quiet) {
@@ -368,6 +368,7 @@ bool flush(WorkArea& a) {
   }
   if (take_fault(Fault::write, a.alias)) {
     a.memos.clear();
+    a.write_failed = true;
     raise_area(a, err::write_injected, "DBCOMMIT");
     return false;
   }
@@ -375,12 +376,14 @@ bool flush(WorkArea& a) {
   for (auto& [i, text] : a.memos) {
     const FieldDef& f = a.table->fields()[static_cast<size_t>(i)];
     if (Status s = a.table->write_memo(f, a.buf.data(), text)) {
+      a.write_failed = true;
       raise_table(*s, "DBCOMMIT", subsystem_of(a));
       ok = false;
     }
   }
   a.memos.clear();
   if (Status s = a.table->write(a.recno, a.buf.data())) {
+    a.write_failed = true;
     raise_table(*s, "DBCOMMIT", subsystem_of(a));
     return false;
   }
@@ -483,6 +486,7 @@ bool append_blank(WorkArea& a, bool release_locks) {
   uint32_t r = 0;
   if (Status s = a.table->append(a.buf.data(), &r)) {
     phantom(a);
+    a.write_failed = true;
     raise_table(*s, "DBAPPEND", subsystem_of(a));
     return false;
   }
@@ -523,11 +527,13 @@ bool set_deleted(WorkArea& a, bool deleted, std::string_view operation) {
 bool commit_area(WorkArea& a) {
   if (!a.table) return true;
   if (take_fault(Fault::commit, a.alias)) {
+    a.write_failed = true;
     raise_area(a, err::commit_injected, "DBCOMMIT");
     return false;
   }
   if (!flush(a)) return false;
   if (Status s = a.table->commit(true)) {
+    a.write_failed = true;
     raise_table(*s, "DBCOMMIT", subsystem_of(a));
     return false;
   }

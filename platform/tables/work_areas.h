@@ -27,6 +27,7 @@ struct WorkArea {
   uint32_t recno = 0;
   bool eof = true, bof = true, found = false;
   bool dirty = false;
+  bool write_failed = false;  // a write of this opening failed (and was reported)
   std::map<int, std::string> memos;  // field index -> text not yet written
   std::vector<std::unique_ptr<Order>> orders;
   int order = 0;  // controlling order, 1-based; 0 natural order
@@ -70,7 +71,9 @@ Value raise_table(const TableError& e, std::string_view operation, std::string_v
 // `fallback_fields` (the structure of the area current before the open).
 bool open_area(WorkArea& a, const EngineUse& engine, const std::string& path, const std::string& alias, bool shared,
                bool read_only, std::string_view operation, const std::vector<FieldDef>* fallback_fields);
-void close_area(WorkArea& a, bool quiet = false);
+// Answers whether everything the area held reached the file and no write of
+// this opening failed before.
+bool close_area(WorkArea& a, bool quiet = false);
 void close_all_areas(bool quiet);
 
 // Records.

@@ -1,6 +1,8 @@
 // The runner: its script reader and command line (compiled in from tools/cvn,
 // which is an executable), and the built runner itself run as a child process.
 #include <fstream>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -275,6 +277,60 @@ TEST_F(RunnerTest, VersionHelpAndNothingToRun) {
   EXPECT_EQ(none.out, "");
   EXPECT_NE(none.err.find("nothing to run"), std::string::npos) << none.err;
   EXPECT_EQ(none.status, 2);
+}
+
+TEST_F(RunnerTest, AWriteThatFailsAtTheEndIsReportedLikeAnyOther) {
+  // Tables left open at the end on a disk that is full (files may not grow
+  // beyond 16 KB): the implicit close reports as DbCloseAll() does.
+  const std::string dir = std::filesystem::temp_directory_path() / ("cvn_full_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // a part of the report
+  };
+  const std::string create = "DbCreate('t', {{'NAME', 'C', 200, 0}, {'NOTE', 'M', 10, 0}})";
+  const std::string use = "DbUseArea(.T., , 't')";
+  const Case cases[] = {
+      {"records still buffered",
+       {"-e", create, "-e", use, "-e", "AEval(Array(300), {|| DbAppend(), FieldPut(1, 'x')})"},
+       1, "cannot append to table"},
+      {"a memo edit still in the record",
+       {"-e", create, "-e", use, "-e", "DbAppend()", "-e", "FieldPut(2, Replicate('m', 40000))"},
+       1, "cannot write memo file"},
+      {"ended by Quit", {"-e", create, "-e", use, "-e", "AEval(Array(300), {|| DbAppend()})", "-e", "Quit()"}, 1,
+       "cannot append to table"},
+      {"nothing left to write", {"-e", create, "-e", use, "-e", "DbAppend()"}, 0, ""},
+  };
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir + "/t.dbf");
+    std::filesystem::remove(dir + "/t.dbt");
+    std::filesystem::remove(dir + "/CVNERROR.LOG");
+    rlimit now = old;
+    now.rlim_cur = 16 << 10;
+    setrlimit(RLIMIT_FSIZE, &now);
+    RunResult r = run_cvn(c.args, dir);
+    setrlimit(RLIMIT_FSIZE, &old);
+    // The standard error handler writes its log and ends the program with 1.
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.err), std::string::npos) << r.out << r.err;
+    // The table stays consistent: its count, then the end mark.
+    std::ifstream in(dir + "/t.dbf", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(bytes.size(), 32u);
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    const size_t end = (b(8) | b(9) << 8) + size_t{b(4) | b(5) << 8} * (b(10) | b(11) << 8);
+    ASSERT_LT(end, bytes.size());
+    EXPECT_EQ(bytes[end], '\x1A');
+    EXPECT_EQ(bytes.size(), end + 1);
+  }
+  signal(SIGXFSZ, previous);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -245,6 +245,13 @@ int run(const Options& o) {
     call_hook("APPEXIT");
   }));
   if (status < 0) status = end_status;
+  // Tables still open are closed as DbCloseAll() closes them: a write that fails
+  // now takes the error road and the status says so, as it would earlier.
+  int close_status = report(run_top_level([&] {
+    Frame main("MAIN");
+    call_function("DBCLOSEALL", {});
+  }));
+  if (status < 0) status = close_status;
   // Threads still working end before the library goes.
   end_threads();
   if (!o.screen_file.empty() && !write_screen(o.screen_file)) status = kExitUsage;

@@ -1,8 +1,16 @@
 // COPY TO and APPEND FROM: tables, SDF and delimited text both ways, the engine
 // choice and its items, field pairing, the missing SDF source, and what a failing
 // or refused copy leaves behind.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/format.h"
@@ -10,6 +18,7 @@
 #include "platform/tables/faults.h"
 #include "tests/library/data/data_fixture.h"
 #include "tests/platform/tables/foreign_table.h"
+#include "tests/support/shell.h"
 
 namespace cvn {
 namespace {
@@ -689,6 +698,185 @@ TEST_F(CopyAppendTest, CommandsWithoutATableInUseRaiseOnce) {
   EXPECT_EQ(errors().last_gen(), gen::no_table);
   EXPECT_FALSE(file_exists(dir / "x.dbf"));
   EXPECT_EQ(call("SELECT").as_int(), 5);
+}
+
+// Files may not grow beyond `bytes` while it lives: writes past it fail as on a
+// full disk (EFBIG instead of the signal).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit now = old_;
+    now.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  sighandler_t previous_ = SIG_DFL;
+};
+
+class FailingCopyTest : public CopyAppendTest {
+ protected:
+  void SetUp() override {
+    CopyAppendTest::SetUp();
+    have_dbfread_ = std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") == 0;
+    // BIG: 2000 records of 33 bytes, about 66 KB.
+    make_table("big", structure({field("NAME", "C", 24), field("AMT", "N", 8, 2)}), {}, "BIG");
+    for (int i = 1; i <= 2000; ++i) {
+      call("DBAPPEND");
+      call("FIELDPUT", 1, "row " + std::to_string(i));
+      call("FIELDPUT", 2, Value::number(i / 4.0, 2));
+    }
+    call("DBCLOSEAREA");
+    call("DBUSEAREA", true, "DBFNTX", "big", "BIG", true);  // shared: APPEND FROM reads it too
+    big_ = static_cast<int>(call("SELECT").as_int());
+    errors().clear();
+  }
+
+  // Records as dbfread counts them (live and deleted), -1 without it.
+  int dbfread_count(const std::string& file) {
+    int status = 0;
+    const std::string out = run_shell("/usr/bin/python3 -c \"import dbfread; t = dbfread.DBF('" + (dir / file) +
+                                          "'); print(len(list(t)) + len(list(t.deleted)))\" 2>&1",
+                                      &status);
+    return status == 0 ? std::stoi(out) : -1;
+  }
+  // The header's count, and whether the end mark stands right after the last counted record.
+  static std::pair<uint32_t, bool> header_count(const std::string& bytes) {
+    auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    const uint32_t n = b(4) | b(5) << 8 | b(6) << 16 | b(7) << 24;
+    const size_t end = (b(8) | b(9) << 8) + size_t{n} * (b(10) | b(11) << 8);
+    return {n, end < bytes.size() && bytes[end] == '\x1A'};
+  }
+  // dbfread, the header and a fresh open of the file agree on its records.
+  void expect_consistent(const std::string& file, int64_t at_least) {
+    SCOPED_TRACE(file);
+    const auto [n, marked] = header_count(dir.read(file));
+    EXPECT_TRUE(marked);
+    EXPECT_GE(n, at_least);
+    if (have_dbfread_) EXPECT_EQ(dbfread_count(file), static_cast<int>(n));
+  }
+
+  bool have_dbfread_ = false;
+  int big_ = 0;
+};
+
+TEST_F(FailingCopyTest, ACopyToAFullDiskIsReportedAndLeavesNoHalfTarget) {
+  for (const char* engine : {"DBFNTX", "DELDBE", "SDFDBE"}) {
+    SCOPED_TRACE(engine);
+    call("DBSELECTAREA", big_);
+    call("DBGOTOP");
+    errors().clear();
+    {
+      const FileSizeLimit limit(16 << 10);
+      copy_to(S("full"), NIL(), S(engine));
+    }
+    EXPECT_GE(errors().count(), 1u);
+    EXPECT_EQ(errors().last_gen(), gen::write);
+    EXPECT_NE(get(errors().last(), "filename").as_str().find("full"), std::string::npos);
+    EXPECT_FALSE(file_exists(dir / "full.dbf"));
+    EXPECT_FALSE(file_exists(dir / "full.txt"));
+    EXPECT_EQ(call("SELECT").as_int(), big_);
+    EXPECT_EQ(call("LASTREC").as_int(), 2000);
+  }
+}
+
+TEST_F(FailingCopyTest, AnAppendToAFullDiskKeepsTheTableConsistentAtEveryStep) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    call("DBCREATE", "tgt", structure({field("NAME", "C", 24), field("AMT", "N", 8, 2)}));
+    call("DBUSEAREA", true, "DBFNTX", "tgt", "TGT", shared);
+    for (int i = 0; i < 3; ++i) call("DBAPPEND");
+    call("DBCOMMIT");
+    errors().clear();
+    {
+      const FileSizeLimit limit(16 << 10);
+      append_from(S("big"));
+      // Written through (shared) the append fails part-way; buffered, at the commit.
+      call("DBCOMMIT");
+      EXPECT_GE(errors().count(), 1u);
+      EXPECT_EQ(errors().last_gen(), gen::write);
+      expect_consistent("tgt.dbf", 3);
+      call("DBCLOSEAREA");
+    }
+    expect_consistent("tgt.dbf", 3);
+    const uint32_t n = header_count(dir.read("tgt.dbf")).first;
+    call("DBUSEAREA", true, "DBFNTX", "tgt", "TGT");
+    EXPECT_EQ(call("LASTREC").as_int(), n);
+    call("DBGOBOTTOM");
+    if (n > 3) EXPECT_EQ(call("FIELDGET", 1).as_str(), "row " + std::to_string(n - 3) + std::string(24 - 4 - std::to_string(n - 3).size(), ' '));
+    call("DBCLOSEAREA");
+    std::remove((dir / "tgt.dbf").c_str());
+  }
+}
+
+TEST_F(FailingCopyTest, AKillBetweenWritingRecordsAndCountingThemLosesOnlyThoseRecords) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    call("DBCREATE", "tgt", structure({field("NAME", "C", 24), field("AMT", "N", 8, 2)}));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The process dies the moment the count cannot be written.
+      set_error_block(make_block([](Call&) -> Value { ::_exit(0); }));
+      call("DBUSEAREA", true, "DBFNTX", "tgt", "TGT", shared);
+      for (int i = 0; i < 3; ++i) call("DBAPPEND");
+      call("DBCOMMIT");
+      tables::inject_fault(tables::Fault::count, "tgt");
+      append_from(S("big"));
+      call("DBCOMMIT");
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expect_consistent("tgt.dbf", 3);
+    EXPECT_EQ(header_count(dir.read("tgt.dbf")).first, 3u);
+    call("DBUSEAREA", true, "DBFNTX", "tgt", "TGT");
+    EXPECT_EQ(call("LASTREC").as_int(), 3);
+    call("DBCLOSEAREA");
+    std::remove((dir / "tgt.dbf").c_str());
+  }
+}
+
+TEST_F(FailingCopyTest, TheTableOfAThreadStillRunningIsConsistentOnDisk) {
+  // A thread appends 2 MB to an exclusive table and then waits, its table open,
+  // as a thread still running when the program ends: what is on disk is whole.
+  call("DBCREATE", "busy", structure({field("NAME", "C", 200)}));
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool appended = false, release = false;
+  std::thread worker([&] {
+    call("DBUSEAREA", true, "DBFNTX", "busy", "BUSY", false);
+    for (int i = 1; i <= 10000; ++i) {
+      call("DBAPPEND");
+      call("FIELDPUT", 1, "row " + std::to_string(i));
+    }
+    std::unique_lock lock(mutex);
+    appended = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return appended; });
+  }
+  expect_consistent("busy.dbf", 5000);
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  worker.join();
 }
 
 }  // namespace

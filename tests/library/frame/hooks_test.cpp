@@ -166,7 +166,10 @@ TEST_F(AppExitTest, TheSecondAreaFailsToCommitAndIsRolledBackTheOthersAreCommitt
   call("APPEXIT");
   EXPECT_TRUE(open_areas().empty());
   EXPECT_TRUE(error_block().identical(before));
-  EXPECT_EQ(errors().count(), 0u) << "the commit's error is AppExit's own business";
+  // Reported once every area is closed, as an explicit commit would report it.
+  ASSERT_EQ(errors().count(), 1u);
+  EXPECT_EQ(errors().last_gen(), gen::write);
+  EXPECT_EQ(get(errors().last(), "operation").as_str(), "DBCOMMIT");
   EXPECT_EQ(value_of("one"), "new");
   EXPECT_EQ(value_of("two"), "old");
   EXPECT_EQ(value_of("three"), "new");
@@ -188,7 +191,8 @@ TEST_F(AppExitTest, AFailingRollbackStillLetsTheCloseAndTheNextAreasHappen) {
   define_builtin("DBRROLLBACK", rollback, 0);
   EXPECT_TRUE(open_areas().empty());
   EXPECT_TRUE(error_block().identical(before));
-  EXPECT_EQ(errors().count(), 0u);
+  ASSERT_EQ(errors().count(), 1u) << "the commit's failure, not the rollback's";
+  EXPECT_EQ(get(errors().last(), "operation").as_str(), "DBCOMMIT");
   EXPECT_EQ(value_of("one"), "new");
   EXPECT_EQ(value_of("three"), "new");
 }

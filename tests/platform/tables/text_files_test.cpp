@@ -1,7 +1,14 @@
 // SDF and delimited text through SDFDBE and DELDBE: the exact bytes written,
 // reading by widths and delimiters, how a text file's fields are known.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <random>
+#include <thread>
 
 #include "tests/platform/tables/tables_fixture.h"
 
@@ -323,6 +330,63 @@ TEST_F(TextFilesTest, AGrowingTargetGoesOutAsAStreamAndStillReadsBack) {
   call("DBGOTO", 2);
   EXPECT_EQ(errors().last_gen(), gen::read);
   call("DBCLOSEAREA");
+}
+
+TEST_F(TextFilesTest, AKillDuringCommitsNeverLosesACommittedRow) {
+  // A delimited table of 20000 rows; a child process appends and commits in a
+  // loop, telling each committed count; it is killed at a random moment.
+  const Value fields = structure({field("ID", "N", 8), field("NAME", "C", 20)});
+  const int kFirst = 20000, kBatch = 500;
+  auto line = [](int i) { return std::to_string(i) + ",\"row " + std::to_string(i) + "\"\r\n"; };
+  std::mt19937 random(12345);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(log(call("DBCREATE", "kill", fields, "DELDBE")));
+    call("DBUSEAREA", true, "DELDBE", "kill");
+    for (int i = 1; i <= kFirst; ++i) {
+      call("DBAPPEND");
+      call("FIELDPUT", 1, i);
+      call("FIELDPUT", 2, "row " + std::to_string(i));
+    }
+    call("DBCLOSEAREA");
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      call("DBUSEAREA", true, "DELDBE", "kill");
+      for (int n = kFirst;;) {
+        for (int k = 0; k < kBatch; ++k) {
+          call("DBAPPEND");
+          call("FIELDPUT", 1, ++n);
+          call("FIELDPUT", 2, "row " + std::to_string(n));
+        }
+        call("DBCOMMIT");
+        if (::write(pipe_fds[1], &n, sizeof n) != sizeof n) ::_exit(1);
+      }
+    }
+    ::close(pipe_fds[1]);
+    // Wait for the first commit, then kill somewhere in the following ones.
+    int committed = 0;
+    ASSERT_EQ(::read(pipe_fds[0], &committed, sizeof committed), static_cast<ssize_t>(sizeof committed));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (int n = 0; ::read(pipe_fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n);) committed = n;
+    ::close(pipe_fds[0]);
+    // The file is one whole committed state: every row up to the last count told, in order.
+    const std::string text = dir.read("kill.txt");
+    const int rows = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_GE(rows, committed);
+    EXPECT_LE(rows, committed + kBatch);
+    EXPECT_EQ((rows - kFirst) % kBatch, 0);
+    std::string expected;
+    for (int i = 1; i <= rows; ++i) expected += line(i);
+    EXPECT_TRUE(same_text(text, expected));
+    std::remove(path("kill.txt").c_str());
+  }
 }
 
 }  // namespace
