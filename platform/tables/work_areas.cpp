@@ -372,23 +372,21 @@ bool flush(WorkArea& a) {
     raise_area(a, err::write_injected, "DBCOMMIT");
     return false;
   }
-  bool ok = true;
+  // The record is written before a memo's failure is raised: an error block that
+  // breaks out (as at the end of a program) loses no more than that memo.
+  std::vector<TableError> failed;
   for (auto& [i, text] : a.memos) {
     const FieldDef& f = a.table->fields()[static_cast<size_t>(i)];
-    if (Status s = a.table->write_memo(f, a.buf.data(), text)) {
-      a.write_failed = true;
-      raise_table(*s, "DBCOMMIT", subsystem_of(a));
-      ok = false;
-    }
+    if (Status s = a.table->write_memo(f, a.buf.data(), text)) failed.push_back(std::move(*s));
   }
   a.memos.clear();
-  if (Status s = a.table->write(a.recno, a.buf.data())) {
-    a.write_failed = true;
-    raise_table(*s, "DBCOMMIT", subsystem_of(a));
-    return false;
-  }
-  update_keys(a);
-  return ok;
+  Status written = a.table->write(a.recno, a.buf.data());
+  if (!written) update_keys(a);
+  if (written) failed.push_back(std::move(*written));
+  if (failed.empty()) return true;
+  a.write_failed = true;
+  for (const TableError& e : failed) raise_table(e, "DBCOMMIT", subsystem_of(a));
+  return false;
 }
 
 void go_top(WorkArea& a) {

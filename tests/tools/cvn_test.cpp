@@ -289,19 +289,21 @@ TEST_F(RunnerTest, AWriteThatFailsAtTheEndIsReportedLikeAnyOther) {
     std::vector<std::string> args;
     int status;
     const char* err;  // a part of the report
+    const char* kept;  // text that must have reached the table, "" for none
   };
   const std::string create = "DbCreate('t', {{'NAME', 'C', 200, 0}, {'NOTE', 'M', 10, 0}})";
   const std::string use = "DbUseArea(.T., , 't')";
   const Case cases[] = {
       {"records still buffered",
        {"-e", create, "-e", use, "-e", "AEval(Array(300), {|| DbAppend(), FieldPut(1, 'x')})"},
-       1, "cannot append to table"},
-      {"a memo edit still in the record",
-       {"-e", create, "-e", use, "-e", "DbAppend()", "-e", "FieldPut(2, Replicate('m', 40000))"},
-       1, "cannot write memo file"},
+       1, "cannot append to table", ""},
+      {"a memo edit still in the record: the other fields are kept",
+       {"-e", create, "-e", use, "-e", "DbAppend()", "-e", "FieldPut(1, 'kept')", "-e",
+        "FieldPut(2, Replicate('m', 40000))"},
+       1, "cannot write memo file", "kept"},
       {"ended by Quit", {"-e", create, "-e", use, "-e", "AEval(Array(300), {|| DbAppend()})", "-e", "Quit()"}, 1,
-       "cannot append to table"},
-      {"nothing left to write", {"-e", create, "-e", use, "-e", "DbAppend()"}, 0, ""},
+       "cannot append to table", ""},
+      {"nothing left to write", {"-e", create, "-e", use, "-e", "DbAppend()"}, 0, "", ""},
   };
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
@@ -328,6 +330,7 @@ TEST_F(RunnerTest, AWriteThatFailsAtTheEndIsReportedLikeAnyOther) {
     ASSERT_LT(end, bytes.size());
     EXPECT_EQ(bytes[end], '\x1A');
     EXPECT_EQ(bytes.size(), end + 1);
+    EXPECT_NE(bytes.find(c.kept), std::string::npos);
   }
   signal(SIGXFSZ, previous);
   std::filesystem::remove_all(dir);
