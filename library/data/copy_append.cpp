@@ -14,6 +14,7 @@
 
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/paths.h"
 #include "platform/runtime/symbols.h"
 #include "platform/tables/engines.h"
@@ -363,7 +364,8 @@ void db_export(const CopyArgs& in) {
       const Value name = n.deref();
       const int64_t p = name.is_str() ? call("FIELDPOS", name).as_int() : 0;
       if (p < 1 || p > static_cast<int64_t>(structure.size())) {
-        raise(err::not_a_field, {.operation = "DBEXPORT", .args = Value::array({name}), .can_default = true});
+        raise({err::not_a_field_named, brief_text(name)},
+              {.operation = "DBEXPORT", .args = Value::array({name}), .can_default = true});
         return;
       }
       job->field_pos.push_back(p);
@@ -467,7 +469,10 @@ void db_import(const CopyArgs& in, bool from_command) {
     job->source_area = select_now();
     u.opened_area = job->source_area;
     if (same_file(job->source_area, job->target_area)) {
-      raise(err::append_from_own_file, {.operation = "DBIMPORT", .args = Value::array({in.file}), .can_default = true});
+      raise(err::append_from_own_file, {.operation = "DBIMPORT",
+                                         .args = Value::array({in.file}),
+                                         .filename = tables::current_area().table->path(),
+                                         .can_default = true});
       return;
     }
     const std::vector<Value> source = rows_of(call("DBSTRUCT"));

@@ -9,6 +9,7 @@
 
 #include "library/frame/module_state.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/format.h"
 #include "platform/runtime/macro.h"
 #include "platform/runtime/ops.h"
 #include "platform/runtime/symbols.h"
@@ -147,7 +148,7 @@ Value fn_db_total(Call& c) {
     const Value name = n.deref();
     const int64_t p = name.is_str() ? call("FIELDPOS", name).as_int() : 0;
     if (p < 1 || !rows || p > static_cast<int64_t>(rows->items.size())) {
-      raise({err::not_a_field_named, name.is_str() ? name.as_str() : std::string("?")}, command_site("DBTOTAL", c));
+      raise({err::not_a_field_named, brief_text(name)}, command_site("DBTOTAL", c));
       return Value();
     }
     const ArrayData* row = rows->items[static_cast<size_t>(p) - 1].as_array();

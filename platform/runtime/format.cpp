@@ -466,4 +466,11 @@ std::string display_text(const Value& v_in) {
   return "";
 }
 
+std::string brief_text(const Value& v) {
+  std::string t = display_text(v);
+  if (v.is_str()) return t;
+  const size_t b = t.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : t.substr(b);
+}
+
 }  // namespace cvn

@@ -44,5 +44,7 @@ std::string transform_text(const Value& v, std::string_view picture);
 // logicals .T./.F., NIL as NIL, strings as they are, and fixed texts for
 // arrays ("{...}"), blocks ("{||...}") and objects ("{...}").
 std::string display_text(const Value& v);
+// The same without the blanks a number's width puts before it, as a message names a value.
+std::string brief_text(const Value& v);
 
 }  // namespace cvn

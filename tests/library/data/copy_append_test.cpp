@@ -216,10 +216,11 @@ TEST_F(CopyAppendTest, ANameThatIsNoFieldIsAnErrorAndNothingIsCreated) {
   EXPECT_TRUE(out.broke);
   EXPECT_FALSE(file_exists(dir / "dst.dbf"));
   expect_left_as_before();
-  // The error block goes on: still nothing is created.
-  copy_to(S("dst"), Value::array({S("NAME"), S("NOPE")}));
+  // The error block goes on: still nothing is created. The error names the value.
+  copy_to(S("dst"), Value::array({S("NAME"), N(5)}));
   EXPECT_EQ(errors().count(), 1u);
   EXPECT_EQ(errors().last_gen(), gen::arg_value);
+  EXPECT_EQ(text(get(errors().last(), "description")), "not a field of the current work area: 5");
   EXPECT_FALSE(file_exists(dir / "dst.dbf"));
   expect_left_as_before();
 }
@@ -616,6 +617,7 @@ TEST_F(CopyAppendTest, AppendFromATablesOwnFileIsRefused) {
     ASSERT_EQ(errors().count(), 1u);
     EXPECT_EQ(errors().last_gen(), gen::open);
     EXPECT_EQ(text(get(errors().last(), "operation")), shared ? "DBIMPORT" : "DBUSEAREA");
+    EXPECT_EQ(text(get(errors().last(), "filename")), dir / "src.dbf");
     EXPECT_EQ(call("LASTREC").as_int(), 5);
     expect_left_as_before();
   }

@@ -188,14 +188,15 @@ TEST_F(TotalTest, BadSumNamesAndArgumentsRaiseBeforeAnythingIsCreated) {
     const char* what;
     Value file, names, for_block;
     int gen;
+    const char* named;  // the end of the description: the offending value
   };
   const Case cases[] = {
-      {"no such field", S("tot"), Value::array({S("AMT"), S("NOPE")}), NIL(), gen::arg_value},
-      {"not numeric", S("tot"), Value::array({S("KEY")}), NIL(), gen::data_type},
-      {"memo", S("tot"), Value::array({S("note")}), NIL(), gen::data_type},
-      {"not a name", S("tot"), Value::array({N(3)}), NIL(), gen::arg_value},
-      {"no file name", NIL(), Value::array({S("AMT")}), NIL(), gen::arg_type},
-      {"FOR not a block", S("tot"), Value::array({S("AMT")}), S(".T."), gen::arg_type},
+      {"no such field", S("tot"), Value::array({S("AMT"), S("NOPE")}), NIL(), gen::arg_value, ": NOPE"},
+      {"not numeric", S("tot"), Value::array({S("KEY")}), NIL(), gen::data_type, ""},
+      {"memo", S("tot"), Value::array({S("note")}), NIL(), gen::data_type, ""},
+      {"not a name", S("tot"), Value::array({N(5)}), NIL(), gen::arg_value, ": 5"},
+      {"no file name", NIL(), Value::array({S("AMT")}), NIL(), gen::arg_type, ""},
+      {"FOR not a block", S("tot"), Value::array({S("AMT")}), S(".T."), gen::arg_type, ""},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -203,6 +204,8 @@ TEST_F(TotalTest, BadSumNamesAndArgumentsRaiseBeforeAnythingIsCreated) {
     EXPECT_TRUE(total(k.file, compile_block("{|| KEY }"), k.names, k.for_block).is_nil());
     ASSERT_EQ(errors().count(), 1u);
     EXPECT_EQ(errors().last_gen(), k.gen);
+    const std::string description = get(errors().last(), "description").as_str();
+    EXPECT_TRUE(description.ends_with(k.named)) << description;
     EXPECT_FALSE(exists("tot.dbf")) << "nothing may be created";
     EXPECT_EQ(open_areas(), std::vector<int64_t>{1});
     EXPECT_EQ(call("ALIAS").as_str(), "SALES");
