@@ -7,6 +7,7 @@
 #include "library/frame/module_state.h"
 #include "library/names.h"
 #include "library/textmode/browse_helpers.h"
+#include "library/textmode/read_modal.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/event_codes.h"
 #include "platform/runtime/key_codes.h"
@@ -37,14 +38,6 @@ int64_t event_of_key(int key) {
     case key::del: return event_key::del;
     default: return key >= 0 && key < 256 ? key : 0;
   }
-}
-
-std::string nation(int n, const std::string& fallback) {
-  if (find_function("NATIONMSG")) {
-    const Value v = call("NATIONMSG", n);
-    if (v.is_str()) return v.as_str();
-  }
-  return fallback;
 }
 
 // The cargo element i; nullptr when a program replaced the cargo by something else.
@@ -82,12 +75,12 @@ void browse_status(const Value& tb) {
   call("DEVPOS", row, col);
   call("DEVOUT", call("SPACE", member(tb, msg::nRight) - col + 1));
   call("SETPOS", row, col + 1);
-  call("QQOUT", nation(15, g_state.record_label));
+  call("QQOUT", nation_msg(15));
   call("QQOUT", call("LTRIM", call("STR", call("RECNO"))), "/", call("LTRIM", call("STR", call("LASTREC"))));
-  if (call("LASTREC").as_int() == 0 && !append) call("QQOUT", "", nation(16, g_state.no_records));
-  else if (append) call("QQOUT", "", nation(17, g_state.append_mode));
-  else if (call("BOF").as_log()) call("QQOUT", "", nation(19, g_state.at_bof));
-  else if (call("DELETED").as_log()) call("QQOUT", nation(18, g_state.deleted));
+  if (call("LASTREC").as_int() == 0 && !append) call("QQOUT", "", nation_msg(16));
+  else if (append) call("QQOUT", "", nation_msg(17));
+  else if (call("BOF").as_log()) call("QQOUT", "", nation_msg(19));
+  else if (call("DELETED").as_log()) call("QQOUT", nation_msg(18));
   send(tb, msg::hilite);
 }
 
@@ -174,7 +167,7 @@ Value fn_browse(Call& c) {
                              return Value::integer(db_skipper(k.arg(1).as_int(), flag(self, kAppend)));
                            },
                            "{|n,oTB| DbSkipper(n, oTB:cargo[1] ) }"));
-  put(tb, msg::headSep, Value::str(" " + nation(209, g_state.head_sep)));
+  put(tb, msg::headSep, Value::str(" " + nation_msg(209)));
   put(tb, msg::cargo, Value::array({Value::logical(false), Value::logical(false), Value::logical(false),
                                  Value::integer(0)}));
 
@@ -183,11 +176,11 @@ Value fn_browse(Call& c) {
 
   {
     screen::DispBatch batch;
-    call("DISPBOX", top, left, bottom, right, nation(203, g_state.frame));
+    call("DISPBOX", top, left, bottom, right, nation_msg(203));
     // The junctions where the heading separator meets the box.
     const uint8_t attr = screen::color_attr();
-    scr.write(top + 3, left, nation(206, g_state.left_junction).substr(0, 1), attr);
-    scr.write(top + 3, right, nation(207, g_state.right_junction).substr(0, 1), attr);
+    scr.write(top + 3, left, nation_msg(206).substr(0, 1), attr);
+    scr.write(top + 3, right, nation_msg(207).substr(0, 1), attr);
     call("DISPBOX", top + 1, left + 1, bottom - 1, right - 1, "         ");
   }
 

@@ -34,16 +34,6 @@ int64_t exit_state(const Value& g) {
 void set_exit(const Value& g, int64_t e) { put(g, msg::exitState, num(e)); }
 bool flag(const Value& g, Symbol member) { return get(g, member).as_log(); }
 
-// The text of a national message: the runtime's when it has NationMsg.
-std::string nation_msg(int n) {
-  if (const FunctionEntry* f = find_function("NATIONMSG")) {
-    const Value args[] = {num(n)};
-    Value t = call_entry(*f, args);
-    if (t.is_str()) return t.as_str();
-  }
-  return n >= 7 && n <= 11 ? g_state.messages[static_cast<size_t>(n - 7)] : std::string();
-}
-
 Value make_scoreboard() {
   return make_block(
       [](Call& c) {
@@ -233,6 +223,8 @@ bool is_get(const Value& g, const Call& c, std::string_view routine) {
 }
 
 }  // namespace
+
+std::string nation_msg(int n) { return call("NATIONMSG", n).as_str(); }
 
 ReadModalState& read_modal_state() { return g_state; }
 

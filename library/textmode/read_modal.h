@@ -5,7 +5,6 @@
 
 #include <span>
 
-#include <array>
 #include <string>
 
 #include "platform/runtime/call.h"
@@ -13,10 +12,12 @@
 namespace cvn::lib {
 
 struct ReadModalState {
-  // Texts of the national messages 7 to 11, used when the runtime has no NationMsg.
-  std::array<std::string, 5> messages{"Ins", "   ", "Invalid date", "Range: ", " - "};
   Value scoreboard;  // the scoreboard block {|nRow, nCol, xMsg| ...}
 };
+
+// The text of the runtime's national message n (NationMsg), as the read and the
+// browse show them.
+std::string nation_msg(int n);
 
 ReadModalState& read_modal_state();
 int read_modal_module_init(int ignored);

@@ -49,6 +49,16 @@ Value fn_procline(Call& c) {
   return Value::integer(proc_line(level));
 }
 
+// NationMsg(n): the runtime's numbered message n, "" for a number it has none of.
+Value fn_nationmsg(Call& c) {
+  if (!c.arg(1).is_num()) {
+    raise_args_of("NATIONMSG", c);
+    return Value::str("");
+  }
+  const int64_t n = c.arg(1).as_int();
+  return Value::str(n < INT32_MIN || n > INT32_MAX ? std::string() : std::string(runtime_message(static_cast<int>(n))));
+}
+
 Value fn_errorblock(Call& c) {
   if (c.count() == 0 || c.arg(1).is_nil()) return error_block();
   if (!c.arg(1).is_block()) return raise_args_of("ERRORBLOCK", c);
@@ -161,6 +171,7 @@ void register_core_functions() {
   define_builtin("PROCNAME", fn_procname, 1);
   define_builtin("PROCLINE", fn_procline, 1);
   define_builtin("ERRORBLOCK", fn_errorblock, 1);
+  define_builtin("NATIONMSG", fn_nationmsg, 1);
   define_builtin("BREAK", fn_break, 1);
   define_builtin("ERRORLEVEL", fn_errorlevel, 1);
   define_builtin("QUIT", fn_quit, 0);

@@ -187,8 +187,26 @@ namespace cvn {
   X(memo_block_length_impossible, corruption, "BASE", "corrupt file: memo block {1} has an impossible length")      \
   X(memo_block_past_end, corruption, "BASE", "corrupt file: memo block {1} runs past the end of the memo file")
 
-// The runtime's numbered messages (national texts by number). X(number, text).
-#define CVN_MESSAGES(X)
+// The runtime's numbered messages (national texts by number, NationMsg(n)).
+// X(number, text). Texts are bytes of code page 850.
+#define CVN_MESSAGES(X)                                                                                             \
+  /* the read's scoreboard */                                                                                       \
+  X(7, "Ins")                                                                                                       \
+  X(8, "   ")                                                                                                       \
+  X(9, "Invalid date")                                                                                              \
+  X(10, "Range: ")                                                                                                  \
+  X(11, " - ")                                                                                                      \
+  /* the browse's status line */                                                                                    \
+  X(15, "Record ")                                                                                                  \
+  X(16, "<none>")                                                                                                   \
+  X(17, "<new>")                                                                                                    \
+  X(18, "<Deleted>")                                                                                                \
+  X(19, "<bof>")                                                                                                    \
+  /* the browse's frame: the box, the junctions of the heading line, the heading line */                           \
+  X(203, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3")                                                                        \
+  X(206, "\xC3")                                                                                                    \
+  X(207, "\xB4")                                                                                                    \
+  X(209, "\xC4")
 
 // ---- identities ---------------------------------------------------------------------------------------------
 

@@ -192,6 +192,24 @@ TEST_F(CoreTest, SettingsAnswerTheOldValue) {
   EXPECT_EQ(call("SET", 60).as_str(), "anything");
 }
 
+TEST_F(CoreTest, NationMsgAnswersTheNumberedMessages) {
+  struct Case {
+    Value n;
+    const char* text;
+  };
+  const Case cases[] = {
+      {N(7), "Ins"},          {N(9), "Invalid date"}, {N(15), "Record "}, {N(18), "<Deleted>"},
+      {N(203), "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3"}, {N(209), "\xC4"},        {F(17.0, 0), "<new>"},
+      {N(12), ""},            {N(-1), ""},            {N(int64_t{1} << 40), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(call("NATIONMSG", c.n).as_str(), c.text) << c.n.as_num();
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_EQ(call("NATIONMSG", S("7")).as_str(), "");
+  EXPECT_EQ(call("NATIONMSG").as_str(), "");
+  EXPECT_EQ(errors().count(), 2u);
+  EXPECT_EQ(errors().last_gen(), gen::arg_type);
+}
+
 TEST_F(CoreTest, BreakReachesTheNearestGuardedSequenceAndRestoresTheBlock) {
   Value before = error_block();
   Outcome o = guarded(break_block(), [] { return binary_op(Op::Add, N(1), S("x")); });
