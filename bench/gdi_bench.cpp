@@ -47,12 +47,12 @@ void dialog(benchmark::State& state) {
   using namespace cvn::windows;
   const auto n = [](int64_t v) { return cvn::Value::integer(v); };
   for (auto _ : state) {
-    WindowSpec spec;
-    spec.style = kWsVisible;
-    spec.rect = {100, 100, 720, 700};
-    const uint32_t dlg = create_window(spec);
+    WindowParams params;
+    params.style = kWsVisible;
+    params.rect = {100, 100, 720, 700};
+    const uint32_t dlg = create_window(params);
     for (int i = 0; i < kChildren; ++i) {
-      WindowSpec c;
+      WindowParams c;
       c.style = kWsVisible | kWsChild;
       c.parent = dlg;
       c.rect = child_rect(i);

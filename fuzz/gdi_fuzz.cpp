@@ -84,11 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in(data, size);
   std::vector<uint32_t> pool;
   {
-    WindowSpec top;
+    WindowParams top;
     top.style = kWsVisible;
     top.rect = {0, 0, 1 + in.byte(), 1 + in.byte()};
     pool.push_back(create_window(top));
-    WindowSpec child = top;
+    WindowParams child = top;
     child.parent = pool[0];
     child.style |= kWsChild;
     child.rect = {static_cast<int8_t>(in.byte()), static_cast<int8_t>(in.byte()), in.byte(), in.byte()};

@@ -150,7 +150,7 @@ std::optional<Value> ask(const std::function<Value()>& dialog) {
   const Value previous = error_block();
   // A dialog of the handler that cannot be answered is not the program's own
   // wait: the runner's no-input status is kept for those.
-  const bool program_waited = !first_no_input_routine().empty();
+  UnrecordedWaits unrecorded;
   auto exhausted = std::make_shared<bool>(false);
   Value block = make_block(
       [exhausted](Call& c) -> Value {
@@ -164,10 +164,7 @@ std::optional<Value> ask(const std::function<Value()>& dialog) {
       "{|e| IIf(e:genCode == 110, Break(e), Eval(previous, e))}", {previous});
   Outcome o = guarded(block, dialog);
   if (o.broke) {
-    if (*exhausted) {
-      if (!program_waited) forget_no_input();
-      return std::nullopt;
-    }
+    if (*exhausted) return std::nullopt;
     brk(o.value);
   }
   return o.value;

@@ -19,7 +19,12 @@ NoInputRecord& no_input_record() {
   return *r;
 }
 
+thread_local int unrecorded_depth = 0;
+
 }  // namespace
+
+UnrecordedWaits::UnrecordedWaits() { ++unrecorded_depth; }
+UnrecordedWaits::~UnrecordedWaits() { --unrecorded_depth; }
 
 std::string first_no_input_routine() {
   NoInputRecord& r = no_input_record();
@@ -34,7 +39,7 @@ void forget_no_input() {
 }
 
 Value raise_no_input(std::string_view routine) {
-  {
+  if (unrecorded_depth == 0) {
     NoInputRecord& r = no_input_record();
     std::lock_guard lock(r.mutex);
     if (r.routine.empty()) r.routine = upper(routine);

@@ -18,4 +18,15 @@ Value raise_no_input(std::string_view routine);
 std::string first_no_input_routine();  // "" while no wait has failed
 void forget_no_input();
 
+// While one lives on a thread, the waits that fail there are not remembered for
+// the runner: the error handler's own dialogs, which nothing can answer, are not
+// the program's waits, and another thread's must not be taken for one.
+class UnrecordedWaits {
+ public:
+  UnrecordedWaits();
+  ~UnrecordedWaits();
+  UnrecordedWaits(const UnrecordedWaits&) = delete;
+  UnrecordedWaits& operator=(const UnrecordedWaits&) = delete;
+};
+
 }  // namespace cvn

@@ -98,7 +98,7 @@ struct BrowseState final : NativeState {
   bool layout_valid = false;
   std::vector<Value> layout_key;
 
-  // The colour attributes of colorSpec, by index (1-based in the spec).
+  // The colour attributes of colorSpec, by index (1-based in colorSpec).
   std::string colors_text;
   bool colors_valid = false;
   std::vector<std::optional<uint8_t>> pairs;
@@ -187,10 +187,10 @@ std::string cell_text(const Value& column, const Value& v) {
 // ---- colours ------------------------------------------------------------------------
 
 void parse_colors(const Value& self, BrowseState& st) {
-  const Value& spec = m(self, msg::colorSpec);
-  const bool own = spec.is_str() && spec.len() > 0;
-  if (st.colors_valid && own && spec.as_str() == st.colors_text) return;
-  std::string colors = own ? spec.as_str() : current_colors().text();
+  const Value& color_spec = m(self, msg::colorSpec);
+  const bool own = color_spec.is_str() && color_spec.len() > 0;
+  if (st.colors_valid && own && color_spec.as_str() == st.colors_text) return;
+  std::string colors = own ? color_spec.as_str() : current_colors().text();
   if (st.colors_valid && colors == st.colors_text) return;
   st.colors_text = colors;
   st.colors_valid = true;

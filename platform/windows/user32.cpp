@@ -16,7 +16,7 @@ namespace cvn::windows {
 namespace {
 
 struct Window {
-  WindowSpec spec;
+  WindowParams params;
   uint32_t user_data = 0;
   Invalidation invalid;
   std::vector<uint32_t> children;  // bottom to top
@@ -54,8 +54,8 @@ std::shared_ptr<raster::Surface> new_surface(const raster::Rect& r) {
 }
 
 std::vector<uint32_t>& siblings_of(const Window& w) {
-  if (w.spec.parent == 0) return sys().top_level;
-  return find_window(w.spec.parent)->children;
+  if (w.params.parent == 0) return sys().top_level;
+  return find_window(w.params.parent)->children;
 }
 
 using Chain = std::vector<std::pair<int, MessageProc>>;
@@ -74,12 +74,12 @@ int32_t deliver(const Chain& chain, const Message& m) {
 
 void draw_into(raster::Surface& to, uint32_t hwnd, int x, int y, const raster::Rect& clip) {
   auto w = find_window(hwnd);
-  if (!w || !(w->spec.style & kWsVisible)) return;
+  if (!w || !(w->params.style & kWsVisible)) return;
   raster::blit(to, *w->surface, x, y, clip);
   const raster::Rect inner = raster::intersect(clip, {x, y, x + w->surface->width(), y + w->surface->height()});
   for (uint32_t child : w->children) {
     auto c = find_window(child);
-    if (c) draw_into(to, child, x + c->spec.rect.left, y + c->spec.rect.top, inner);
+    if (c) draw_into(to, child, x + c->params.rect.left, y + c->params.rect.top, inner);
   }
 }
 
@@ -90,9 +90,9 @@ uint32_t get_window_long(ApiArgs& a) {
   auto w = find_window(a.dword(0));
   if (!w) return 0;
   switch (a.int32(1)) {
-    case kGwlStyle: return w->spec.style;
-    case kGwlExStyle: return w->spec.ex_style;
-    case kGwlId: return w->spec.id;
+    case kGwlStyle: return w->params.style;
+    case kGwlExStyle: return w->params.ex_style;
+    case kGwlId: return w->params.id;
     case kGwlUserData: return w->user_data;
     default: return fail(win_error::invalid_index);
   }
@@ -104,9 +104,9 @@ uint32_t set_window_long(ApiArgs& a) {
   if (!w) return 0;
   uint32_t* field = nullptr;
   switch (a.int32(1)) {
-    case kGwlStyle: field = &w->spec.style; break;
-    case kGwlExStyle: field = &w->spec.ex_style; break;
-    case kGwlId: field = &w->spec.id; break;
+    case kGwlStyle: field = &w->params.style; break;
+    case kGwlExStyle: field = &w->params.ex_style; break;
+    case kGwlId: field = &w->params.id; break;
     case kGwlUserData: field = &w->user_data; break;
     default: return fail(win_error::invalid_index);
   }
@@ -120,11 +120,11 @@ uint32_t show_window(ApiArgs& a) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(a.dword(0));
   if (!w) return 0;
-  const bool was = w->spec.style & kWsVisible;
+  const bool was = w->params.style & kWsVisible;
   if (a.dword(1) == 0)  // SW_HIDE
-    w->spec.style &= ~kWsVisible;
+    w->params.style &= ~kWsVisible;
   else
-    w->spec.style |= kWsVisible;
+    w->params.style |= kWsVisible;
   return was;
 }
 
@@ -132,8 +132,8 @@ uint32_t is_window_visible(ApiArgs& a) {
   std::lock_guard lock(sys().mutex);
   for (uint32_t h = a.dword(0); h != 0;) {
     auto w = find_window(h);
-    if (!w || !(w->spec.style & kWsVisible)) return 0;
-    h = w->spec.parent;
+    if (!w || !(w->params.style & kWsVisible)) return 0;
+    h = w->params.parent;
   }
   return 1;
 }
@@ -142,18 +142,18 @@ uint32_t enable_window(ApiArgs& a) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(a.dword(0));
   if (!w) return 0;
-  const bool was_disabled = w->spec.style & kWsDisabled;
+  const bool was_disabled = w->params.style & kWsDisabled;
   if (a.dword(1))
-    w->spec.style &= ~kWsDisabled;
+    w->params.style &= ~kWsDisabled;
   else
-    w->spec.style |= kWsDisabled;
+    w->params.style |= kWsDisabled;
   return was_disabled;
 }
 
 uint32_t is_window_enabled(ApiArgs& a) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(a.dword(0));
-  return w && !(w->spec.style & kWsDisabled);
+  return w && !(w->params.style & kWsDisabled);
 }
 
 uint32_t set_focus(ApiArgs& a) {
@@ -170,8 +170,8 @@ uint32_t set_foreground_window(ApiArgs& a) {
   uint32_t h = a.dword(0);
   auto w = find_window(h);
   if (!w) return 0;
-  while (w->spec.parent != 0) {  // the foreground is always a top-level window
-    h = w->spec.parent;
+  while (w->params.parent != 0) {  // the foreground is always a top-level window
+    h = w->params.parent;
     w = find_window(h);
   }
   sys().foreground = h;
@@ -181,7 +181,7 @@ uint32_t set_foreground_window(ApiArgs& a) {
 uint32_t get_parent(ApiArgs& a) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(a.dword(0));
-  return w ? w->spec.parent : 0;
+  return w ? w->params.parent : 0;
 }
 
 uint32_t get_client_rect(ApiArgs& a) {
@@ -189,7 +189,7 @@ uint32_t get_client_rect(ApiArgs& a) {
   auto w = find_window(a.dword(0));
   if (!w) return 0;
   if (a.null(1) || a.bytes(1).size() < kRectSize) return fail(win_error::invalid_parameter);
-  write_rect(a.buffer(1), {0, 0, w->spec.rect.width(), w->spec.rect.height()});
+  write_rect(a.buffer(1), {0, 0, w->params.rect.width(), w->params.rect.height()});
   return 1;
 }
 
@@ -198,7 +198,7 @@ uint32_t invalidate_rect(ApiArgs& a) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(a.dword(0));
   if (!w) return 0;
-  raster::Rect r{0, 0, w->spec.rect.width(), w->spec.rect.height()};
+  raster::Rect r{0, 0, w->params.rect.width(), w->params.rect.height()};
   if (!a.null(1)) {
     auto given = read_rect(a.bytes(1));
     if (!given) return fail(win_error::invalid_parameter);
@@ -252,15 +252,15 @@ uint32_t set_sys_colors(ApiArgs& a) {
 
 }  // namespace
 
-uint32_t create_window(const WindowSpec& spec) {
+uint32_t create_window(const WindowParams& params) {
   std::lock_guard lock(sys().mutex);
-  if ((spec.parent && !find_window(spec.parent)) || (spec.owner && !find_window(spec.owner))) return 0;
-  if (spec.rect.right < spec.rect.left || spec.rect.bottom < spec.rect.top)
+  if ((params.parent && !find_window(params.parent)) || (params.owner && !find_window(params.owner))) return 0;
+  if (params.rect.right < params.rect.left || params.rect.bottom < params.rect.top)
     return fail(win_error::invalid_parameter);
   auto w = std::make_shared<Window>();
-  w->spec = spec;
+  w->params = params;
   // A window of no size still has a one-pixel surface; nothing of it is shown.
-  raster::Rect r = spec.rect;
+  raster::Rect r = params.rect;
   if (r.width() == 0) r.right = r.left + 1;
   if (r.height() == 0) r.bottom = r.top + 1;
   w->surface = new_surface(r);
@@ -284,11 +284,11 @@ bool destroy_window(uint32_t hwnd) {
 
 bool is_window(uint32_t hwnd) { return find_window(hwnd) != nullptr; }
 
-std::optional<WindowSpec> window_spec(uint32_t hwnd) {
+std::optional<WindowParams> window_params(uint32_t hwnd) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(hwnd);
   if (!w) return std::nullopt;
-  return w->spec;
+  return w->params;
 }
 
 std::vector<uint32_t> child_windows(uint32_t hwnd) {
@@ -315,7 +315,7 @@ bool move_window(uint32_t hwnd, const raster::Rect& rect) {
     if (!s) return fail(win_error::not_enough_memory);
     w->surface = s;
   }
-  w->spec.rect = rect;
+  w->params.rect = rect;
   return true;
 }
 
@@ -456,7 +456,7 @@ std::optional<raster::Surface> compose(uint32_t hwnd) {
     if (!d) return std::nullopt;
     for (uint32_t top : sys().top_level) {
       auto w = find_window(top);
-      draw_into(*d, top, w->spec.rect.left, w->spec.rect.top, d->bounds());
+      draw_into(*d, top, w->params.rect.left, w->params.rect.top, d->bounds());
     }
     return d;
   }
@@ -465,7 +465,7 @@ std::optional<raster::Surface> compose(uint32_t hwnd) {
   raster::Surface out = *w->surface;
   for (uint32_t child : w->children) {
     auto c = find_window(child);
-    draw_into(out, child, c->spec.rect.left, c->spec.rect.top, out.bounds());
+    draw_into(out, child, c->params.rect.left, c->params.rect.top, out.bounds());
   }
   return out;
 }

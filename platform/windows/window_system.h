@@ -23,7 +23,7 @@ inline constexpr uint32_t kWsChild = 0x40000000u;
 // GetWindowLongA indexes.
 inline constexpr int32_t kGwlStyle = -16, kGwlExStyle = -20, kGwlId = -12, kGwlUserData = -21;
 
-struct WindowSpec {
+struct WindowParams {
   std::string class_name;
   std::string title;
   uint32_t style = 0, ex_style = 0;
@@ -47,12 +47,12 @@ using MessageProc = std::function<int32_t(const Message&, const NextProc& next)>
 
 // Creates a window with a surface of its size filled with the face colour;
 // 0 (last error set) for a stale parent or owner, a negative or too large size.
-uint32_t create_window(const WindowSpec& spec);
+uint32_t create_window(const WindowParams& params);
 // Destroys the window and its children, children first; false for a bad handle.
 bool destroy_window(uint32_t hwnd);
 bool is_window(uint32_t hwnd);
 
-std::optional<WindowSpec> window_spec(uint32_t hwnd);  // as it is now
+std::optional<WindowParams> window_params(uint32_t hwnd);  // as it is now
 std::vector<uint32_t> child_windows(uint32_t hwnd);    // 0: the top-level ones; bottom to top
 std::shared_ptr<raster::Surface> window_surface(uint32_t hwnd);
 bool move_window(uint32_t hwnd, const raster::Rect& rect);  // a new size gets a new surface

@@ -73,12 +73,12 @@ class GdiTest : public testing::RuntimeTest {
   static Value s(std::string v) { return Value::str(std::move(v)); }
   // A top-level window of w x h with a DC on it.
   uint32_t window(int w, int h, uint32_t parent = 0, Rect at = {}) {
-    WindowSpec spec;
-    spec.class_name = "Static";
-    spec.style = kWsVisible | (parent ? kWsChild : 0);
-    spec.rect = at.empty() ? Rect{0, 0, w, h} : at;
-    spec.parent = parent;
-    return create_window(spec);
+    WindowParams params;
+    params.class_name = "Static";
+    params.style = kWsVisible | (parent ? kWsChild : 0);
+    params.rect = at.empty() ? Rect{0, 0, w, h} : at;
+    params.parent = parent;
+    return create_window(params);
   }
   void check_surface(const raster::Surface& got, const char* name) {
     if (HasFailure()) raster::write_png(got, ::testing::TempDir() + name + ".png");
@@ -412,7 +412,7 @@ TEST_F(GdiTest, WindowsKeepStylesStateFocusAndForeground) {
   EXPECT_EQ(api("USER32", "ShowWindow", {n(child), n(5)}), 0);
   EXPECT_EQ(last_error(), win_error::invalid_window_handle);
   // Creation checks its parent and size.
-  WindowSpec bad;
+  WindowParams bad;
   bad.parent = child;
   EXPECT_EQ(create_window(bad), 0u);
   bad.parent = 0;
