@@ -46,22 +46,29 @@ class CollectingReporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
 };
 
-// Runs the benchmarks with this project's defaults, then `summary` over the
-// results. Ratios drift when the machine is busy, so each benchmark is repeated
-// in random interleaving and medians are compared; flags given on the command
-// line, parsed later, win.
-template <class Summary>
-int run_benchmarks(int argc, char** argv, int repetitions, Summary summary) {
-  std::vector<std::string> defaults = {"--benchmark_repetitions=" + std::to_string(repetitions),
-                                       "--benchmark_enable_random_interleaving=true",
-                                       "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2"};
+// Initialises the benchmark library with `defaults` before the command line's
+// flags, which are parsed later and so win; false for an unknown flag.
+inline bool initialize_benchmarks(int argc, char** argv, std::vector<std::string> defaults) {
   std::vector<char*> args{argv[0]};
   for (std::string& d : defaults) args.push_back(d.data());
   for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
   int n = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  return !benchmark::ReportUnrecognizedArguments(n, args.data());
+}
+
+// Runs the benchmarks with this project's defaults, then `summary` over the
+// results. Ratios drift when the machine is busy, so each benchmark is repeated
+// in random interleaving and medians are compared; flags given on the command
+// line, parsed later, win.
+template <class Summary>
+int run_benchmarks(int argc, char** argv, int repetitions, Summary summary) {
+  if (!initialize_benchmarks(argc, argv,
+                             {"--benchmark_repetitions=" + std::to_string(repetitions),
+                              "--benchmark_enable_random_interleaving=true", "--benchmark_report_aggregates_only=true",
+                              "--benchmark_min_time=0.2"}))
+    return 1;
   CollectingReporter reporter(CollectingReporter::Clock::cpu);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   summary(reporter);

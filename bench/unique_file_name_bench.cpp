@@ -127,15 +127,9 @@ void print_summary(const CollectingReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args{argv[0]};
-  char repetitions[] = "--benchmark_repetitions=3";
-  char aggregates[] = "--benchmark_report_aggregates_only=true";
-  for (char* a : {repetitions, aggregates}) args.push_back(a);
-  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-  int n = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  if (!cvn::bench::initialize_benchmarks(argc, argv,
+                                        {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"}))
+    return 1;
 
   cvn::lib::attach();
   // A frozen clock: every call starts from the same number.

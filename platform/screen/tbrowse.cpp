@@ -532,7 +532,7 @@ void recolor_row(BrowseState& st, const Layout& L, int row, int lit_col) {
   }
 }
 
-void place_cursor(const Value& self, const BrowseState& st, const Layout& L) {
+void place_cursor(const Value& self, const Layout& L) {
   const int row_pos = num(self, msg::rowPos, 1);
   const int col_pos = num(self, msg::colPos, 1);
   for (const Place& p : L.places)
@@ -683,7 +683,7 @@ bool stabilize(const Value& self, bool give_way) {
     return false;
   }
   set_log(self, msg::stable, true);
-  place_cursor(self, st, L);
+  place_cursor(self, L);
   return true;
 }
 
@@ -712,7 +712,7 @@ void hilite(const Value& self, bool on) {
     paint_row(st, L, row_pos, col);
   }
   n = Need::none;
-  place_cursor(self, st, L);
+  place_cursor(self, L);
 }
 
 // ---- movement -----------------------------------------------------------------------
