@@ -179,7 +179,7 @@ TEST_F(CopyAppendTest, ATableThatOpensIsCopiedWhateverTheRulesForNewTablesSay) {
     ASSERT_EQ(copied.size(), source.size());
     for (size_t r = 0; r < copied.size(); ++r)
       for (size_t f = 0; f < copied[r].size(); ++f) {
-        if (source[r][f].is_num()) EXPECT_NEAR(copied[r][f].as_num(), source[r][f].as_num(), 1e-12) << f;
+        if (source[r][f].is_num()) { EXPECT_NEAR(copied[r][f].as_num(), source[r][f].as_num(), 1e-12) << f; }
         else EXPECT_EQ(text(copied[r][f]), text(source[r][f])) << f;
       }
     call("DBCLOSEAREA");
@@ -764,7 +764,7 @@ class FailingCopyTest : public CopyAppendTest {
     const auto [n, marked] = header_count(dir.read(file));
     EXPECT_TRUE(marked);
     EXPECT_GE(n, at_least);
-    if (have_dbfread_) EXPECT_EQ(dbfread_count(file), static_cast<int>(n));
+    if (have_dbfread_) { EXPECT_EQ(dbfread_count(file), static_cast<int>(n)); }
   }
 
   bool have_dbfread_ = false;
@@ -814,7 +814,7 @@ TEST_F(FailingCopyTest, AnAppendToAFullDiskKeepsTheTableConsistentAtEveryStep) {
     call("DBUSEAREA", true, "DBFNTX", "tgt", "TGT");
     EXPECT_EQ(call("LASTREC").as_int(), n);
     call("DBGOBOTTOM");
-    if (n > 3) EXPECT_EQ(call("FIELDGET", 1).as_str(), "row " + std::to_string(n - 3) + std::string(24 - 4 - std::to_string(n - 3).size(), ' '));
+    if (n > 3) { EXPECT_EQ(call("FIELDGET", 1).as_str(), "row " + std::to_string(n - 3) + std::string(24 - 4 - std::to_string(n - 3).size(), ' ')); }
     call("DBCLOSEAREA");
     std::remove((dir / "tgt.dbf").c_str());
   }
