@@ -172,8 +172,11 @@ AppEventRecord take_app_event(double seconds, std::string_view routine) {
     };
     if (input_possible()) {
       // Buffered and scripted keys come at once; a key source is asked for one slice.
-      Key k = take_key(static_cast<double>(left_ms()) / 1000.0, routine);
+      bool pointer = false;
+      Key k = take_key_or_pointer(static_cast<double>(left_ms()) / 1000.0, routine, pointer);
       if (k.code != 0 || k.event != 0) return remember(key_record(k), false);
+      if (pointer) continue;  // what its handler posted comes first
+
     } else if (forever) {
       raise_no_input(routine);
       return {};

@@ -17,6 +17,7 @@
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/no_input.h"
+#include "platform/runtime/observation_log.h"
 #include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/symbols.h"
 #include "platform/screen/block_table.h"
@@ -128,6 +129,61 @@ std::optional<ScriptedKey> key_of_name(std::string_view given) {
   return std::nullopt;
 }
 
+// The pointer actions' names (upper case) and how many coordinates each takes.
+struct NamedPointer {
+  const char* name;
+  PointerInput::Kind kind;
+  int coordinates;
+  const char* form;
+};
+constexpr NamedPointer kNamedPointers[] = {
+    {"CLICK", PointerInput::Kind::Click, 2, "X,Y"},       {"RCLICK", PointerInput::Kind::RClick, 2, "X,Y"},
+    {"DBLCLICK", PointerInput::Kind::DblClick, 2, "X,Y"}, {"MOVE", PointerInput::Kind::Move, 2, "X,Y"},
+    {"DRAG", PointerInput::Kind::Drag, 4, "X1,Y1,X2,Y2"},
+};
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A braced pointer action ("Click 10,20", "drag 1,2, 3,4"): nullopt when the
+// name is none of theirs; `bad` says why when it is one but its coordinates
+// are wrong.
+std::optional<PointerInput> pointer_of_name(std::string_view given, std::string& bad) {
+  given = trim_blanks(given);
+  const size_t blank = given.find(' ');
+  const std::string word = upper(given.substr(0, blank));
+  const NamedPointer* named = nullptr;
+  for (const NamedPointer& p : kNamedPointers)
+    if (word == p.name) named = &p;
+  if (!named) return std::nullopt;
+  std::string_view rest = blank == std::string_view::npos ? std::string_view() : given.substr(blank + 1);
+  int values[4] = {};
+  int n = 0;
+  bool ok = true;
+  for (;;) {
+    const size_t comma = rest.find(',');
+    const std::string_view piece = trim_blanks(rest.substr(0, comma));
+    // Digits only: to_number would take a sign.
+    ok = n < named->coordinates && !piece.empty() && piece[0] >= '0' && piece[0] <= '9';
+    if (ok) values[n] = to_number(piece, ok);
+    if (!ok || values[n++] > kMaxPointerCoordinate) {
+      ok = false;
+      break;
+    }
+    if (comma == std::string_view::npos) break;
+    rest = rest.substr(comma + 1);
+  }
+  if (!ok || n != named->coordinates) {
+    bad = "{" + std::string(given) + "}: " + std::string(given.substr(0, blank)) + " needs " + named->form +
+          " in desktop pixels (0.." + std::to_string(kMaxPointerCoordinate) + ", y from the top)";
+    return std::nullopt;
+  }
+  return PointerInput{named->kind, values[0], values[1], values[2], values[3]};
+}
+
 struct Queue {
   std::mutex mutex;
   std::deque<Key> buffer;          // type-ahead
@@ -140,6 +196,8 @@ struct Queue {
   bool terminal = false;
   bool closed = false;  // the live source said no key can come again
   std::mutex reader;    // one reader of the live source at a time
+  PointerHandler pointer_handler;
+  ObservationLog<PointerRecord> pointers;  // its own lock
 };
 
 Queue& queue() {
@@ -147,11 +205,13 @@ Queue& queue() {
   return *q;
 }
 
-enum class Ready { key, none, paused };
+enum class Ready { key, none, paused, pointer };
 
 // The next buffered or scripted key. A look stops at a scripted pause and uses
 // one of its looks up; a wait drops pauses and goes on to the key behind them.
-Ready ready_locked(Queue& q, bool look, bool take, Key& out) {
+// A pointer action in front is taken into `pointer` (Ready::pointer) by a take;
+// a peek stops before it.
+Ready ready_locked(Queue& q, bool look, bool take, Key& out, PointerInput* pointer = nullptr) {
   if (!q.buffer.empty()) {
     out = q.buffer.front();
     if (take) q.buffer.pop_front();
@@ -165,6 +225,12 @@ Ready ready_locked(Queue& q, bool look, bool take, Key& out) {
     q.keys.pop_front();
   }
   if (q.keys.empty()) return Ready::none;
+  if (const std::optional<PointerInput>& p = q.keys.front().pointer) {
+    if (!take) return Ready::paused;
+    *pointer = *p;
+    q.keys.pop_front();
+    return Ready::pointer;
+  }
   out = q.keys.front().key;
   if (take) q.keys.pop_front();
   return Ready::key;
@@ -214,6 +280,36 @@ std::optional<Key> read_source(const std::shared_ptr<KeySource>& src, int timeou
     if (q.source == src || (!q.source && q.stdin_source == src)) q.closed = true;
   }
   return k;
+}
+
+// Hands a taken pointer action to the handler (outside the queue's lock: the
+// handler sends window messages that run the program's code).
+void deliver_pointer(const PointerInput& p) {
+  Queue& q = queue();
+  PointerHandler handler;
+  {
+    std::lock_guard lock(q.mutex);
+    handler = q.pointer_handler;
+  }
+  q.pointers.add({p, static_cast<bool>(handler)});
+  if (handler) handler(p);
+}
+
+// Takes a buffered or scripted key, delivering pointer actions on the way; with
+// `stop_at_pointer` it answers Ready::pointer after the first one.
+Ready take_ready(bool look, bool stop_at_pointer, Key& out) {
+  Queue& q = queue();
+  for (;;) {
+    PointerInput p;
+    {
+      std::lock_guard lock(q.mutex);
+      const Ready r = ready_locked(q, look, true, out, &p);
+      if (r == Ready::key) remember_locked(q, out);
+      if (r != Ready::pointer) return r;
+    }
+    deliver_pointer(p);
+    if (stop_at_pointer) return Ready::pointer;
+  }
 }
 
 // Waits are cut into slices so that keys another thread stuffs meanwhile are seen.
@@ -314,9 +410,12 @@ std::optional<std::vector<ScriptedKey>> parse_key_notation(std::string_view text
       return std::nullopt;
     }
     std::string_view name = text.substr(i + 1, close - i - 1);
-    std::optional<ScriptedKey> code = key_of_name(name);
+    std::string bad;
+    std::optional<ScriptedKey> code;
+    if (std::optional<PointerInput> p = pointer_of_name(name, bad)) code = ScriptedKey(*p);
+    else if (bad.empty()) code = key_of_name(name);
     if (!code) {
-      error = "unknown key name {" + std::string(name) + "}";
+      error = bad.empty() ? "unknown key name {" + std::string(name) + "}" : "bad pointer input " + bad;
       return std::nullopt;
     }
     keys.push_back(*code);
@@ -396,15 +495,17 @@ int key_of_event_code(int64_t code) {
 
 int read_key(double seconds, std::string_view routine) { return take_key(seconds, routine).code; }
 
-Key take_key(double seconds, std::string_view routine) {
-  Queue& q = queue();
+namespace {
+
+// take_key, and take_key_or_pointer when `pointer` is given.
+Key take_input(double seconds, std::string_view routine, bool* pointer) {
   const bool look = seconds == 0;
   {
-    std::lock_guard lock(q.mutex);
     Key k;
-    switch (ready_locked(q, look, true, k)) {
-      case Ready::key: return remember_locked(q, k);
+    switch (take_ready(look, pointer != nullptr, k)) {
+      case Ready::key: return k;
       case Ready::paused: return Key{};
+      case Ready::pointer: *pointer = true; return Key{};
       case Ready::none: break;
     }
   }
@@ -429,9 +530,12 @@ Key take_key(double seconds, std::string_view routine) {
     if (std::optional<Key> k = read_source(src, slice, closed)) return remember(*k);
     switch_point();  // a Quit elsewhere ends the wait
     {
-      std::lock_guard lock(q.mutex);
       Key k;
-      if (ready_locked(q, false, true, k) == Ready::key) return remember_locked(q, k);
+      switch (take_ready(false, pointer != nullptr, k)) {
+        case Ready::key: return k;
+        case Ready::pointer: *pointer = true; return Key{};
+        default: break;
+      }
     }
     if (closed) {
       if (forever) raise_no_input(routine);
@@ -440,6 +544,23 @@ Key take_key(double seconds, std::string_view routine) {
     if (!forever && Clock::now() >= deadline) return Key{};
   }
 }
+
+}  // namespace
+
+Key take_key(double seconds, std::string_view routine) { return take_input(seconds, routine, nullptr); }
+
+Key take_key_or_pointer(double seconds, std::string_view routine, bool& pointer) {
+  pointer = false;
+  return take_input(seconds, routine, &pointer);
+}
+
+void set_pointer_handler(PointerHandler handler) {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  std::swap(q.pointer_handler, handler);  // the old one goes outside the lock
+}
+
+std::vector<PointerRecord> pointer_log() { return queue().pointers.entries(); }
 
 int next_key() { return peek_key().code; }
 
@@ -451,7 +572,8 @@ Key peek_key() {
     Key k;
     switch (ready_locked(q, true, false, k)) {
       case Ready::key: return k;
-      case Ready::paused: return Key{};
+      case Ready::paused:
+      case Ready::pointer: return Key{};  // a peek stops before a pointer action (answered as paused)
       case Ready::none: break;
     }
     src = live_source_locked(q);
@@ -471,7 +593,7 @@ bool key_waiting() {
   {
     std::lock_guard lock(q.mutex);
     if (!q.buffer.empty()) return true;
-    if (!q.keys.empty()) return q.keys.front().idle == 0;
+    if (!q.keys.empty()) return q.keys.front().idle == 0 && !q.keys.front().pointer;
     src = live_source_locked(q);
   }
   if (!src) return false;
@@ -563,7 +685,10 @@ void clear_key_blocks() {
 void reset_keyboard() {
   clear_key_blocks();
   Queue& q = queue();
+  q.pointers.clear();
+  PointerHandler handler;  // dropped outside the lock
   std::lock_guard lock(q.mutex);
+  std::swap(handler, q.pointer_handler);
   q.buffer.clear();
   q.keys.clear();
   q.scripted = false;

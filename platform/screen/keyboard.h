@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,14 +35,28 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
-// One scripted input: a key, or a pause ({Idle N}) in which the next N looks for
-// a waiting key find none, as if the person had not typed on yet. A wait for a
-// key does not stop at a pause: it takes the key after it.
+// A scripted pointer action in desktop pixels, y counted from the top: a click
+// of the left or right button, a double click, a move, or a drag with the left
+// button held from (x, y) to (x2, y2).
+struct PointerInput {
+  enum class Kind { Click, RClick, DblClick, Move, Drag };
+  Kind kind = Kind::Click;
+  int x = 0, y = 0, x2 = 0, y2 = 0;
+  friend bool operator==(const PointerInput&, const PointerInput&) = default;
+};
+// The largest coordinate a scripted pointer action may name (lParam holds 16 bits).
+inline constexpr int kMaxPointerCoordinate = 32767;
+
+// One scripted input: a key, a pause ({Idle N}) in which the next N looks for
+// a waiting key find none, as if the person had not typed on yet, or a pointer
+// action. A wait for a key does not stop at a pause: it takes the key after it.
 struct ScriptedKey {
   Key key;
   int idle = 0;  // > 0: a pause of that many looks
+  std::optional<PointerInput> pointer;
   ScriptedKey(int text_code) : key(text_code) {}  // NOLINT
   ScriptedKey(Key k) : key(k) {}                  // NOLINT
+  ScriptedKey(PointerInput p) : pointer(p) {}     // NOLINT
   static ScriptedKey pause(int looks) {
     ScriptedKey s(Key{});
     s.idle = looks;
@@ -58,14 +73,30 @@ struct ScriptedKey {
 //   {F1} .. {F12} and {Sh-F1}, {Ctrl-F1}, {Alt-F1} ..; {Alt-A} .. {Alt-Z}, {Alt-0} .. {Alt-9};
 //   {CapsLock} {NumLock} {ScrollLock};
 //   {Idle} and {Idle N}: a pause of one or N looks (see ScriptedKey);
+//   {Click X,Y} {RClick X,Y} {DblClick X,Y} {Move X,Y} {Drag X1,Y1,X2,Y2}: pointer
+//   actions (PointerInput), coordinates 0..kMaxPointerCoordinate;
 //   a code in decimal such as {28} or {-1}, and {{} for a brace itself.
 // On bad notation answers nullopt and says why in `error`.
 std::optional<std::vector<ScriptedKey>> parse_key_notation(std::string_view text, std::string& error);
 
 // The scripted keys, consumed in order by the keyboard queue.
 void set_scripted_keys(std::vector<ScriptedKey> keys);
-size_t scripted_keys_left();  // keys not taken yet; pauses do not count
+size_t scripted_keys_left();  // keys and pointer actions not taken yet; pauses do not count
 bool keys_scripted();  // whether --keys (or a test) supplied input at all
+
+// What a taken scripted pointer action does: the GUI layer installs a handler
+// that delivers it to the window under the pointer. A take (a look or a wait,
+// also take_app_event's) that reaches a pointer action calls the handler on the
+// taking thread, holding the runtime lock, and goes on taking input; a peek
+// (NextKey, key_waiting) stops before it as before a pause. Without a handler
+// the action is dropped; either way it is recorded (pointer_log).
+using PointerHandler = std::function<void(const PointerInput&)>;
+void set_pointer_handler(PointerHandler handler);  // an empty function removes it
+struct PointerRecord {
+  PointerInput input;
+  bool handled = false;  // false: no handler took it, it was dropped
+};
+std::vector<PointerRecord> pointer_log();  // the newest pointer actions taken, in order
 
 // ---- the queue ----------------------------------------------------------------
 // A key is taken from, in this order: the type-ahead buffer (keys __Keyboard put
@@ -107,6 +138,10 @@ inline constexpr double kWaitForever = -1;
 int read_key(double seconds, std::string_view routine);
 // The same, answering the key in both forms (code 0: none came).
 Key take_key(double seconds, std::string_view routine);
+// The same, but it also ends right after it delivered a pointer action,
+// answering no key and setting `pointer`: a modal loop or the event queue
+// looks at what the action's handler changed or posted before it waits on.
+Key take_key_or_pointer(double seconds, std::string_view routine, bool& pointer);
 // NextKey(): the key read_key would take next, left in the queue; 0 when none is
 // ready (or a scripted pause holds it back).
 int next_key();
@@ -127,7 +162,7 @@ void clear_typeahead();
 size_t typeahead_count();
 
 // Back to the start: no buffered or scripted key, LastKey() 0, no source, not a
-// terminal (tests).
+// terminal, no pointer handler, an empty pointer log (tests).
 void reset_keyboard();
 
 // SET KEY: the block bound to a key code (NIL when none). Binding NIL unbinds.

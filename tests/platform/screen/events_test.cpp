@@ -104,6 +104,20 @@ TEST_F(EventsTest, PostedKeysBecomeLastKeyAndLastAppEventSeesInkeyKeys) {
   EXPECT_EQ(with_refs("LASTAPPEVENT"), 23) << "Ctrl+W, not Ctrl+End";
 }
 
+TEST_F(EventsTest, WhatAPointerHandlerPostsComesBeforeTheKeysAfterTheAction) {
+  testing::script_keys("{Click 10,20}x{Click 30,40}");
+  set_pointer_handler([](const PointerInput& p) { post_app_event(1048651, Value::integer(p.x), Value::integer(p.y)); });
+  EXPECT_EQ(with_refs("APPEVENT"), 1048651);
+  EXPECT_EQ(mp(0).as_int(), 10);
+  EXPECT_EQ(mp(1).as_int(), 20);
+  EXPECT_EQ(with_refs("APPEVENT"), 'x');
+  EXPECT_EQ(with_refs("APPEVENT"), 1048651);  // the last action, with nothing after it, still counts
+  EXPECT_EQ(mp(0).as_int(), 30);
+  EXPECT_EQ(with_refs("APPEVENT"), 0);
+  EXPECT_EQ(errors().last_gen(), gen::no_input);
+  EXPECT_EQ(pointer_log().size(), 2u);
+}
+
 TEST_F(EventsTest, AWaitThatNothingCanEndFailsAtOnceNamingAppEvent) {
   EXPECT_EQ(with_refs("APPEVENT"), 0);
   EXPECT_EQ(errors().count(), 1u);

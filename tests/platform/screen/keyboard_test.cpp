@@ -48,6 +48,13 @@ TEST(KeyNotation, ParsesCharactersAndNamedKeys) {
       {"{28}{-1}{0}", {28, -1, 0}},
       {"{{}x}", {'{', 'x', '}'}},
       {"ab{Enter}c", {'a', 'b', 13, 'c'}},
+      // Pointer actions in desktop pixels: names ignore case, blanks around numbers are fine.
+      {"{Click 10,20}{rclick 0,0}{DblClick 1023, 767}",
+       {PointerInput{PointerInput::Kind::Click, 10, 20}, PointerInput{PointerInput::Kind::RClick, 0, 0},
+        PointerInput{PointerInput::Kind::DblClick, 1023, 767}}},
+      {"a{Move 5,6}{Drag 1,2,30,40}b",
+       {'a', PointerInput{PointerInput::Kind::Move, 5, 6}, PointerInput{PointerInput::Kind::Drag, 1, 2, 30, 40}, 'b'}},
+      {"{Click 32767,32767}", {PointerInput{PointerInput::Kind::Click, 32767, 32767}}},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -75,6 +82,16 @@ TEST(KeyNotation, RefusesWhatItDoesNotKnow) {
       {"{12x}", "unknown key name {12x}"},
       {"ab{Up", "unclosed '{' at offset 2 (write {{} for a brace)"},
       {"{", "unclosed '{' at offset 0 (write {{} for a brace)"},
+      {"{Click}", "bad pointer input {Click}: Click needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{Click 10}", "bad pointer input {Click 10}: Click needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{click 1,2,3}", "bad pointer input {click 1,2,3}: click needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{Move -1,5}", "bad pointer input {Move -1,5}: Move needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{DblClick 1,+5}", "bad pointer input {DblClick 1,+5}: DblClick needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{RClick 1,}", "bad pointer input {RClick 1,}: RClick needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{Click 1.5,2}", "bad pointer input {Click 1.5,2}: Click needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{Click 32768,0}", "bad pointer input {Click 32768,0}: Click needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {"{Drag 1,2,3}", "bad pointer input {Drag 1,2,3}: Drag needs X1,Y1,X2,Y2 in desktop pixels (0..32767, y from the top)"},
+      {"{Clicks 1,2}", "unknown key name {Clicks 1,2}"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -162,6 +179,59 @@ TEST_F(KeyboardQueueTest, APauseHoldsTheNextKeyBackFromLooksButNotFromWaits) {
   EXPECT_FALSE(input_possible());     // only a pause is left
   EXPECT_EQ(inkey("Inkey(0)"), 0);
   EXPECT_EQ(errors().last_gen(), gen::no_input);
+}
+
+TEST_F(KeyboardQueueTest, APointerActionGoesToTheHandlerWhenTakenAndTheTakeGoesOn) {
+  testing::script_keys("{Click 3,4}a{Idle}{Drag 1,2,3,4}{Move 9,9}b{RClick 7,8}");
+  std::vector<PointerInput> seen;
+  std::vector<bool> locked;
+  set_pointer_handler([&](const PointerInput& p) {
+    seen.push_back(p);
+    locked.push_back(holds_runtime());
+  });
+  EXPECT_EQ(scripted_keys_left(), 6u);  // pointer actions count, pauses do not
+  EXPECT_EQ(inkey("NextKey()"), 0);     // a peek stops before a pointer action
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(key_waiting());
+  EXPECT_EQ(inkey("Inkey()"), 'a');  // a look takes the click on the way
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (PointerInput{PointerInput::Kind::Click, 3, 4}));
+  EXPECT_EQ(inkey("Inkey(0)"), 'b');  // a wait passes the pause and takes the drag and the move
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1], (PointerInput{PointerInput::Kind::Drag, 1, 2, 3, 4}));
+  EXPECT_EQ(seen[2].kind, PointerInput::Kind::Move);
+  EXPECT_EQ(inkey("Inkey(0)"), 0);  // the last click goes, then no key can come
+  EXPECT_EQ(errors().last_gen(), gen::no_input);
+  EXPECT_EQ(seen.size(), 4u);
+  EXPECT_EQ(locked, std::vector<bool>(4, true));
+  std::vector<PointerRecord> log = pointer_log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_TRUE(log[3].handled);
+  EXPECT_EQ(log[3].input, (PointerInput{PointerInput::Kind::RClick, 7, 8}));
+}
+
+TEST_F(KeyboardQueueTest, WithoutAHandlerAPointerActionIsDroppedAndNoted) {
+  testing::script_keys("{Click 5,6}x");
+  EXPECT_EQ(inkey("Inkey(0)"), 'x');
+  std::vector<PointerRecord> log = pointer_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_FALSE(log[0].handled);
+  EXPECT_EQ(log[0].input, (PointerInput{PointerInput::Kind::Click, 5, 6}));
+  EXPECT_EQ(errors().count(), 0u);
+}
+
+TEST_F(KeyboardQueueTest, AWaitThatStopsAtAPointerActionAnswersNoKey) {
+  testing::script_keys("{Click 1,1}{Idle}k");
+  int calls = 0;
+  set_pointer_handler([&](const PointerInput&) { ++calls; });
+  bool pointer = false;
+  EXPECT_EQ(take_key_or_pointer(kWaitForever, "BOX", pointer), Key{});
+  EXPECT_TRUE(pointer);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(take_key_or_pointer(kWaitForever, "BOX", pointer).code, 'k');
+  EXPECT_FALSE(pointer);
+  EXPECT_EQ(inkey("LastKey()"), 'k');
+  EXPECT_EQ(errors().count(), 0u);
 }
 
 TEST_F(KeyboardQueueTest, StuffedKeysComeBeforeAPause) {
