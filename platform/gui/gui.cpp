@@ -2,9 +2,13 @@
 #include "platform/gui/gui.h"
 
 #include "platform/gui/message_box.h"
+#include "platform/gui/pres_space.h"
 
 namespace cvn::gui {
 
-void install_gui() { register_message_box_functions(); }
+void install_gui() {
+  register_message_box_functions();
+  register_pres_space_functions();
+}
 
 }  // namespace cvn::gui

@@ -3,10 +3,12 @@
 // GDI32's, USER32's FillRect, DrawEdge, DrawFocusRect, DrawFrameControl,
 // DrawTextA, GetDC and ReleaseDC, and MSIMG32's GradientFill.
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "platform/windows/code_pages.h"
 #include "platform/windows/dll.h"
+#include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/raster/text.h"
 #include "platform/windows/structs.h"
@@ -39,6 +41,7 @@ struct Dc {
   uint32_t bk_mode = 2;  // OPAQUE
   uint32_t text_align = 0;
   int font_pixels = kDefaultFontPixels;
+  std::optional<DcTransform> transform;  // a presentation space's, while it holds the DC
 };
 
 // Stock objects live for the run; deleting one succeeds and does nothing.
@@ -85,6 +88,14 @@ uint32_t new_dc(uint32_t window, std::shared_ptr<raster::Surface> surface, uint3
 std::optional<raster::Rect> rect_arg(ApiArgs& a, size_t i) {
   if (a.null(i)) return std::nullopt;
   return read_rect(a.bytes(i));
+}
+
+// A rectangle in the DC's coordinates on its surface: through the transform,
+// corners ordered again, when one is installed.
+Rect to_device(const Dc& dc, const Rect& r) {
+  if (!dc.transform) return r;
+  const raster::Point a = dc.transform->map(r.left, r.top), b = dc.transform->map(r.right, r.bottom);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
 // The brush of FillRect: a brush handle, or a system colour index + 1.
@@ -266,6 +277,10 @@ uint32_t fill_rect_entry(ApiArgs& a) {
   if (!r) return fail(win_error::invalid_parameter);
   auto px = brush_pixel(a.dword(2));
   if (!px) return 0;
+  if (dc->transform) {
+    raster::fill_rect(*dc->surface, to_device(*dc, *r), *px);
+    return 1;
+  }
   // A side given backwards is mirrored: right < left fills [right + 1, left + 1).
   auto span = [](int from, int to) { return from <= to ? std::pair{from, to} : std::pair{to + 1, from + 1}; };
   const auto [x0, x1] = span(r->left, r->right);
@@ -281,7 +296,7 @@ uint32_t draw_edge_entry(ApiArgs& a) {
   auto r = rect_arg(a, 1);
   if (!r || (a.dword(2) & ~raster::edge::known_edges) || (a.dword(3) & ~raster::edge::known_flags))
     return fail(win_error::invalid_parameter);
-  const raster::Rect inside = raster::draw_edge(*dc->surface, *r, a.dword(2), a.dword(3), sys_colors());
+  const raster::Rect inside = raster::draw_edge(*dc->surface, to_device(*dc, *r), a.dword(2), a.dword(3), sys_colors());
   if (a.dword(3) & raster::edge::adjust) write_rect(a.buffer(1), inside);
   return 1;
 }
@@ -291,7 +306,7 @@ uint32_t draw_focus_rect_entry(ApiArgs& a) {
   if (!dc) return 0;
   auto r = rect_arg(a, 1);
   if (!r) return fail(win_error::invalid_parameter);
-  raster::draw_focus_rect(*dc->surface, *r);
+  raster::draw_focus_rect(*dc->surface, to_device(*dc, *r));
   return 1;
 }
 
@@ -340,6 +355,12 @@ uint32_t gradient_fill_entry(ApiArgs& a) {
   const uint64_t per = mode == 2 ? 3 : 2;
   auto mesh = read_u32s(a.bytes(3), per * a.dword(4));
   if (!verts || !mesh) return fail(win_error::invalid_parameter);
+  if (dc->transform)
+    for (raster::Vertex& v : *verts) {
+      const raster::Point p = dc->transform->map(v.x, v.y);
+      v.x = p.x;
+      v.y = p.y;
+    }
   if (!raster::gradient_fill(*dc->surface, *verts, *mesh, a.dword(4), mode)) return fail(win_error::invalid_parameter);
   return 1;
 }
@@ -367,12 +388,87 @@ uint32_t draw_text_entry(ApiArgs& a) {
   const auto font = raster::Font::at(dc->font_pixels);
   if (!font) return fail(win_error::not_enough_memory);
   TextStyle style{raster::pixel_of(dc->text_color), raster::pixel_of(dc->bk_color), dc->bk_mode == 2};
-  const TextResult result = draw_text(*dc->surface, *font, text, *r, a.dword(4), style);
+  const TextResult result = draw_text(*dc->surface, *font, text, to_device(*dc, *r), a.dword(4), style);
   if (result.rect) write_rect(a.buffer(3), *result.rect);
   return static_cast<uint32_t>(result.value);
 }
 
 }  // namespace
+
+// --- The GUI layer's side (gdi.h) -------------------------------------------------
+
+raster::Point DcTransform::map(double x, double y) const {
+  const double dx = x0 + x * scale_x, dy = y_up ? y0 - y * scale_y : y0 + y * scale_y;
+  auto clamp = [](double v) { return static_cast<int>(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); };
+  return {clamp(dx), clamp(dy)};
+}
+
+uint32_t get_window_dc(uint32_t hwnd) {
+  auto s = window_surface(hwnd);
+  if (!s) return 0;
+  return new_dc(hwnd, std::move(s), 0);
+}
+
+uint32_t create_bitmap_dc(uint32_t hbm) {
+  std::lock_guard lock(gdi_mutex());
+  auto bmp = find_as<Bitmap>(hbm, HandleKind::Bitmap);
+  if (!bmp) return 0;
+  if (bmp->selected > 0) return fail(win_error::invalid_parameter);
+  const uint32_t h = new_dc(0, bmp->surface, hbm);
+  if (h) ++bmp->selected;
+  return h;
+}
+
+bool close_dc(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  if (!dc) return false;
+  if (auto bmp = find_as<Bitmap>(dc->bitmap, HandleKind::Bitmap)) --bmp->selected;
+  return close_handle(hdc, HandleKind::DC);
+}
+
+uint32_t bitmap_of_pixels(raster::Surface pixels, int bits_per_pixel) {
+  auto bmp = std::make_shared<Bitmap>();
+  bmp->surface = std::make_shared<raster::Surface>(std::move(pixels));
+  bmp->bits_per_pixel = bits_per_pixel;
+  return new_handle(HandleKind::Bitmap, bmp);
+}
+
+std::shared_ptr<raster::Surface> bitmap_surface(uint32_t hbm) {
+  auto bmp = find_as<Bitmap>(hbm, HandleKind::Bitmap);
+  return bmp ? bmp->surface : nullptr;
+}
+
+std::shared_ptr<raster::Surface> dc_surface(uint32_t hdc) {
+  auto dc = find_dc(hdc);
+  return dc ? dc->surface : nullptr;
+}
+
+bool set_dc_transform(uint32_t hdc, const std::optional<DcTransform>& t) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  if (!dc) return false;
+  dc->transform = t;
+  return true;
+}
+
+bool set_dc_text(uint32_t hdc, const DcText& text) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  if (!dc) return false;
+  dc->text_color = text.text_colorref & 0xFFFFFFu;
+  dc->bk_color = text.bk_colorref & 0xFFFFFFu;
+  dc->bk_mode = text.opaque ? 2 : 1;
+  dc->font_pixels = text.font_pixels;
+  return true;
+}
+
+std::optional<DcText> dc_text(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  if (!dc) return std::nullopt;
+  return DcText{dc->text_color, dc->bk_color, dc->bk_mode == 2, dc->font_pixels};
+}
 
 void register_gdi32() {
   using P = Param;

@@ -1,0 +1,53 @@
+// The GDI's C++ side for the GUI layer: the DCs presentation spaces hand out,
+// bitmaps made from pixels, and what a lock puts into a DC (a transform, the
+// text attributes). These are the objects the GDI32 entries reach, made
+// without a DLL call, so nothing of it enters the DLL log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "platform/windows/raster/surface.h"
+
+namespace cvn::windows {
+
+// A window's DC, as GetDC makes it; 0 (last error set) for a bad window.
+uint32_t get_window_dc(uint32_t hwnd);
+// A memory DC with the bitmap selected, as CreateCompatibleDC and SelectObject
+// make it; 0 for a bad bitmap or one selected elsewhere.
+uint32_t create_bitmap_dc(uint32_t hbm);
+// Releases a window DC or deletes a memory DC made by either of the above.
+bool close_dc(uint32_t hdc);
+
+// A bitmap owning `pixels`; 0 (last error set) when the handles are spent.
+uint32_t bitmap_of_pixels(raster::Surface pixels, int bits_per_pixel = 32);
+// The live pixels of a bitmap or of the surface a DC draws on; nullptr for a
+// bad handle.
+std::shared_ptr<raster::Surface> bitmap_surface(uint32_t hbm);
+std::shared_ptr<raster::Surface> dc_surface(uint32_t hdc);
+
+// A DC's coordinate transform: the painting entries map every point they are
+// given with it (x' = x0 + x * scale_x, y' = y0 - y * scale_y with y_up, else
+// y0 + y * scale_y, each rounded) and order the corners of rectangles again.
+struct DcTransform {
+  double scale_x = 1, scale_y = 1;
+  double x0 = 0, y0 = 0;
+  bool y_up = false;
+  raster::Point map(double x, double y) const;
+};
+// Installs a transform, or the identity for nullopt; false for a bad DC.
+bool set_dc_transform(uint32_t hdc, const std::optional<DcTransform>& t);
+
+// The text attributes of a DC: SetTextColor, SetBkColor, SetBkMode's OPAQUE
+// and the pixel size of the selected font.
+struct DcText {
+  uint32_t text_colorref = 0x000000;
+  uint32_t bk_colorref = 0xFFFFFF;
+  bool opaque = true;
+  int font_pixels = 13;
+};
+bool set_dc_text(uint32_t hdc, const DcText& text);
+std::optional<DcText> dc_text(uint32_t hdc);
+
+}  // namespace cvn::windows
