@@ -28,6 +28,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/runtime_lock.h"
 #include "platform/runtime/settings.h"
+#include "platform/runtime/text_palette.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/channels.h"
 #include "platform/screen/codepage.h"
@@ -152,18 +153,16 @@ enum class Colours : uint8_t { mono, c8, c16, c256, direct };
 
 // The 16 colours of the attribute byte in the terminal's numbering: curses order
 // (red is 1, blue 4) for 8 and 16 colours; the 256-colour cube and grey ramp, and
-// RGB, close to the classic text-mode palette (brown, not yellow, for 6).
+// RGB of the one text palette.
 constexpr int kCursesOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kCube[16] = {16, 19, 34, 37, 124, 127, 130, 145, 240, 63, 83, 87, 203, 207, 227, 231};
-constexpr int kRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                          0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 int terminal_colour(Colours mode, int c) {
   switch (mode) {
     case Colours::c8: return kCursesOrder[c & 7];
     case Colours::c16: return kCursesOrder[c & 7] + (c & 8);
     case Colours::c256: return kCube[c];
-    case Colours::direct: return kRgb[c];
+    case Colours::direct: return static_cast<int>(kTextPalette[static_cast<size_t>(c)]);
     case Colours::mono: return 0;
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/profile.h"
 #include "platform/windows/window_system.h"
 
 namespace cvn::windows {
@@ -32,13 +33,20 @@ namespace {
 struct Entry {
   std::vector<Param> params;
   ApiFn fn;
+  int convention = kConventionStdcall;
 };
+
+ModuleState always_loaded() { return ModuleState::Loaded; }
 
 struct Dll {
   std::string name;  // "KERNEL32.DLL"
   uint32_t handle;
-  int loads = 0;
+  ModuleState (*state)() = always_loaded;
+  int loads = 0;  // the program's, not yet undone
   std::map<std::string, Entry, std::less<>> entries;
+
+  bool present() const { return state() != ModuleState::Missing; }
+  bool in_process() const { return loads > 0 || state() == ModuleState::Loaded; }
 };
 
 struct Registry {
@@ -54,11 +62,20 @@ Registry& registry() {
 
 thread_local uint32_t t_last_error = 0;
 
-// "kernel32", "Kernel32.dll" -> "KERNEL32.DLL".
+constexpr std::string_view kExeName = "CVN.EXE";
+
+// "kernel32", "Kernel32.dll", "C:\\Windows\\kernel32.DLL" -> "KERNEL32.DLL";
+// "app." -> "APP"; "" stays "" and names nothing.
 std::string canonical(std::string_view name) {
+  const size_t slash = name.find_last_of("\\/");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (name.empty()) return {};
   std::string s(name);
   for (char& ch : s) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-  if (s.size() < 4 || s.compare(s.size() - 4, 4, ".DLL") != 0) s += ".DLL";
+  if (s.back() == '.')
+    s.pop_back();
+  else if (s.find('.') == std::string::npos)
+    s += ".DLL";
   return s;
 }
 
@@ -71,6 +88,57 @@ Dll* find_dll_locked(std::string_view name) {
 Dll* find_handle_locked(uint32_t handle) { return find_as<Dll>(handle, HandleKind::Module).get(); }
 
 void log_locked(DllLogEntry e) { registry().log.add(std::move(e)); }
+
+Dll& module_locked(std::string_view name) {
+  auto& slot = registry().dlls[canonical(name)];
+  if (!slot) {
+    slot = std::make_unique<Dll>();
+    slot->name = canonical(name);
+    // The registry owns the module; its handle, one per module for the run, only points at it.
+    slot->handle = new_handle(HandleKind::Module, std::shared_ptr<void>(std::shared_ptr<void>(), slot.get()));
+  }
+  return *slot;
+}
+
+uint32_t fail(uint32_t code) {
+  set_last_error(code);
+  return 0;
+}
+
+// --- KERNEL32's module entries, over the same table -------------------------
+
+// GetModuleHandleA(lpModuleName): NULL (and "") is the program's own module; a
+// module the process has not loaded answers 0.
+uint32_t get_module_handle(ApiArgs& a) {
+  if (a.null(0) || a.bytes(0).empty() || a.bytes(0)[0] == '\0') return exe_module();
+  const std::string name = a.bytes(0).substr(0, a.bytes(0).find('\0'));
+  std::lock_guard lock(registry().mutex);
+  const Dll* d = find_dll_locked(name);
+  if (!d || !d->in_process()) return fail(win_error::mod_not_found);
+  return d->handle;
+}
+
+// LoadLibraryA(lpLibFileName): one more load of a module on the machine.
+uint32_t load_library(ApiArgs& a) {
+  if (a.null(0)) return fail(win_error::invalid_parameter);
+  const std::string name = a.bytes(0).substr(0, a.bytes(0).find('\0'));
+  std::lock_guard lock(registry().mutex);
+  Dll* d = find_dll_locked(name);
+  if (!d || !d->present()) return fail(win_error::mod_not_found);
+  ++d->loads;
+  return d->handle;
+}
+
+// FreeLibrary(hLibModule): undoes one program load; the process's own hold on a
+// module is not the program's to release.
+uint32_t free_library(ApiArgs& a) {
+  std::lock_guard lock(registry().mutex);
+  Dll* d = find_handle_locked(a.dword(0));
+  if (!d) return 0;
+  if (d->loads == 0) return fail(win_error::invalid_handle);
+  --d->loads;
+  return 1;
+}
 
 Value raise_dll(std::string_view operation, const Call& c, ErrorKind kind, int os_code, std::string filename = {}) {
   std::vector<Value> args;
@@ -160,17 +228,26 @@ std::vector<Value> args_after_name(const Call& c) {
 
 }  // namespace
 
-void register_api(std::string_view dll, std::string_view entry, std::vector<Param> params, ApiFn fn) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  const std::string name = canonical(dll);
-  auto& slot = r.dlls[name];
-  if (!slot) {
-    slot = std::make_unique<Dll>(Dll{name, 0, 0, {}});
-    // The registry owns the module; its handle, one per DLL for the run, only points at it.
-    slot->handle = new_handle(HandleKind::Module, std::shared_ptr<void>(std::shared_ptr<void>(), slot.get()));
-  }
-  slot->entries[std::string(entry)] = Entry{std::move(params), std::move(fn)};
+void register_api(std::string_view dll, std::string_view entry, std::vector<Param> params, ApiFn fn,
+                  int convention) {
+  std::lock_guard lock(registry().mutex);
+  module_locked(dll).entries[std::string(entry)] = Entry{std::move(params), std::move(fn), convention};
+}
+
+void register_module(std::string_view name, ModuleState (*state)()) {
+  std::lock_guard lock(registry().mutex);
+  module_locked(name).state = state;
+}
+
+uint32_t module_handle(std::string_view name) {
+  std::lock_guard lock(registry().mutex);
+  const Dll* d = find_dll_locked(name);
+  return d ? d->handle : 0;
+}
+
+uint32_t exe_module() {
+  std::lock_guard lock(registry().mutex);
+  return module_locked(kExeName).handle;
 }
 
 uint32_t last_error() { return t_last_error; }
@@ -204,7 +281,8 @@ Value fn_dll_load(Call& c) {
   if (!name.is_str()) return raise_args_of("DLLLOAD", c);
   {
     std::lock_guard lock(registry().mutex);
-    if (Dll* d = find_dll_locked(name.as_str())) {
+    Dll* d = find_dll_locked(name.as_str());
+    if (d && d->present()) {
       ++d->loads;
       log_locked({DllLogEntry::Kind::Load, d->name, d->handle, {}, 0, {name}, {name},
                   Value::integer(d->handle)});
@@ -247,8 +325,10 @@ Value fn_dll_call(Call& c) {
   bool known_dll = false;
   {
     std::lock_guard lock(registry().mutex);
+    // A name reaches any module on the machine (the call loads it for itself); a
+    // handle only one the process has loaded: an unloaded handle is no handle.
     Dll* d = target.is_str() ? find_dll_locked(target.as_str()) : find_handle_locked(to_dword(target));
-    if (d && target.is_num() && d->loads == 0) d = nullptr;  // an unloaded handle is no handle
+    if (d && (target.is_str() ? !d->present() : !d->in_process())) d = nullptr;
     if (d) {
       known_dll = true;
       dll_name = d->name;
@@ -263,6 +343,8 @@ Value fn_dll_call(Call& c) {
     return raise_dll("DLLCALL", c, err::arg_value, 6);  // ERROR_INVALID_HANDLE
   }
   if (!entry) return raise_dll("DLLCALL", c, err::no_function, static_cast<int>(win_error::proc_not_found));
+  // The caller's convention must be the entry's: the other one would unbalance the stack.
+  if (conv != entry->convention) return raise_dll("DLLCALL", c, err::arg_value, 0);
   // A 32-bit entry takes exactly its parameters: more or fewer would unbalance the stack.
   if (static_cast<size_t>(c.count() - 3 < 0 ? 0 : c.count() - 3) != entry->params.size())
     return raise_dll("DLLCALL", c, err::arg_count, 0);
@@ -287,8 +369,18 @@ Value fn_dll_call(Call& c) {
 void install_windows() {
   static std::once_flag once;
   std::call_once(once, [] {
+    {
+      std::lock_guard lock(registry().mutex);
+      module_locked(kExeName);
+      for (const char* system : {"OLEAUT32", "MSIMG32"}) module_locked(system);  // always there, entries or not
+    }
     register_kernel32();
+    register_api("KERNEL32", "GetModuleHandleA", {Param::InBuffer}, get_module_handle);
+    register_api("KERNEL32", "LoadLibraryA", {Param::InBuffer}, load_library);
+    register_api("KERNEL32", "FreeLibrary", {Param::Dword}, free_library);
     register_advapi32();
+    register_cvnui1();
+    register_profile_entries();
     register_user32();
     register_gdi32();
     register_msimg32();

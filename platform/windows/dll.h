@@ -47,9 +47,35 @@ class ApiArgs {
 // A simulated entry answers its 32-bit result.
 using ApiFn = std::function<uint32_t(ApiArgs&)>;
 
+// DllCall calling-convention codes.
+inline constexpr int kConventionCdecl = 8;
+inline constexpr int kConventionStdcall = 32;
+
 // `dll` in any case, with or without ".DLL"; `entry` exactly as exported (entry
-// names are case-sensitive, as GetProcAddress has them).
-void register_api(std::string_view dll, std::string_view entry, std::vector<Param> params, ApiFn fn);
+// names are case-sensitive, as GetProcAddress has them); `convention` the code a
+// caller must pass (the API's 32, the runtime UI library's 8). A module named
+// here for the first time is a system module, always loaded.
+void register_api(std::string_view dll, std::string_view entry, std::vector<Param> params, ApiFn fn,
+                  int convention = kConventionStdcall);
+
+// Registers a module whose presence the platform profile decides (profile.h);
+// call before its first register_api.
+enum class ModuleState : uint8_t {
+  Missing,    // not on the machine: loading it fails (126)
+  Installed,  // on the machine, not loaded by the process: GetModuleHandleA answers 0 until the program loads it
+  Loaded,     // loaded by the process at start and kept for its life
+};
+void register_module(std::string_view name, ModuleState (*state)());
+
+// The module table behind DllLoad, LoadLibraryA, GetModuleHandleA, FreeLibrary
+// and DllUnload, all sharing one handle per module. A name is matched by its
+// base name (the part after the last "\\" or "/") in any case; a name without
+// an extension gets ".DLL", a trailing "." means none. The program's own module
+// ("CVN.EXE", what GetModuleHandleA(NULL) answers) and the system modules are
+// always loaded; a program load is counted until it is undone, and unloading
+// more often than loading fails.
+uint32_t module_handle(std::string_view name);  // whether loaded or not; 0 for an unknown name
+uint32_t exe_module();
 
 // The last-error code of the calling thread, set by the simulated entries.
 uint32_t last_error();
@@ -75,8 +101,9 @@ std::vector<DllLogEntry> dll_calls(std::string_view function);
 size_t dll_log_dropped();
 void clear_dll_log();
 
-// How many DllLoad calls on the DLL are not yet undone by DllUnload (tests check
-// that nothing is kept loaded); -1 for an unknown DLL.
+// How many program loads (DllLoad, LoadLibraryA) of the DLL are not yet undone by
+// DllUnload or FreeLibrary (tests check that nothing is kept loaded); -1 for an
+// unknown DLL.
 int dll_load_count(std::string_view dll);
 // Unloads everything and clears the log (tests).
 void reset_dlls();
@@ -99,12 +126,10 @@ inline constexpr uint32_t invalid_window_handle = 1400;
 inline constexpr uint32_t invalid_index = 1413;
 }  // namespace win_error
 
-// DllCall calling-convention codes.
-inline constexpr int kConventionCdecl = 8;
-inline constexpr int kConventionStdcall = 32;
-
-// The simulated DLLs (kernel32.cpp, advapi32.cpp; window_system.h has the rest).
+// The simulated DLLs (kernel32.cpp, advapi32.cpp, cvnui1.cpp; window_system.h and
+// profile.h have the rest).
 void register_kernel32();
+void register_cvnui1();
 void register_advapi32();
 
 // The built-ins themselves.
