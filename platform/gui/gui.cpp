@@ -1,6 +1,7 @@
 // Start-up of the GUI layer.
 #include "platform/gui/gui.h"
 
+#include "platform/gui/gra.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/pres_space.h"
 
@@ -9,6 +10,7 @@ namespace cvn::gui {
 void install_gui() {
   register_message_box_functions();
   register_pres_space_functions();
+  register_gra_functions();
 }
 
 }  // namespace cvn::gui

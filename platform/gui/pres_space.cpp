@@ -238,6 +238,8 @@ PsAttributes attributes_of(const PsState& st) {
   a.string_bk_pixel = pixel_of_color(st.string[1]);
   a.string_opaque = st.string[3].is_num() && st.string[3].as_int() == 1;
   a.font_pixels = st.font_pixels;
+  a.line_color = st.line[0].as_num();
+  a.area_color = st.area[0].as_num();
   return a;
 }
 

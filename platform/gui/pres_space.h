@@ -119,6 +119,7 @@ struct PsAttributes {
            string_bk_pixel = 0xFFFFFF;
   bool area_filled = true, string_opaque = false;
   int font_pixels = 13;
+  double line_color = 0, area_color = 0;  // the runtime colour numbers (for logs)
 };
 std::optional<PsAttributes> ps_attributes(const Value& ps);
 // The current position and the path: a path collects the lines drawn between

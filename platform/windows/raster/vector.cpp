@@ -41,20 +41,45 @@ class Canvas {
   cairo_t* cr_;
 };
 
-}  // namespace
-
-void draw_line(Surface& s, Point from, Point to, uint32_t pixel) {
-  if (from == to) return;
-  // Pixels step by the longer axis, the last one left out; each is a unit square
-  // the vector library fills exactly.
-  Canvas c(s);
-  c.colour(pixel);
+// Adds the pixels of a line to the path, each a unit square the vector library
+// fills exactly: they step by the longer axis, the last one left out.
+void add_line(cairo_t* cr, Point from, Point to) {
   const int dx = to.x - from.x, dy = to.y - from.y;
   const int steps = std::max(std::abs(dx), std::abs(dy));
   for (int i = 0; i < steps; ++i) {
     const int x = from.x + static_cast<int>((int64_t{dx} * i * 2 + (dx >= 0 ? steps : -steps)) / (2 * steps));
     const int y = from.y + static_cast<int>((int64_t{dy} * i * 2 + (dy >= 0 ? steps : -steps)) / (2 * steps));
-    cairo_rectangle(c.cr(), x, y, 1, 1);
+    cairo_rectangle(cr, x, y, 1, 1);
+  }
+}
+
+}  // namespace
+
+void draw_line(Surface& s, Point from, Point to, uint32_t pixel) {
+  if (from == to) return;
+  Canvas c(s);
+  c.colour(pixel);
+  add_line(c.cr(), from, to);
+  cairo_fill(c.cr());
+}
+
+void fill_polygon_inclusive(Surface& s, std::span<const Point> points, uint32_t pixel) {
+  if (points.empty()) return;
+  Canvas c(s);
+  c.colour(pixel);
+  if (points.size() >= 3) {
+    // The vertices at pixel centres; the interior's pixels are those whose
+    // centres lie inside.
+    cairo_set_fill_rule(c.cr(), CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_move_to(c.cr(), points[0].x + 0.5, points[0].y + 0.5);
+    for (size_t i = 1; i < points.size(); ++i) cairo_line_to(c.cr(), points[i].x + 0.5, points[i].y + 0.5);
+    cairo_close_path(c.cr());
+    cairo_fill(c.cr());
+  }
+  cairo_set_fill_rule(c.cr(), CAIRO_FILL_RULE_WINDING);
+  for (size_t i = 0; i < points.size(); ++i) {
+    add_line(c.cr(), points[i], points[(i + 1) % points.size()]);
+    cairo_rectangle(c.cr(), points[i].x, points[i].y, 1, 1);
   }
   cairo_fill(c.cr());
 }

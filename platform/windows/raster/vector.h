@@ -13,6 +13,10 @@ namespace cvn::windows::raster {
 void draw_line(Surface& s, Point from, Point to, uint32_t pixel);
 // Fills the polygon (closed implicitly) by the even-odd rule over pixel centres.
 void fill_polygon(Surface& s, std::span<const Point> points, uint32_t pixel);
+// Fills the polygon through the given pixels with its outline: every pixel
+// whose centre lies inside, and every pixel the lines between its vertices
+// (both ends included) pass through, as a path fill paints it.
+void fill_polygon_inclusive(Surface& s, std::span<const Point> points, uint32_t pixel);
 // Writes the surface as a PNG file; false when it cannot be written.
 bool write_png(const Surface& s, const std::string& path);
 
