@@ -19,6 +19,10 @@
 #include "library/frame/timer_event.h"
 #include "library/frame/unique_file_name.h"
 #include "library/html/file_write.h"
+#include "library/parts/forms.h"
+#include "library/parts/modal.h"
+#include "library/parts/plain_parts.h"
+#include "library/parts/win_wrappers.h"
 #include "library/textmode/browse.h"
 #include "library/textmode/browse_helpers.h"
 #include "library/textmode/db_edit.h"
@@ -61,6 +65,31 @@ constexpr FunctionRecord kTable[] = {
     {"STR2UNICODE", fn_str2unicode, 1, plain},
     {"UNICODE2STR", fn_unicode2str, 1, plain},
     {"ISUNICODE", fn_isunicode, 1, plain},
+    {"DISPLAYMODALDLG", parts::fn_display_modal_dlg, 2, plain},
+    {"GETPARENTFORM", parts::fn_get_parent_form, 1, plain},
+    {"CENTERCONTROL", parts::fn_center_control, 2, plain},
+    {"ISTHEMEACTIVE", parts::fn_is_theme_active, 2, plain},
+    {"GETPOINTERPOS", parts::fn_get_pointer_pos, 0, plain},
+    {"CVPDIALOG", parts::fn_cvp_dialog, 0, cvp_class},
+    {"CVPCRT", parts::fn_cvp_crt, 0, cvp_class},
+    {"CVPCOMBOBOX", parts::fn_cvp_combobox, 0, cvp_class},
+    {"CVPLISTBOX", parts::fn_cvp_list_box, 0, cvp_class},
+    {"CVPPUSHBUTTON", parts::fn_cvp_push_button, 0, cvp_class},
+    {"CVPSPINBUTTON", parts::fn_cvp_spin_button, 0, cvp_class},
+    {"CVPMENUBAR", parts::fn_cvp_menu_bar, 0, cvp_class},
+    {"CVPMENU", parts::fn_cvp_menu, 0, cvp_class},
+    {"CVPSLE", parts::fn_cvp_sle, 0, cvp_class},
+    {"CVPMLE", parts::fn_cvp_mle, 0, cvp_class},
+    {"CVPTREEVIEW", parts::fn_cvp_tree_view, 0, cvp_class},
+    {"CVPTREEVIEWITEM", parts::fn_cvp_tree_view_item, 0, cvp_class},
+    {"CVP3STATE", parts::fn_cvp_3state, 0, cvp_class},
+    {"CVPTABPAGE", parts::fn_cvp_tab_page, 0, cvp_class},
+    {"CVPSCROLLBAR", parts::fn_cvp_scroll_bar, 0, cvp_class},
+    {"CVPCHECKBOX", parts::fn_cvp_check_box, 0, cvp_class},
+    {"CVPRADIOBUTTON", parts::fn_cvp_radio_button, 0, cvp_class},
+    {"CVPSTATIC", parts::fn_cvp_static, 0, cvp_class},
+    {"CVPPRESSPACE", parts::fn_cvp_pres_space, 0, cvp_class},
+    {"CVPICON", parts::fn_cvp_icon, 0, cvp_class},
     {"FIELDBLOCK", fn_field_block, 1, plain},
     {"FIELDWBLOCK", fn_field_wblock, 2, plain},
     {"MEMVARBLOCK", fn_memvar_block, 1, plain},
@@ -138,6 +167,10 @@ constexpr ModuleRecord kModules[] = {
     {"unique_file_name", unique_file_name_module_init},
     {"timer_event", timer_event_module_init},
     {"text_helpers", text_helpers_module_init},
+    {"win_wrappers", parts::win_wrappers_module_init},
+    {"forms", parts::forms_module_init},
+    {"modal", parts::modal_module_init},
+    {"plain_parts", parts::plain_parts_module_init},
     {"field_blocks", field_blocks_module_init},
     {"copy_append", copy_append_module_init},
     {"join", join_module_init},

@@ -208,6 +208,25 @@ Value cvp_application_class_object() { return class_function("CvpApplication", d
 Value fn_cvn_application(Call&) { return cvn_application_class_object(); }
 Value fn_cvp_application(Call&) { return cvp_application_class_object(); }
 
+namespace {
+
+bool has_member(const Value& object, Symbol member) {
+  const ObjectData* o = object.as_object();
+  return o && (o->cls->find_member(member, o->is_class) || o->cls->find_member(member, true));
+}
+
+}  // namespace
+
+Value application_member(Symbol member) {
+  const Value app = call("GETAPPLICATION");
+  return has_member(app, member) ? get(app, member) : Value();
+}
+
+void put_application_member(Symbol member, const Value& v) {
+  const Value app = call("GETAPPLICATION");
+  if (has_member(app, member)) put(app, member, v);
+}
+
 Value fn_get_application(Call& c) {
   const Value app = c.arg(1);
   const bool empty = call("EMPTY", app).as_log();

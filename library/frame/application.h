@@ -32,4 +32,11 @@ Value fn_cvp_application(Call& c);
 Value cvn_application_class_object();
 Value cvp_application_class_object();
 
+// A member of the application object GetApplication() answers, NIL when that
+// object has no such member (a text-mode program's CvnApplication has no
+// MainForm, nor need a program's own object). put_application_member writes it
+// only where it exists.
+Value application_member(Symbol member);
+void put_application_member(Symbol member, const Value& v);
+
 }  // namespace cvn::lib

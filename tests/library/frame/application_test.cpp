@@ -8,11 +8,14 @@
 #include "platform/runtime/event_codes.h"
 #include "library/library.h"
 #include "platform/windows/dll.h"
+#include "tests/support/function_override.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/threads.h"
 
 namespace cvn::lib {
 namespace {
+
+using testing::FunctionOverride;
 
 // ---- fakes for the platform pieces the visual styles reach ----------------------
 
@@ -91,27 +94,6 @@ void define_own_app(ClassBuilder& b) {
   b.inherit(call("CVNAPPLICATION"));
   b.class_method("SystemPowerStatus", own_power_status);
 }
-
-// Replaces a public function for one test and puts the old one back.
-class FunctionOverride {
- public:
-  FunctionOverride(std::string_view name, Native fn) : name_(name) {
-    if (const FunctionEntry* f = find_function(name)) {
-      had_ = true;
-      old_ = *f;
-    }
-    define_function(name, fn, 0, 0);
-  }
-  ~FunctionOverride() {
-    if (!had_) remove_function(name_);
-    else if (old_.pushes_frame) define_function(name_, old_.fn, old_.declared, old_.flags);
-    else define_builtin(name_, old_.fn, old_.declared);
-  }
- private:
-  std::string name_;
-  bool had_ = false;
-  FunctionEntry old_;
-};
 
 class ApplicationTest : public testing::RuntimeTest {
  protected:

@@ -1,0 +1,71 @@
+// The part classes that stand on one runtime base part each and add INIT and
+// INITCLASS forwarders (through the base class's name) to it: CvpCombobox ...
+// CvpIcon. The dialog and the text window are forms.h's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/runtime/call.h"
+#include "platform/runtime/value.h"
+
+namespace cvn::lib::parts {
+
+struct PlainPart {
+  std::string_view name;  // the class name as registered
+  std::string_view base;  // the runtime base class (and its class function)
+};
+
+// In the order of the public-function table.
+inline constexpr std::array<PlainPart, 18> kPlainParts{{
+    {"CvpCombobox", "CvpBaseCombobox"},
+    {"CvpListBox", "CvpBaseListBox"},
+    {"CvpPushButton", "CvpBasePushButton"},
+    {"CvpSpinButton", "CvpBaseSpinbutton"},
+    {"CvpMenuBar", "CvpBaseMenubar"},
+    {"CvpMenu", "CvpBaseMenu"},
+    {"CvpSLE", "CvpBaseSLE"},
+    {"CvpMLE", "CvpBaseMLE"},
+    {"CvpTreeView", "CvpBaseTreeView"},
+    {"CvpTreeViewItem", "CvpBaseTreeViewItem"},
+    {"Cvp3State", "CvpBase3State"},
+    {"CvpTabPage", "CvpBaseTabPage"},
+    {"CvpScrollBar", "CvpBaseScrollBar"},
+    {"CvpCheckBox", "CvpBaseCheckBox"},
+    {"CvpRadioButton", "CvpBaseRadioButton"},
+    {"CvpStatic", "CvpBaseStatic"},
+    {"CvpPresSpace", "CvpBasePresSpace"},
+    {"CvpIcon", "CvpBaseImage"},
+}};
+
+// The module's statics, reset by plain_parts_module_init: how often each
+// class's INITCLASS ran (once per creation; tests read it).
+struct PlainPartsState {
+  std::array<int, kPlainParts.size()> init_class_runs{};
+};
+
+PlainPartsState& plain_parts_state();
+int plain_parts_module_init(int ignored);
+
+// The class functions, in kPlainParts order.
+Value fn_cvp_combobox(Call& c);
+Value fn_cvp_list_box(Call& c);
+Value fn_cvp_push_button(Call& c);
+Value fn_cvp_spin_button(Call& c);
+Value fn_cvp_menu_bar(Call& c);
+Value fn_cvp_menu(Call& c);
+Value fn_cvp_sle(Call& c);
+Value fn_cvp_mle(Call& c);
+Value fn_cvp_tree_view(Call& c);
+Value fn_cvp_tree_view_item(Call& c);
+Value fn_cvp_3state(Call& c);
+Value fn_cvp_tab_page(Call& c);
+Value fn_cvp_scroll_bar(Call& c);
+Value fn_cvp_check_box(Call& c);
+Value fn_cvp_radio_button(Call& c);
+Value fn_cvp_static(Call& c);
+Value fn_cvp_pres_space(Call& c);
+Value fn_cvp_icon(Call& c);
+
+}  // namespace cvn::lib::parts
