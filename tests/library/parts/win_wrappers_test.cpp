@@ -68,7 +68,7 @@ void register_stand_ins() {
         if (params[i] == Param::DwordPtr) a.target(i) = 77;
       }
       return static_cast<uint32_t>(1000 + k);
-    });
+    }, e.convention);
   }
 }
 
