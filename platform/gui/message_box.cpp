@@ -1,8 +1,10 @@
-// The dialog driver of ConfirmBox and MsgBox: scripted answers, an optional
-// display, and the record of every box.
+// The dialog driver of ConfirmBox and MsgBox (scripted answers, the record of
+// every box) and the boxes on the desktop of a GUI program, Alert's too.
 #include "platform/gui/message_box.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -12,7 +14,17 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
 #include "platform/runtime/object.h"
+#include "platform/runtime/environment.h"
+#include "platform/runtime/key_codes.h"
 #include "platform/runtime/no_input.h"
+#include "platform/screen/alert.h"
+#include "platform/screen/keyboard.h"
+#include "platform/windows/code_pages.h"
+#include "platform/windows/raster/paint.h"
+#include "platform/windows/raster/text.h"
+#include "platform/windows/raster/vector.h"
+#include "platform/windows/text_layout.h"
+#include "platform/windows/window_system.h"
 
 namespace cvn::gui {
 
@@ -21,7 +33,6 @@ namespace {
 struct Driver {
   std::mutex mutex;
   std::deque<int> answers;
-  std::shared_ptr<DialogDisplay> display;
   ObservationLog<DialogBox> boxes;  // its own lock
 };
 
@@ -78,7 +89,409 @@ Value fn_msgbox(Call& c) {
   return Value();
 }
 
+// ---- boxes on the desktop -------------------------------------------------------
+
+namespace r = windows::raster;
+
+constexpr int kAppTypeGui = 3;
+bool gui_program() { return environment().app_type == kAppTypeGui; }
+
+// Window messages the boxes answer.
+constexpr uint32_t kWmPaint = 0x000F, kWmLButtonDown = 0x0201, kWmLButtonUp = 0x0202, kWmLButtonDblClk = 0x0203,
+                   kBmClick = 0x00F5;
+constexpr uint32_t kWsPopup = 0x80000000u, kWsCaption = 0x00C00000u, kBsDefPushButton = 0x1;
+
+// Metrics of lay_out_box (message_box.h).
+constexpr int kFontPixels = 13, kFrame = 2, kMargin = 12, kIconSide = 32, kButtonWidth = 75, kButtonHeight = 23,
+              kButtonGap = 6, kButtonPad = 16, kBottomMargin = 10, kMinWidth = 160;
+constexpr uint32_t kTextFlags = windows::dt::wordbreak | windows::dt::noprefix | windows::dt::expandtabs;
+constexpr uint32_t kCaptionFlags = windows::dt::center | windows::dt::vcenter | windows::dt::singleline;
+// System colours by COLOR_* index.
+constexpr int kActiveCaption = 2, kCaptionText = 9;
+
+uint32_t sys_pixel(int index) { return r::pixel_of(windows::sys_colors()[static_cast<size_t>(index)]); }
+
+// The program's 8-bit texts are code page 850, as the library's own are.
+std::u32string text_of(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) out.push_back(windows::to_utf16(windows::CodePage::Oem850, static_cast<uint8_t>(ch)));
+  return out;
+}
+
+std::shared_ptr<const r::Font> box_font() { return r::Font::at(kFontPixels); }
+
+// A caption's width without its mnemonic marks.
+int caption_width(const r::Font& font, const std::string& caption) {
+  std::optional<r::Surface> s = r::Surface::create(1, 1);
+  const auto m = windows::draw_text(*s, font, text_of(caption), {0, 0, 4096, 64},
+                                    windows::dt::singleline | windows::dt::calcrect, {});
+  return m.rect ? m.rect->width() : 0;
+}
+
+// The letter after a single "&", upper case; 0 when none.
+unsigned char mnemonic_of(const std::string& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(caption[i + 1]);
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+  }
+  return 0;
+}
+
+// What Esc answers for a button set: Cancel where the set has it, OK for a lone OK.
+std::optional<int> escape_of(int set) {
+  if (is_button_of(set, answer::cancel)) return answer::cancel;
+  if (set == buttons::ok) return answer::ok;
+  return std::nullopt;
+}
+
+// One box while it is shown: what painting and the buttons' procedures share.
+struct OpenBox {
+  DesktopBox box;
+  BoxLayout layout;
+  uint32_t window = 0;
+  std::vector<uint32_t> button_windows;
+  int focused = 0;
+  int pressed = -1;
+  std::optional<int> answer;
+};
+
+// Boxes left on the desktop unanswered, oldest first (a new box goes below them).
+struct OpenBoxes {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<OpenBox>> boxes;
+};
+OpenBoxes& open_boxes() {
+  static auto* o = new OpenBoxes;  // never destroyed: boxes may be open at exit
+  return *o;
+}
+
+void paint_icon(r::Surface& s, const r::Rect& at, int icon) {
+  if (icon == 0) return;
+  const int cx = at.left + kIconSide / 2, cy = at.top + kIconSide / 2;
+  std::vector<r::Point> shape;
+  uint32_t fill = 0, ink = 0xFFFFFF;
+  char32_t glyph = U'i';
+  if (icon == icon::warning) {
+    shape = {{cx, at.top + 1}, {at.right - 1, at.bottom - 2}, {at.left + 1, at.bottom - 2}};
+    fill = r::rgb_pixel(255, 204, 0);
+    ink = 0;
+    glyph = U'!';
+  } else {
+    for (int i = 0; i < 32; ++i) {
+      const double a = i * 3.14159265358979 / 16;
+      shape.push_back({cx + static_cast<int>(std::lround(15.5 * std::cos(a))),
+                       cy + static_cast<int>(std::lround(15.5 * std::sin(a)))});
+    }
+    fill = icon == icon::stop ? r::rgb_pixel(204, 0, 0) : r::rgb_pixel(0, 64, 192);
+    glyph = icon == icon::stop ? U'X' : icon == icon::question ? U'?' : U'i';
+  }
+  r::fill_polygon(s, shape, fill);
+  if (auto big = r::Font::at(22)) {
+    const std::u32string g(1, glyph);
+    const int top = icon == icon::warning ? at.top + 8 : cy - big->height() / 2;
+    big->draw(s, cx - big->measure(g) / 2, top, g, ink, at);
+  }
+}
+
+void paint_box(const OpenBox& b) {
+  std::shared_ptr<r::Surface> s = windows::window_surface(b.window);
+  std::shared_ptr<const r::Font> font = box_font();
+  if (!s || !font) return;
+  const r::SysColors& colors = windows::sys_colors();
+  r::fill_rect(*s, s->bounds(), sys_pixel(r::sys::btn_face));
+  r::draw_edge(*s, s->bounds(), r::edge::raised_outer | r::edge::raised_inner,
+               r::edge::left | r::edge::top | r::edge::right | r::edge::bottom, colors);
+  const BoxLayout& l = b.layout;
+  r::fill_rect(*s, l.title_bar, sys_pixel(kActiveCaption));
+  const r::Rect title_text{l.title_bar.left + 4, l.title_bar.top, l.title_bar.right - 4, l.title_bar.bottom};
+  windows::draw_text(*s, *font, text_of(b.box.title), title_text,
+                     windows::dt::vcenter | windows::dt::singleline | windows::dt::noprefix,
+                     {sys_pixel(kCaptionText), 0, false});
+  paint_icon(*s, l.icon, b.box.icon);
+  windows::draw_text(*s, *font, text_of(b.box.text), l.text, kTextFlags, {sys_pixel(r::sys::window_text), 0, false});
+}
+
+void paint_button(const OpenBox& b, int i) {
+  std::shared_ptr<r::Surface> s = windows::window_surface(b.button_windows[static_cast<size_t>(i)]);
+  std::shared_ptr<const r::Font> font = box_font();
+  if (!s || !font) return;
+  const r::SysColors& colors = windows::sys_colors();
+  const bool focused = b.focused == i, pressed = b.pressed == i;
+  r::fill_rect(*s, s->bounds(), sys_pixel(r::sys::btn_face));
+  r::Rect face = s->bounds();
+  if (focused) {  // the default button: a frame around the edge
+    r::draw_edge(*s, face, r::edge::raised_outer, r::edge::left | r::edge::top | r::edge::right | r::edge::bottom |
+                                                      r::edge::mono, colors);
+    face = {face.left + 1, face.top + 1, face.right - 1, face.bottom - 1};
+  }
+  const uint32_t sides = r::edge::left | r::edge::top | r::edge::right | r::edge::bottom;
+  r::draw_edge(*s, face, pressed ? r::edge::sunken_outer | r::edge::sunken_inner : r::edge::raised_outer | r::edge::raised_inner,
+               sides, colors);
+  r::Rect caption = s->bounds();
+  if (pressed) caption = {caption.left + 1, caption.top + 1, caption.right + 1, caption.bottom + 1};
+  windows::draw_text(*s, *font, text_of(b.box.buttons[static_cast<size_t>(i)].caption), caption, kCaptionFlags,
+                     {sys_pixel(r::sys::btn_text), 0, false});
+  if (focused) r::draw_focus_rect(*s, {4, 4, s->width() - 4, s->height() - 4});
+}
+
+void set_focus(OpenBox& b, int i) {
+  const int old = b.focused;
+  b.focused = i;
+  paint_button(b, old);
+  paint_button(b, i);
+}
+
+r::Point client_point(uint32_t lparam) {
+  return {static_cast<int16_t>(lparam & 0xFFFF), static_cast<int16_t>(lparam >> 16)};
+}
+
+// A button's procedure: a press and a release inside it (or BM_CLICK) answer.
+int32_t button_proc(const std::shared_ptr<OpenBox>& b, int i, const windows::Message& m,
+                    const windows::NextProc& next) {
+  switch (m.msg) {
+    case kWmPaint:
+      paint_button(*b, i);
+      windows::validate(m.hwnd);
+      return 0;
+    case kWmLButtonDown:
+    case kWmLButtonDblClk:
+      b->pressed = i;
+      paint_button(*b, i);
+      return 0;
+    case kWmLButtonUp: {
+      const bool was = b->pressed == i;
+      b->pressed = -1;
+      const r::Point p = client_point(m.lparam);
+      const r::Rect& at = b->layout.buttons[static_cast<size_t>(i)];
+      if (was && p.x >= 0 && p.y >= 0 && p.x < at.width() && p.y < at.height())
+        b->answer = b->box.buttons[static_cast<size_t>(i)].answer;
+      paint_button(*b, i);
+      return 0;
+    }
+    case kBmClick:
+      b->answer = b->box.buttons[static_cast<size_t>(i)].answer;
+      return 0;
+    default: return next(m);
+  }
+}
+
+// Moves a new box below the lowest box still open where the desktop has room.
+void place(BoxLayout& l, const r::Rect& desktop) {
+  OpenBoxes& o = open_boxes();
+  std::lock_guard lock(o.mutex);
+  int below = -1;
+  for (const auto& b : o.boxes)
+    if (!r::intersect(b->layout.window, l.window).empty()) below = std::max(below, b->layout.window.bottom);
+  if (below < 0) return;
+  const int top = below + kMargin, h = l.window.height();
+  if (top + h > desktop.bottom) return;
+  l.window = {l.window.left, top, l.window.right, top + h};
+}
+
+// Makes the box's windows and paints them; false when the window system refuses.
+bool open(const std::shared_ptr<OpenBox>& b) {
+  b->window = windows::create_window({"#32770", b->box.title, kWsPopup | kWsCaption | windows::kWsVisible, 0,
+                                      b->layout.window, 0, 0, 0});
+  if (!b->window) return false;
+  windows::push_message_proc(b->window, [b](const windows::Message& m, const windows::NextProc& next) -> int32_t {
+    if (m.msg != kWmPaint) return next(m);
+    paint_box(*b);
+    windows::validate(m.hwnd);
+    return 0;
+  });
+  paint_box(*b);
+  for (size_t i = 0; i < b->box.buttons.size(); ++i) {
+    const uint32_t style = windows::kWsChild | windows::kWsVisible | (i == 0 ? kBsDefPushButton : 0);
+    const uint32_t h = windows::create_window({"Button", b->box.buttons[i].caption, style, 0, b->layout.buttons[i],
+                                               b->window, 0, static_cast<uint32_t>(b->box.buttons[i].answer)});
+    if (!h) {
+      windows::destroy_window(b->window);
+      return false;
+    }
+    b->button_windows.push_back(h);
+    const int index = static_cast<int>(i);
+    windows::push_message_proc(h, [b, index](const windows::Message& m, const windows::NextProc& next) {
+      return button_proc(b, index, m, next);
+    });
+    paint_button(*b, index);
+  }
+  return true;
+}
+
+// A key of the modal loop: answers the box, moves the focus or does nothing.
+void on_key(OpenBox& b, const screen::Key& k) {
+  const int n = static_cast<int>(b.box.buttons.size());
+  if (k.code == key::enter || k.code == ' ') {
+    b.answer = b.box.buttons[static_cast<size_t>(b.focused)].answer;
+  } else if (k.code == key::esc) {
+    b.answer = b.box.escape;
+  } else if (k.event == key::tab || k.event == event_key::right || k.event == event_key::down) {
+    set_focus(b, (b.focused + 1) % n);
+  } else if (k.event == event_key::sh_tab || k.event == event_key::left || k.event == event_key::up) {
+    set_focus(b, (b.focused + n - 1) % n);
+  } else if (k.code > ' ' && k.code < 256) {
+    unsigned char c = static_cast<unsigned char>(k.code);
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+    for (const BoxButton& button : b.box.buttons)
+      if (mnemonic_of(button.caption) == c) {
+        b.answer = button.answer;
+        break;
+      }
+  }
+}
+
+void forget_open(const std::shared_ptr<OpenBox>& b) {
+  OpenBoxes& o = open_boxes();
+  std::lock_guard lock(o.mutex);
+  o.boxes.erase(std::remove(o.boxes.begin(), o.boxes.end(), b), o.boxes.end());
+}
+
+void close_open_boxes() {
+  std::vector<std::shared_ptr<OpenBox>> boxes;
+  {
+    OpenBoxes& o = open_boxes();
+    std::lock_guard lock(o.mutex);
+    boxes.swap(o.boxes);
+  }
+  for (const auto& b : boxes) windows::destroy_window(b->window);
+}
+
+// A GUI program's Alert: its message lines (";" breaks them) and its choices as
+// buttons, each with its first letter underlined; Esc answers 0.
+std::optional<int> desktop_alert(std::string_view message, const std::vector<std::string>& choices, double seconds) {
+  if (!gui_program()) return std::nullopt;
+  DesktopBox box;
+  box.routine = "ALERT";
+  for (char ch : message) box.text += ch == ';' ? '\r' : ch;
+  for (size_t i = 0; i < choices.size(); ++i) {
+    std::string caption;
+    bool marked = false;
+    for (char ch : choices[i]) {
+      if (!marked && ch != ' ') {
+        caption += '&';
+        marked = true;
+      }
+      caption += ch;
+      if (ch == '&') caption += '&';
+    }
+    box.buttons.push_back({caption, static_cast<int>(i) + 1});
+  }
+  box.escape = 0;
+  box.seconds = seconds;
+  return show_on_desktop(box).value_or(0);
+}
+
 }  // namespace
+
+std::vector<BoxButton> buttons_of(int set) {
+  switch (set) {
+    case buttons::ok_cancel: return {{"OK", answer::ok}, {"Cancel", answer::cancel}};
+    case buttons::abort_retry_ignore:
+      return {{"&Abort", answer::abort}, {"&Retry", answer::retry}, {"&Ignore", answer::ignore}};
+    case buttons::yes_no_cancel: return {{"&Yes", answer::yes}, {"&No", answer::no}, {"Cancel", answer::cancel}};
+    case buttons::yes_no: return {{"&Yes", answer::yes}, {"&No", answer::no}};
+    case buttons::retry_cancel: return {{"&Retry", answer::retry}, {"Cancel", answer::cancel}};
+    default: return {{"OK", answer::ok}};
+  }
+}
+
+BoxLayout lay_out_box(const DesktopBox& box, r::Rect desktop) {
+  BoxLayout l;
+  std::shared_ptr<const r::Font> font = box_font();
+  const int line = font ? font->height() : kFontPixels;
+  const int inner_left = kFrame + 1;
+  l.title_bar = {inner_left, kFrame + 1, 0, kFrame + 1 + line + 4};
+  const int content_top = l.title_bar.bottom + kMargin;
+  const int text_left = kFrame + kMargin + (box.icon ? kIconSide + kMargin : 0);
+  const int wrap = std::max(desktop.width() * 5 / 8, 8 * kMargin);
+  r::Rect text{text_left, content_top, text_left, content_top};
+  if (font && !box.text.empty()) {
+    auto s = r::Surface::create(1, 1);
+    const auto m = windows::draw_text(*s, *font, text_of(box.text), {text_left, content_top, text_left + wrap, content_top},
+                                      kTextFlags | windows::dt::calcrect, {});
+    if (m.rect) text = *m.rect;
+  }
+  l.icon = box.icon ? r::Rect{kFrame + kMargin, content_top, kFrame + kMargin + kIconSide, content_top + kIconSide}
+                    : r::Rect{};
+  std::vector<int> widths;
+  int row = 0;
+  for (const BoxButton& b : box.buttons) {
+    widths.push_back(std::max(kButtonWidth, (font ? caption_width(*font, b.caption) : 0) + kButtonPad));
+    row += widths.back() + (row ? kButtonGap : 0);
+  }
+  const int title_w = font ? font->measure(text_of(box.title)) + 8 : 0;
+  int width = std::max({text.right + kMargin + kFrame, row + 2 * (kMargin + kFrame), title_w + 2 * (kFrame + 1), kMinWidth});
+  width = std::min(width, desktop.width());
+  const int buttons_top = std::max(text.bottom, box.icon ? l.icon.bottom : content_top) + kMargin + 2;
+  int height = buttons_top + kButtonHeight + kBottomMargin + kFrame;
+  height = std::min(height, desktop.height());
+  l.title_bar.right = width - kFrame - 1;
+  l.text = {text.left, text.top, std::max(text.right, text.left), text.bottom};
+  int x = (width - row) / 2;
+  for (int w : widths) {
+    l.buttons.push_back({x, buttons_top, x + w, buttons_top + kButtonHeight});
+    x += w + kButtonGap;
+  }
+  const int left = desktop.left + (desktop.width() - width) / 2, top = desktop.top + (desktop.height() - height) / 2;
+  l.window = {left, top, left + width, top + height};
+  return l;
+}
+
+std::optional<int> show_on_desktop(const DesktopBox& given, uint32_t* window) {
+  auto b = std::make_shared<OpenBox>();
+  b->box = given;
+  if (b->box.buttons.empty()) b->box.buttons = buttons_of(buttons::ok);
+  const r::Rect desktop = windows::desktop_rect();
+  b->layout = lay_out_box(b->box, desktop);
+  place(b->layout, desktop);
+  if (!open(b)) {
+    raise_no_input(b->box.routine);  // nothing can be shown, so nothing can answer
+    return std::nullopt;
+  }
+  if (window) *window = b->window;
+  {
+    OpenBoxes& o = open_boxes();
+    std::lock_guard lock(o.mutex);
+    o.boxes.push_back(b);
+  }
+  using Clock = std::chrono::steady_clock;
+  const bool timed = b->box.seconds > 0;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                         timed ? std::min(b->box.seconds, 1e7) : 0));
+  // Left unanswered (still shown) when the wait fails or an error breaks out of it.
+  for (;;) {
+    double wait = screen::kWaitForever;
+    if (timed) {
+      wait = std::chrono::duration<double>(deadline - Clock::now()).count();
+      if (wait <= 0) {
+        b->answer = 0;
+        break;
+      }
+    }
+    bool pointer = false;
+    const screen::Key k = screen::take_key_or_pointer(wait, b->box.routine, pointer);
+    if (!b->answer && !pointer) {
+      if (k.code != 0 || k.event != 0) {
+        on_key(*b, k);
+      } else if (timed) {
+        if (!screen::input_possible()) b->answer = 0;
+      } else if (!screen::input_possible()) {
+        return std::nullopt;  // the no-input error was raised and its block returned
+      }
+    }
+    if (b->answer) break;
+  }
+  forget_open(b);
+  windows::destroy_window(b->window);
+  return b->answer;
+}
 
 bool is_button_of(int set, int a) {
   switch (set) {
@@ -90,13 +503,6 @@ bool is_button_of(int set, int a) {
     case buttons::retry_cancel: return a == answer::retry || a == answer::cancel;
     default: return false;
   }
-}
-
-std::shared_ptr<DialogDisplay> set_dialog_display(std::shared_ptr<DialogDisplay> display) {
-  Driver& d = driver();
-  std::lock_guard lock(d.mutex);
-  std::swap(d.display, display);
-  return display;
 }
 
 void push_dialog_answer(int a) {
@@ -113,15 +519,12 @@ size_t dialog_answers_left() {
 
 int show_dialog(DialogBox box) {
   std::optional<int> scripted;
-  std::shared_ptr<DialogDisplay> display;
   {
     Driver& d = driver();
     std::lock_guard lock(d.mutex);
     if (!d.answers.empty()) {
       scripted = d.answers.front();
       d.answers.pop_front();
-    } else {
-      display = d.display;
     }
   }
   box.answer = answer::none;
@@ -132,9 +535,17 @@ int show_dialog(DialogBox box) {
       return answer::none;
     }
     box.answer = *scripted;
-  } else if (display) {
-    const int a = display->show(box);
-    box.answer = is_button_of(box.buttons, a) ? a : answer::none;
+  } else if (gui_program()) {
+    // Recorded however the wait ends, also when an error breaks out of it.
+    struct Shown {
+      DialogBox& box;
+      ~Shown() { record(box); }
+    } shown{box};
+    std::string text = box.text;
+    DesktopBox desk{box.routine, box.title, std::move(text), box.style & 0xF0, buttons_of(box.buttons),
+                    escape_of(box.buttons)};
+    box.answer = show_on_desktop(desk, &box.window).value_or(answer::none);
+    return box.answer;
   } else {
     record(box);  // before the error: a Break out of it must not lose the box
     raise_no_input(box.routine);
@@ -159,17 +570,17 @@ void clear_dialogs() { driver().boxes.clear(); }
 void reset_dialogs() {
   Driver& d = driver();
   d.boxes.clear();  // owners are released outside its lock
-  std::shared_ptr<DialogDisplay> display;
   {
     std::lock_guard lock(d.mutex);
-    display.swap(d.display);
     d.answers.clear();
   }
+  close_open_boxes();
 }
 
 void register_message_box_functions() {
   define_builtin("CONFIRMBOX", fn_confirmbox, 5);
   define_builtin("MSGBOX", fn_msgbox, 2);
+  screen::set_alert_display(desktop_alert);
 }
 
 }  // namespace cvn::gui

@@ -1,13 +1,16 @@
-// Message boxes of GUI programs: ConfirmBox and MsgBox, shown through a dialog
-// driver that records every box and answers from a script or a display.
+// Message boxes of GUI programs: ConfirmBox, MsgBox and a GUI program's Alert,
+// answered from a script or shown as modal windows on the desktop, and the
+// record of every box.
 #pragma once
 
-#include <memory>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/runtime/value.h"
+#include "platform/windows/raster/surface.h"
 
 namespace cvn::gui {
 
@@ -53,26 +56,64 @@ struct DialogBox {
   int buttons = buttons::ok;
   int style = 0;
   int answer = answer::none;  // the button that closed it
+  uint32_t window = 0;        // its window on the desktop (0: a scripted answer, or not a GUI program)
 };
 
-// What draws a box and lets the user press a button (the GUI layer, later).
-class DialogDisplay {
- public:
-  virtual ~DialogDisplay() = default;
-  // Shows `box` modally; answers the button pressed (one of its set).
-  virtual int show(const DialogBox& box) = 0;
+// ---- boxes on the desktop ----------------------------------------------------
+// In a GUI program (AppType() 3) a box that no scripted answer takes is a modal
+// top-level window on the desktop: a raised frame, a title bar in the active
+// caption colours, the icon, the text (lines break at CR, LF and CR LF and wrap
+// at blanks, in the one font) and a row of push buttons, each a child window of
+// class "Button" whose id is its answer. Input answers it: a click on a button
+// (a scripted pointer action reaches it through the pointer handler as
+// WM_LBUTTONDOWN and WM_LBUTTONUP, or BM_CLICK), Enter or Space for the focused
+// button (the default one at first), Tab/Right/Down and Shift+Tab/Left/Up to move
+// the focus, the underlined letter of a button, Esc where the box has an escape
+// answer. The window goes when it is answered. When no input can come the wait
+// fails with the no-input error naming the routine, and the box stays on the
+// desktop unanswered, as a person would still see it (a snapshot shows it).
+struct BoxButton {
+  std::string caption;  // "&" marks the mnemonic letter, "&&" is an ampersand
+  int answer = 0;
 };
-std::shared_ptr<DialogDisplay> set_dialog_display(std::shared_ptr<DialogDisplay> display);  // answers the previous
+struct DesktopBox {
+  std::string routine;  // for the no-input error
+  std::string title, text;
+  int icon = 0;  // an icon:: code, 0 for none
+  std::vector<BoxButton> buttons;
+  std::optional<int> escape;      // what Esc answers; none: Esc does nothing
+  double seconds = -1;            // > 0: after that long the box answers 0 and goes
+};
+
+// Where a box and its parts go, for a box alone on a desktop `desktop` pixels
+// large: the window centred in desktop pixels; the rest in its client pixels.
+// Metrics: the font at 13 pixels; a 2-pixel raised frame; the title bar one
+// line plus 4 high; margins of 12 around the 32 x 32 icon and the text, which
+// wraps at five eighths of the desktop's width; buttons 75 x 23 (wider for a
+// long caption) 6 apart, centred, 10 above the frame's bottom.
+struct BoxLayout {
+  windows::raster::Rect window, title_bar, icon, text;
+  std::vector<windows::raster::Rect> buttons;
+};
+BoxLayout lay_out_box(const DesktopBox& box, windows::raster::Rect desktop);
+
+// Shows `box` on the desktop and waits for its answer: the button's answer, 0
+// when a timed box ran out; nullopt after the no-input error, with the box left
+// shown. `window` gets the box's window handle. A box opened while others stay
+// unanswered goes below the lowest of them where the desktop has room.
+std::optional<int> show_on_desktop(const DesktopBox& box, uint32_t* window = nullptr);
+// The captions of a ConfirmBox button set, in the order shown, with their answers.
+std::vector<BoxButton> buttons_of(int set);
 
 // Scripted answers, taken one per box in order (before any display is asked).
 void push_dialog_answer(int a);
 size_t dialog_answers_left();
 
-// Shows a box: a scripted answer when one is left, else the display's. With
-// neither, the box fails at once: the no-input error naming the routine, and the
-// answer 0. A scripted answer that is no button of the box's set is refused the
-// same clear way (gen::arg_value naming the answer and the set), answering 0.
-// Every box is recorded with its answer.
+// Shows a box: a scripted answer when one is left, else in a GUI program the box
+// on the desktop (above). Otherwise the box fails at once: the no-input error
+// naming the routine, and the answer 0. A scripted answer that is no button of
+// the box's set is refused the same clear way (gen::arg_value naming the answer
+// and the set), answering 0. Every box is recorded with its answer.
 int show_dialog(DialogBox box);
 
 // ConfirmBox: `buttons` 0..5, `style` the icon plus flags. Answers the button.
@@ -82,10 +123,11 @@ void msg_box(std::string_view text, std::string_view title);
 
 std::vector<DialogBox> dialogs();  // the newest boxes since the last clear, in order (a bounded log)
 void clear_dialogs();
-// No box recorded, no scripted answer, no display (tests).
+// No box recorded, no scripted answer, no box left open on the desktop (tests).
 void reset_dialogs();
 
-// CONFIRMBOX(oOwner, cText, cTitle, nButtons, nStyle) and MSGBOX(cText[, cTitle]) (idempotent).
+// CONFIRMBOX(oOwner, cText, cTitle, nButtons, nStyle) and MSGBOX(cText[, cTitle]),
+// and the desktop as the place where a GUI program's Alert shows (idempotent).
 void register_message_box_functions();
 
 }  // namespace cvn::gui

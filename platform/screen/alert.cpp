@@ -22,6 +22,16 @@ ObservationLog<AlertRecord>& alert_log() {
   return *log;
 }
 
+// The desktop of a GUI program, when the GUI layer installed it.
+std::mutex& alert_display_mutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+AlertDisplay& alert_display() {
+  static auto* d = new AlertDisplay;  // never destroyed: alerts may run at exit
+  return *d;
+}
+
 // One alert on the screen at a time: a second thread's alert waits for the first
 // to end. Recursive: an error block may show an alert while one waits for a key.
 std::recursive_mutex& alert_turn() {
@@ -216,8 +226,33 @@ Value fn_alert(Call& c) {
 int alert(std::string_view message, std::vector<std::string> choices, std::string_view colors, double seconds) {
   if (choices.empty()) choices.emplace_back("Ok");
   auto turn = lock_aside(alert_turn());
+  AlertDisplay display;
+  {
+    std::lock_guard lock(alert_display_mutex());
+    display = alert_display();
+  }
+  if (display) {
+    // Recorded however the display ends, also when an error breaks out of its wait.
+    struct Shown {
+      AlertRecord record;
+      bool taken = true;
+      ~Shown() {
+        if (taken) alert_log().add(std::move(record));
+      }
+    } shown{AlertRecord{std::string(message), choices, 0, {}}};
+    if (std::optional<int> a = display(message, shown.record.choices, seconds)) {
+      shown.record.answer = *a;
+      return *a;
+    }
+    shown.taken = false;
+  }
   AlertBox box(message, std::move(choices), colors);
   return box.run(seconds);
+}
+
+void set_alert_display(AlertDisplay display) {
+  std::lock_guard lock(alert_display_mutex());
+  std::swap(alert_display(), display);  // the old one goes outside the lock
 }
 
 std::vector<AlertRecord> alerts() { return alert_log().entries(); }

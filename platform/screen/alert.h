@@ -2,6 +2,8 @@
 // answered through the keyboard queue, and the record of every alert shown.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,13 @@ struct AlertRecord {
 // can end raises the no-input error naming ALERT and answers 0.
 int alert(std::string_view message, std::vector<std::string> choices, std::string_view colors = "",
           double seconds = kWaitForever);
+
+// Where an alert shows instead of the text screen: the GUI layer installs the
+// desktop for GUI programs. It answers as alert() does, or nullopt to leave the
+// alert to the text screen; an alert it takes is recorded without box rows.
+using AlertDisplay =
+    std::function<std::optional<int>(std::string_view message, const std::vector<std::string>& choices, double seconds)>;
+void set_alert_display(AlertDisplay display);  // an empty function: the text screen only
 
 std::vector<AlertRecord> alerts();  // the newest alerts since the last clear, in order (a bounded log)
 void clear_alerts();
