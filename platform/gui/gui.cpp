@@ -1,6 +1,7 @@
 // Start-up of the GUI layer.
 #include "platform/gui/gui.h"
 
+#include "platform/gui/bitmap.h"
 #include "platform/gui/gra.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/pres_space.h"
@@ -11,6 +12,7 @@ void install_gui() {
   register_message_box_functions();
   register_pres_space_functions();
   register_gra_functions();
+  register_bitmap_functions();
 }
 
 }  // namespace cvn::gui

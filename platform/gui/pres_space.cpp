@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/gui/bitmap.h"
 #include "platform/gui/names.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/lifetime.h"
@@ -171,6 +172,7 @@ struct DeviceInfo {
 };
 
 std::optional<DeviceInfo> device_info(const Value& device) {
+  if (auto s = bitmap_pixels(device)) return DeviceInfo{s->width(), s->height(), kScreenDpi};
   if (const uint32_t hwnd = window_of(device)) {
     if (auto w = windows::window_params(hwnd)) return DeviceInfo{w->rect.width(), w->rect.height(), kScreenDpi};
   }
@@ -179,6 +181,11 @@ std::optional<DeviceInfo> device_info(const Value& device) {
 
 // A DC on the device; release says whether it was made for this use.
 std::optional<HeldDc> open_dc(const Value& device) {
+  if (const uint32_t hbm = bitmap_handle(device)) {
+    const uint32_t hdc = windows::create_bitmap_dc(hbm);
+    if (hdc) return HeldDc{0, hdc, true};
+    return std::nullopt;
+  }
   if (const uint32_t hwnd = window_of(device)) {
     const uint32_t hdc = windows::get_window_dc(hwnd);
     if (hdc) return HeldDc{0, hdc, true};
@@ -613,6 +620,17 @@ bool set_device(const Value& ps, const Value& device) {
   st->devices = {device};
   st->loop_next = 0;
   return true;
+}
+
+void remove_device(const Value& ps, const Value& device) {
+  PsState* st = find_state(ps);
+  if (!st) return;
+  auto& d = st->devices;
+  const auto gone = std::remove_if(d.begin(), d.end(), [&](const Value& v) { return v.identical(device); });
+  if (gone == d.end()) return;
+  st->give_back();
+  d.erase(gone, d.end());
+  st->loop_next = 0;
 }
 
 bool cover(const Value& ps, int width, int height) {

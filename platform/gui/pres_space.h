@@ -104,6 +104,8 @@ bool is_pres_space(const Value& v);
 // Makes `device` the device of the space and its page and viewport cover
 // `size` pixels (a bitmap's memory space after Make); false for no space.
 bool set_device(const Value& ps, const Value& device);
+// Takes `device` out of the space's devices, giving back a DC held on it.
+void remove_device(const Value& ps, const Value& device);
 bool cover(const Value& ps, int width, int height);
 
 // The space's mapping now (its y direction included).

@@ -22,6 +22,11 @@ bool close_dc(uint32_t hdc);
 
 // A bitmap owning `pixels`; 0 (last error set) when the handles are spent.
 uint32_t bitmap_of_pixels(raster::Surface pixels, int bits_per_pixel = 32);
+// Ends a bitmap for its owner, also while a DC has it selected (that DC keeps
+// drawing on the pixels it has); false for a bad handle.
+bool delete_bitmap(uint32_t hbm);
+// A bitmap's bits per pixel as GetObjectA reports them; 0 for a bad handle.
+int bitmap_bits(uint32_t hbm);
 // The live pixels of a bitmap or of the surface a DC draws on; nullptr for a
 // bad handle.
 std::shared_ptr<raster::Surface> bitmap_surface(uint32_t hbm);

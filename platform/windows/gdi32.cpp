@@ -434,6 +434,17 @@ uint32_t bitmap_of_pixels(raster::Surface pixels, int bits_per_pixel) {
   return new_handle(HandleKind::Bitmap, bmp);
 }
 
+bool delete_bitmap(uint32_t hbm) {
+  std::lock_guard lock(gdi_mutex());
+  if (hbm == stock().bitmap) return true;
+  return close_handle(hbm, HandleKind::Bitmap);
+}
+
+int bitmap_bits(uint32_t hbm) {
+  auto bmp = find_as<Bitmap>(hbm, HandleKind::Bitmap);
+  return bmp ? bmp->bits_per_pixel : 0;
+}
+
 std::shared_ptr<raster::Surface> bitmap_surface(uint32_t hbm) {
   auto bmp = find_as<Bitmap>(hbm, HandleKind::Bitmap);
   return bmp ? bmp->surface : nullptr;

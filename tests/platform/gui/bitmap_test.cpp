@@ -1,0 +1,338 @@
+// CvpBitmap: its memory space covering the pixels in either order of Make and
+// PresSpace, drawing onto a window at its size, scaled, from a part and
+// transparently, a deep copy from a GDI bitmap, BMP and PNG files (and refused
+// ones), and no GDI handle left behind.
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gui/bitmap.h"
+#include "platform/gui/bitmap_file.h"
+#include "platform/gui/gra.h"
+#include "platform/gui/gui.h"
+#include "platform/gui/pres_space.h"
+#include "platform/windows/dll.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/raster/paint.h"
+#include "platform/windows/raster/vector.h"
+#include "platform/windows/structs.h"
+#include "platform/windows/window_system.h"
+#include "tests/support/runtime_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/values.h"
+
+namespace cvn::gui {
+namespace {
+
+using namespace cvn::testing;
+using windows::raster::Rect;
+using windows::raster::Surface;
+
+constexpr int64_t kRgb = 16777216;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+void define_test_part(ClassBuilder& b) {
+  b.var("hwnd").method("GetHWND", [](Call& c) { return slot(c.self(), "hwnd"); });
+}
+
+class BitmapTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    windows::install_windows();
+    install_gui();
+    windows::reset_window_system();
+    forget_after({"CvpTestPart"});
+    baseline_ = windows::live_handles();
+  }
+  void TearDown() override {
+    if (HasFailure() && window_) windows::raster::write_png(*window_, ::testing::TempDir() + "bitmap_failed.png");
+    window_.reset();
+    keep_.clear();
+    collect_cycles();
+    windows::reset_window_system();
+    EXPECT_EQ(windows::live_handles(), baseline_) << "GDI handles leaked";
+    RuntimeTest::TearDown();
+  }
+  // A space on a white window of w x h.
+  Value window_ps(int w, int h) {
+    windows::WindowParams p;
+    p.class_name = "Static";
+    p.style = windows::kWsVisible;
+    p.rect = {0, 0, w, h};
+    const uint32_t hwnd = windows::create_window(p);
+    Value part = instantiate(class_function("CvpTestPart", define_test_part));
+    slot(part, "hwnd") = N(hwnd);
+    window_ = windows::window_surface(hwnd);
+    windows::raster::fill_rect(*window_, window_->bounds(), kWhite);
+    Value ps = send(pres_space_class(), "New");
+    send(ps, "Create", part);
+    keep_.push_back(part);
+    return ps;
+  }
+  // A bitmap of w x h with its memory space, red with a blue bottom-left pixel
+  // and a green top-right one.
+  Value bitmap(int w, int h, bool space_first = true) {
+    Value bmp = send(send(bitmap_class(), "New"), "Create");
+    Value mem = send(pres_space_class(), "New");
+    send(mem, "Create");
+    if (space_first) send(bmp, "PresSpace", mem);
+    EXPECT_TRUE(send(bmp, "Make", w, h).as_log());
+    if (!space_first) send(bmp, "PresSpace", mem);
+    send(mem, "setAttrArea", A({N(kRgb + 0x0000FF)}));
+    call("GRABOX", mem, A({N(0), N(0)}), A({N(w - 1), N(h - 1)}), N(2));
+    send(mem, "setAttrLine", A({N(kRgb + 0xFF0000)}));
+    call("GRALINE", mem, A({N(0), N(0)}), A({N(0), N(0)}));
+    send(mem, "setAttrLine", A({N(kRgb + 0x00FF00)}));
+    call("GRALINE", mem, A({N(w - 1), N(h - 1)}), A({N(w - 1), N(h - 1)}));
+    keep_.push_back(mem);
+    return bmp;
+  }
+  static std::vector<int64_t> ints(const Value& a) {
+    std::vector<int64_t> out;
+    for (const Value& v : a.as_array()->items) out.push_back(v.as_int());
+    return out;
+  }
+  std::shared_ptr<Surface> window_;
+  std::vector<Value> keep_;
+  windows::HandleCounts baseline_{};
+};
+
+TEST_F(BitmapTest, TheMemorySpaceCoversThePixelsInEitherOrder) {
+  for (bool space_first : {true, false}) {
+    SCOPED_TRACE(space_first ? "PresSpace, then Make" : "Make, then PresSpace");
+    Value bmp = bitmap(7, 5, space_first);
+    Value mem = send(bmp, "PresSpace");
+    ASSERT_TRUE(is_pres_space(mem));
+    EXPECT_TRUE(send(mem, "Device").identical(bmp));
+    EXPECT_EQ(ints(send(mem, "SetPageSize").as_array()->items[0]), (std::vector<int64_t>{7, 5}));
+    EXPECT_EQ(ints(send(mem, "SetViewport")), (std::vector<int64_t>{0, 0, 7, 5}));
+    const auto px = bitmap_pixels(bmp);
+    ASSERT_TRUE(px);
+    EXPECT_EQ(px->at(0, 4), 0x0000FFu);  // y 0 is the bottom row
+    EXPECT_EQ(px->at(6, 0), 0x00FF00u);
+    EXPECT_EQ(px->at(3, 2), 0xFF0000u);
+    EXPECT_EQ(send(bmp, "GetDefaultBGColor").as_int(), kRgb + 0xFF0000);  // blue, as R + G*256 + B*65536
+    EXPECT_EQ(send(bmp, "XSize").as_int(), 7);
+    EXPECT_EQ(send(bmp, "YSize").as_int(), 5);
+    EXPECT_EQ(send(bmp, "Planes").as_int(), 1);
+    EXPECT_EQ(send(bmp, "Bits").as_int(), 32);
+    EXPECT_EQ(send(bmp, "Status").as_int(), 1);
+    // A lock on the memory space hands a DC on the bitmap's pixels.
+    auto cell = make<Cell>(N(0));
+    const int64_t token = send(mem, "LockHDC", 4100, ref_to(cell)).as_int();
+    ASSERT_NE(token, 0);
+    EXPECT_EQ(windows::dc_surface(static_cast<uint32_t>(cell->value.as_int())), px);
+    // Destroying the bitmap while the space holds a DC on it gives the DC back.
+    send(bmp, "Destroy");
+    EXPECT_EQ(send(bmp, "Status").as_int(), 0);
+    EXPECT_EQ(send(bmp, "Handle").as_int(), 0);
+    EXPECT_TRUE(send(mem, "Device").is_nil());
+    send(mem, "Destroy");
+  }
+}
+
+TEST_F(BitmapTest, DrawAtItsSizeScaledFromAPartAndTransparently) {
+  Value ps = window_ps(40, 30);
+  Value bmp = bitmap(4, 3);
+  // At its size, its bottom-left pixel on the point (y up).
+  EXPECT_TRUE(send(bmp, "Draw", ps, A({N(2), N(1)})).as_log());
+  EXPECT_EQ(window_->at(2, 28), 0x0000FFu);
+  EXPECT_EQ(window_->at(5, 26), 0x00FF00u);
+  EXPECT_EQ(window_->at(3, 27), 0xFF0000u);
+  EXPECT_EQ(window_->at(6, 27), kWhite);
+  EXPECT_EQ(window_->at(2, 25), kWhite);
+  // Scaled into {10, 10}-{18, 16}: each source pixel twice as wide and high.
+  EXPECT_TRUE(send(bmp, "Draw", ps, A({N(10), N(10), N(18), N(16)})).as_log());
+  EXPECT_EQ(window_->at(10, 19), 0x0000FFu);
+  EXPECT_EQ(window_->at(11, 18), 0x0000FFu);
+  EXPECT_EQ(window_->at(12, 19), 0xFF0000u);
+  EXPECT_EQ(window_->at(17, 14), 0x00FF00u);
+  EXPECT_EQ(window_->at(18, 14), kWhite);
+  EXPECT_EQ(window_->at(10, 13), kWhite);
+  // Part of it: the top row only, at its size.
+  send(bmp, "Draw", ps, A({N(30), N(20)}), A({N(0), N(2), N(4), N(3)}));
+  EXPECT_EQ(window_->at(33, 9), 0x00FF00u);
+  EXPECT_EQ(window_->at(30, 9), 0xFF0000u);
+  EXPECT_EQ(window_->at(30, 8), kWhite);
+  EXPECT_EQ(window_->at(30, 10), kWhite);
+  // Mode 3 leaves out the transparent colour: the bottom-left pixel's.
+  windows::raster::fill_rect(*window_, window_->bounds(), kWhite);
+  put(bmp, "TransparentClr", send(bmp, "GetDefaultBGColor"));
+  send(bmp, "Draw", ps, A({N(2), N(1)}), NIL(), NIL(), N(3));
+  EXPECT_EQ(window_->at(2, 28), kWhite);
+  EXPECT_EQ(window_->at(3, 28), 0xFF0000u);
+  // Without mode 3 the colour is drawn; with TransparentClr -6 nothing is left out.
+  send(bmp, "Draw", ps, A({N(2), N(1)}));
+  EXPECT_EQ(window_->at(2, 28), 0x0000FFu);
+  windows::raster::fill_rect(*window_, window_->bounds(), kWhite);
+  put(bmp, "TransparentClr", N(-6));
+  send(bmp, "Draw", ps, A({N(2), N(1)}), NIL(), NIL(), N(3));
+  EXPECT_EQ(window_->at(2, 28), 0x0000FFu);
+  // SRCAND of red onto white keeps red; SRCINVERT of red onto red is black.
+  send(bmp, "Draw", ps, A({N(2), N(1)}), NIL(), N(0x00660046));
+  EXPECT_EQ(window_->at(3, 27), 0u);
+
+  errors().clear();
+  EXPECT_FALSE(send(bmp, "Draw", ps, N(3)).as_log());
+  EXPECT_FALSE(send(bmp, "Draw", N(1), A({N(0), N(0)})).as_log());
+  EXPECT_FALSE(send(bmp, "Draw", ps, A({N(0), N(0)}), NIL(), N(12345)).as_log());
+  EXPECT_EQ(errors().count(), 3u);
+  // A bitmap without pixels draws nothing.
+  Value empty = send(send(bitmap_class(), "New"), "Create");
+  EXPECT_FALSE(send(empty, "Draw", ps, A({N(0), N(0)})).as_log());
+  EXPECT_TRUE(send(empty, "GetDefaultBGColor").is_nil());
+  EXPECT_FALSE(send(empty, "Make", 0, 5).as_log());
+  EXPECT_FALSE(send(empty, "Make", 9000, 5).as_log());
+}
+
+TEST_F(BitmapTest, CreateFromHandleCopiesThePixels) {
+  auto api = [](const char* dll, const char* entry, std::vector<Value> args) {
+    std::vector<Value> all = {S(dll), N(32), S(entry)};
+    all.insert(all.end(), args.begin(), args.end());
+    return call_function("DLLCALL", all).as_int();
+  };
+  const int64_t hbm = api("GDI32", "CreateBitmap", {N(3), N(2), N(1), N(32), N(0)});
+  ASSERT_NE(hbm, 0);
+  windows::bitmap_surface(static_cast<uint32_t>(hbm))->set(1, 0, 0x123456);
+  Value bmp = send(bitmap_class(), "CreateFromHandle", N(hbm));
+  ASSERT_TRUE(bmp.is_object());
+  EXPECT_EQ(send(bmp, "Status").as_int(), 1);
+  EXPECT_NE(send(bmp, "Handle").as_int(), hbm);
+  EXPECT_EQ(api("GDI32", "DeleteObject", {N(hbm)}), 1);  // the source goes right after
+  const auto px = bitmap_pixels(bmp);
+  ASSERT_TRUE(px);
+  EXPECT_EQ(px->at(1, 0), 0x123456u);
+  EXPECT_EQ(send(bmp, "XSize").as_int(), 3);
+  EXPECT_EQ(send(bmp, "YSize").as_int(), 2);
+  EXPECT_TRUE(send(bitmap_class(), "CreateFromHandle", N(hbm)).is_nil());  // stale
+  EXPECT_TRUE(send(bitmap_class(), "CreateFromHandle", N(0)).is_nil());
+  EXPECT_TRUE(send(bitmap_class(), "CreateFromHandle", NIL()).is_nil());
+  send(bmp, "Destroy");
+}
+
+// A BMP file of our own making: 24 bits bottom-up, or paletted.
+std::string bmp_file(int w, int h, int bits, const std::vector<uint32_t>& palette, bool top_down,
+                     const std::function<uint32_t(int, int)>& value, uint32_t compression = 0,
+                     std::vector<uint32_t> masks = {}) {
+  const int stride = ((w * bits + 31) / 32) * 4;
+  const int header = masks.size() == 4 ? 108 : 40;
+  const int extra = masks.size() == 3 ? 12 : 0;
+  const int off = 14 + header + extra + static_cast<int>(palette.size()) * 4;
+  std::string f(static_cast<size_t>(off + stride * h), '\0');
+  f[0] = 'B', f[1] = 'M';
+  windows::write_u32(f, 2, static_cast<uint32_t>(f.size()));
+  windows::write_u32(f, 10, static_cast<uint32_t>(off));
+  windows::write_u32(f, 14, static_cast<uint32_t>(header));
+  windows::write_u32(f, 18, static_cast<uint32_t>(w));
+  windows::write_u32(f, 22, static_cast<uint32_t>(top_down ? -h : h));
+  windows::write_u16(f, 26, 1);
+  windows::write_u16(f, 28, static_cast<uint16_t>(bits));
+  windows::write_u32(f, 30, compression);
+  windows::write_u32(f, 46, static_cast<uint32_t>(palette.size()));
+  for (size_t i = 0; i < masks.size(); ++i) windows::write_u32(f, 54 + 4 * i, masks[i]);
+  for (size_t i = 0; i < palette.size(); ++i) windows::write_u32(f, static_cast<size_t>(14 + header + extra) + 4 * i, palette[i]);
+  for (int row = 0; row < h; ++row) {
+    const int y = top_down ? row : h - 1 - row;  // the picture's row, from the top
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = value(x, y);
+      const size_t at = static_cast<size_t>(off + row * stride);
+      if (bits == 24) {
+        f[at + 3 * x] = static_cast<char>(v & 0xFF);
+        f[at + 3 * x + 1] = static_cast<char>((v >> 8) & 0xFF);
+        f[at + 3 * x + 2] = static_cast<char>((v >> 16) & 0xFF);
+      } else if (bits == 32) {
+        windows::write_u32(f, at + 4 * static_cast<size_t>(x), v);
+      } else if (bits == 16) {
+        windows::write_u16(f, at + 2 * static_cast<size_t>(x), static_cast<uint16_t>(v));
+      } else {
+        const int bit = x * bits;
+        f[at + bit / 8] = static_cast<char>(f[at + bit / 8] | (v << (8 - bits - bit % 8)));
+      }
+    }
+  }
+  return f;
+}
+
+TEST_F(BitmapTest, BmpAndPngFilesLoadAndBadOnesAreRefused) {
+  TempDir dir;
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(std::filesystem::path(dir.path()) / name, std::ios::binary) << bytes;
+    return (std::filesystem::path(dir.path()) / name).string();
+  };
+  auto checker = [](int x, int y) { return static_cast<uint32_t>((x + y) % 2); };
+  const struct {
+    const char* name;
+    std::string bytes;
+    uint32_t top_left, next;  // pixels (0xRRGGBB) at (0, 0) and (1, 0), from the top
+  } good[] = {
+      {"rgb24.bmp", bmp_file(5, 3, 24, {}, false, [](int x, int y) { return x == 0 && y == 0 ? 0x112233u : 0x445566u; }),
+       0x112233, 0x445566},
+      {"pal8.bmp", bmp_file(4, 2, 8, {0x0000FF, 0xFFFFFF}, false, checker), 0x0000FF, 0xFFFFFF},
+      {"pal1.bmp", bmp_file(9, 2, 1, {0x000000, 0xFF0000}, true, checker), 0x000000, 0xFF0000},
+      {"pal4.bmp", bmp_file(3, 3, 4, {0, 0x00FF00, 0x0000FF}, false, [](int x, int) { return uint32_t(x); }), 0, 0x00FF00},
+      {"rgb565.bmp", bmp_file(2, 2, 16, {}, false, [](int x, int) { return x ? 0xF800u : 0x001Fu; }, 3, {0xF800, 0x07E0, 0x001F}),
+       0x0000FF, 0xFF0000},
+      {"rgb555.bmp", bmp_file(2, 1, 16, {}, false, [](int x, int) { return x ? 0x7C00u : 0x03E0u; }), 0x00FF00, 0xFF0000},
+  };
+  Value bmp = send(send(bitmap_class(), "New"), "Create");
+  for (const auto& k : good) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(send(bmp, "LoadFile", S(write(k.name, k.bytes))).as_log());
+    const auto px = bitmap_pixels(bmp);
+    ASSERT_TRUE(px);
+    EXPECT_EQ(px->at(0, 0), k.top_left);
+    EXPECT_EQ(px->at(1, 0), k.next);
+  }
+  // 32 bits with an alpha field keep it; a PNG we wrote reads back the same.
+  ASSERT_TRUE(send(bmp, "LoadFile", S(write("argb.bmp", bmp_file(2, 1, 32, {}, false, [](int x, int) { return x ? 0x80FF0000u : 0xFF00FF00u; }, 3,
+                                                                   {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}))))
+                  .as_log());
+  EXPECT_EQ(bitmap_pixels(bmp)->at(1, 0), 0x80FF0000u);
+  EXPECT_TRUE(bitmap_pixels(bmp)->alpha());
+  auto picture = Surface::create(6, 4, 0x336699);
+  picture->set(5, 3, 0xABCDEF);
+  const std::string png = (std::filesystem::path(dir.path()) / "p.png").string();
+  ASSERT_TRUE(windows::raster::write_png(*picture, png));
+  ASSERT_TRUE(send(bmp, "LoadFile", S(png)).as_log());
+  EXPECT_EQ(*bitmap_pixels(bmp), *picture);
+  EXPECT_EQ(send(bmp, "Bits").as_int(), 24);
+
+  // Refused files answer .F. and keep the pixels there are.
+  const std::string ok = bmp_file(2, 2, 24, {}, false, checker);
+  std::string big_palette = bmp_file(2, 1, 8, {1, 2}, false, checker);
+  windows::write_u32(big_palette, 46, 200);
+  std::string past = ok;
+  windows::write_u32(past, 10, 1 << 30);
+  std::string huge = ok;
+  windows::write_u32(huge, 18, 100000);
+  std::string rle = ok;
+  windows::write_u32(rle, 30, 1);
+  std::string odd_mask = bmp_file(2, 1, 16, {}, false, checker, 3, {0xF00F, 0x0F00, 0x00F0});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bad[] = {{"short.bmp", ok.substr(0, 20)},   {"cut.bmp", ok.substr(0, ok.size() - 1)},
+             {"palette.bmp", big_palette.substr(0, 14 + 40 + 8 + 1)},
+             {"offset.bmp", past},              {"huge.bmp", huge},
+             {"rle.bmp", rle},                  {"mask.bmp", odd_mask},
+             {"text.bmp", "hello"},             {"png.png", std::string("\x89PNG\r\n\x1a\nxxxx", 12)}};
+  for (const auto& k : bad) {
+    SCOPED_TRACE(k.name);
+    std::string why;
+    std::vector<uint8_t> bytes(k.bytes.begin(), k.bytes.end());
+    EXPECT_FALSE(decode_picture(bytes, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(send(bmp, "LoadFile", S(write(k.name, k.bytes))).as_log());
+    EXPECT_EQ(*bitmap_pixels(bmp), *picture);
+  }
+  EXPECT_FALSE(send(bmp, "LoadFile", S((std::filesystem::path(dir.path()) / "missing.bmp").string())).as_log());
+  EXPECT_FALSE(send(bmp, "Load", S("app.exe"), N(1)).as_log());
+  send(bmp, "Destroy");
+}
+
+}  // namespace
+}  // namespace cvn::gui
