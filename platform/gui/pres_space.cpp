@@ -11,6 +11,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/lifetime.h"
 #include "platform/runtime/observation_log.h"
+#include "platform/windows/colors.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/text_layout.h"
@@ -689,16 +690,8 @@ void set_ps_error(const Value& ps, int code) {
 }
 
 uint32_t pixel_of_color(const Value& color) {
-  // The sixteen palette colours, as the text screen has them.
-  static constexpr uint32_t kPalette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
-                                            0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                            0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
   if (!color.is_num()) return 0;
-  const int64_t n = color.as_int();
-  if (n >= kRgbMark) return raster::pixel_of(static_cast<uint32_t>((n - kRgbMark) & 0xFFFFFF));
-  if (n >= 0 && n < 16) return kPalette[n];
-  if (n < 0 && -n - 1 < raster::kSysColorCount) return raster::pixel_of(windows::sys_colors()[static_cast<size_t>(-n - 1)]);
-  return 0;
+  return raster::pixel_of(windows::colorref_of_color_number(color.as_int()).value_or(0));
 }
 
 std::vector<LockEvent> lock_log() { return locks().entries(); }

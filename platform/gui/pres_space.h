@@ -135,8 +135,8 @@ struct PsPath {
 PsPath* ps_path(const Value& ps);
 void set_ps_error(const Value& ps, int code);
 
-// The pixel of a runtime colour number: an RGB value (R + G*256 + B*65536 +
-// 2^24), a palette colour 0..15, or a system colour (negative).
+// The pixel of a runtime colour number (platform/windows/colors.h); black for
+// an unknown one.
 uint32_t pixel_of_color(const Value& color);
 
 // The lock log.
