@@ -2,11 +2,11 @@
 // names.h files; theirs are reached through this namespace too.
 #pragma once
 
-#include "platform/screen/names.h"
+#include "platform/gui/names.h"
 
 namespace cvn::lib::msg {
 
-using namespace cvn::screen::msg;
+using namespace cvn::gui::msg;
 
 inline constinit Name active{"active"};
 inline constinit Name activeGet{"activeGet"};
@@ -42,7 +42,7 @@ inline constinit Name getCallstack{"getCallstack"};
 inline constinit Name getColumn{"getColumn"};
 inline constinit Name getData{"getData"};
 inline constinit Name getDefault{"getDefault"};
-inline constinit Name GetHWND{"GetHWND"};
+inline constinit Name GetItem{"GetItem"};
 inline constinit Name getLastError{"getLastError"};
 inline constinit Name getLastMessage{"getLastMessage"};
 inline constinit Name getList{"getList"};
@@ -57,6 +57,7 @@ inline constinit Name insert{"insert"};
 inline constinit Name InvalidateRect{"InvalidateRect"};
 inline constinit Name IsModal{"IsModal"};
 inline constinit Name IsVisible{"IsVisible"};
+inline constinit Name Keyboard{"Keyboard"};
 inline constinit Name killFocus{"killFocus"};
 inline constinit Name killRead{"killRead"};
 inline constinit Name lastActiveGet{"lastActiveGet"};
@@ -70,7 +71,10 @@ inline constinit Name lHitTop{"lHitTop"};
 inline constinit Name lKillRead{"lKillRead"};
 inline constinit Name MainForm{"MainForm"};
 inline constinit Name MapPoint{"MapPoint"};
+inline constinit Name Maximize{"Maximize"};
 inline constinit Name MaxRow{"MaxRow"};
+inline constinit Name Minimize{"Minimize"};
+inline constinit Name Minimized{"Minimized"};
 inline constinit Name ModalResult{"ModalResult"};
 inline constinit Name module{"module"};
 inline constinit Name MouseMode{"MouseMode"};
@@ -79,6 +83,7 @@ inline constinit Name nLastExitState{"nLastExitState"};
 inline constinit Name nLastPos{"nLastPos"};
 inline constinit Name nProcLine{"nProcLine"};
 inline constinit Name nThisPos{"nThisPos"};
+inline constinit Name NumItems{"NumItems"};
 inline constinit Name oActiveGet{"oActiveGet"};
 inline constinit Name oLastActiveGet{"oLastActiveGet"};
 inline constinit Name overstrike{"overstrike"};
@@ -93,7 +98,6 @@ inline constinit Name postActiveGet{"postActiveGet"};
 inline constinit Name postBlock{"postBlock"};
 inline constinit Name preBlock{"preBlock"};
 inline constinit Name prepareError{"prepareError"};
-inline constinit Name PresSpace{"PresSpace"};
 inline constinit Name procLine{"procLine"};
 inline constinit Name procName{"procName"};
 inline constinit Name raise{"raise"};
@@ -117,7 +121,6 @@ inline constinit Name SetModalState{"SetModalState"};
 inline constinit Name SetOwner{"SetOwner"};
 inline constinit Name SetParent{"SetParent"};
 inline constinit Name SetPos{"SetPos"};
-inline constinit Name SetPresParam{"SetPresParam"};
 inline constinit Name settle{"settle"};
 inline constinit Name Show{"Show"};
 inline constinit Name ShowModal{"ShowModal"};

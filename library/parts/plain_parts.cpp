@@ -32,6 +32,7 @@ template <size_t I>
 void define(ClassBuilder& b) {
   b.inherit(kPlainParts[I].base);
   b.option(kPartOption);
+  if (kPlainParts[I].own) kPlainParts[I].own(b);
   b.method("INIT", init<I>);
   b.class_method("INITCLASS", init_class<I>);
 }

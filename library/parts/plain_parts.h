@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "library/parts/keyboard_aids.h"
 #include "platform/runtime/call.h"
+#include "platform/runtime/object.h"
 #include "platform/runtime/value.h"
 
 namespace cvn::lib::parts {
@@ -15,6 +17,7 @@ namespace cvn::lib::parts {
 struct PlainPart {
   std::string_view name;  // the class name as registered
   std::string_view base;  // the runtime base class (and its class function)
+  void (*own)(ClassBuilder&) = nullptr;  // the methods it adds before its INIT forwarder
 };
 
 // In the order of the public-function table.
@@ -23,14 +26,14 @@ inline constexpr std::array<PlainPart, 18> kPlainParts{{
     {"CvpListBox", "CvpBaseListBox"},
     {"CvpPushButton", "CvpBasePushButton"},
     {"CvpSpinButton", "CvpBaseSpinbutton"},
-    {"CvpMenuBar", "CvpBaseMenubar"},
+    {"CvpMenuBar", "CvpBaseMenubar", add_menu_bar_methods},
     {"CvpMenu", "CvpBaseMenu"},
     {"CvpSLE", "CvpBaseSLE"},
     {"CvpMLE", "CvpBaseMLE"},
     {"CvpTreeView", "CvpBaseTreeView"},
     {"CvpTreeViewItem", "CvpBaseTreeViewItem"},
     {"Cvp3State", "CvpBase3State"},
-    {"CvpTabPage", "CvpBaseTabPage"},
+    {"CvpTabPage", "CvpBaseTabPage", add_tab_page_methods},
     {"CvpScrollBar", "CvpBaseScrollBar"},
     {"CvpCheckBox", "CvpBaseCheckBox"},
     {"CvpRadioButton", "CvpBaseRadioButton"},

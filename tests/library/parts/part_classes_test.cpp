@@ -2,6 +2,7 @@
 // members and methods in definition order with their attribute words, the
 // forwarders to the base class, the fixed names, and one class object however
 // many threads make it first.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,17 @@ std::vector<ClassCase> class_cases() {
         {"HasDisplayFocus", attr::access}, {"HandleEvent", attr::method}, {"SystemPowerStatus", attr::method},
         {"SystemPropertyChanged", attr::method}, {"INITCLASS", attr::class_method}}},
   };
-  for (const parts::PlainPart& p : parts::kPlainParts)
-    cases.push_back({p.name.data(), p.base.data(), {}, kForwarders});
+  // The methods the later classes add before their forwarders.
+  const std::map<std::string, std::vector<Entry>> own = {
+      {"CvpMenuBar", {{"OnMenuKey", attr::method}}},
+      {"CvpTabPage", {{"TabActivate", attr::method}, {"Keyboard", attr::method}}},
+  };
+  for (const parts::PlainPart& p : parts::kPlainParts) {
+    std::vector<Entry> methods;
+    if (auto it = own.find(std::string(p.name)); it != own.end()) methods = it->second;
+    methods.insert(methods.end(), kForwarders.begin(), kForwarders.end());
+    cases.push_back({p.name.data(), p.base.data(), {}, methods});
+  }
   return cases;
 }
 

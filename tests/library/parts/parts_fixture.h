@@ -145,6 +145,28 @@ inline Value s_property_changed(Call& c) {
   return Value::str("base property");
 }
 inline Value s_set_pres_param(Call& c) { return member(c, "pres_params"); }
+inline Value s_current_pos(Call& c) { return member(c, "pos"); }
+inline Value s_child_list(Call& c) { return member(c, "children"); }
+inline Value s_keyboard(Call& c) {
+  note(c, "Keyboard");
+  return Value::str("window keyboard");
+}
+inline Value s_maximize(Call& c) {
+  note(c, "Maximize");
+  slot(c.self(), "Minimized") = Value::logical(false);
+  return c.self();
+}
+inline Value s_minimize(Call& c) {
+  note(c, "Minimize");
+  slot(c.self(), "Minimized") = Value::logical(true);
+  return c.self();
+}
+inline Value s_num_items(Call& c) { return Value::integer(static_cast<int64_t>(member(c, "items").len())); }
+inline Value s_get_item(Call& c) {
+  const Value items = member(c, "items");
+  const int64_t i = c.arg(1).as_int();
+  return i >= 1 && static_cast<size_t>(i) <= items.len() ? items.as_array()->items[static_cast<size_t>(i - 1)] : Value();
+}
 inline Value s_destroy(Call& c) {
   note(c, "Destroy");
   slot(c.self(), "status") = Value::integer(0);
@@ -155,7 +177,7 @@ inline Value s_destroy(Call& c) {
 inline void define_stand_in(ClassBuilder& b) {
   for (const char* v : {"label", "status", "visible", "parent", "owner", "hwnd", "size", "mdi_active", "seen",
                         "init_args", "create_args", "pres_params", "TaskList", "MouseMode", "FontWidth", "FontHeight",
-                        "MaxRow"})
+                        "MaxRow", "pos", "children", "Minimized", "items", "title"})
     b.var(v);
   b.method("Init", s_init);
   b.method("Create", s_create);
@@ -175,7 +197,17 @@ inline void define_stand_in(ClassBuilder& b) {
   b.method("SystemPropertyChanged", s_property_changed);
   b.method("SetPresParam", s_set_pres_param);
   b.method("Destroy", s_destroy);
+  b.method("CurrentPos", s_current_pos);
+  b.method("ChildList", s_child_list);
+  b.method("Keyboard", s_keyboard);
+  b.method("Maximize", s_maximize);
+  b.method("Minimize", s_minimize);
+  b.method("NumItems", s_num_items);
+  b.method("GetItem", s_get_item);
 }
+
+// Every base class stands on the stand-in window class, as the real ones stand on CvpWindow.
+inline void define_stand_in_base(ClassBuilder& b) { b.inherit(find_class("CvpWindow")); }
 
 inline Value fake_set_app_focus(Call& c) {
   const Value previous = g_focused;
@@ -188,6 +220,7 @@ inline Value fake_set_app_focus(Call& c) {
 inline Value fake_app_desktop(Call&) { return g_desktop; }
 
 // The base class functions answer the stand-ins.
+inline Value window_class_fn(Call&) { return find_class("CvpWindow"); }
 template <size_t I>
 Value base_class_fn(Call&) {
   return find_class(kBaseClasses[I]);
@@ -226,8 +259,10 @@ inline void PartsTest::SetUp() {
   RuntimeTest::SetUp();
   ASSERT_EQ(library_entry(kProcessAttach), 1);
   // The stand-ins take the base classes' names before anything asks for the real ones.
-  for (const char* base : kBaseClasses) class_function(base, define_stand_in);
+  class_function("CvpWindow", define_stand_in);
+  for (const char* base : kBaseClasses) class_function(base, define_stand_in_base);
   override_base_classes(base_fns_, std::make_index_sequence<std::size(kBaseClasses)>());
+  base_fns_.push_back(std::make_unique<FunctionOverride>("CVPWINDOW", window_class_fn));
   focus_ = std::make_unique<FunctionOverride>("SETAPPFOCUS", fake_set_app_focus, 1);
   app_desktop_ = std::make_unique<FunctionOverride>("APPDESKTOP", fake_app_desktop);
   g_desktop = stand_in("CvpBaseStatic", "desktop");
@@ -250,12 +285,13 @@ inline void PartsTest::TearDown() {
   collect_cycles();
   for (const char* c : kPartClasses) forget_class(c);
   for (const char* c : kBaseClasses) forget_class(c);
+  forget_class("CvpWindow");
   library_entry(kProcessDetach);
   RuntimeTest::TearDown();
 }
 
 inline Value PartsTest::stand_in(const char* base, const char* name) {
-  const Value p = instantiate(class_function(base, define_stand_in));
+  const Value p = instantiate(find_class(base));
   slot(p, "label") = S(name);
   slot(p, "status") = N(0);
   slot(p, "visible") = L(false);
