@@ -14,6 +14,9 @@ namespace cvn::windows {
 
 // A window's DC, as GetDC makes it; 0 (last error set) for a bad window.
 uint32_t get_window_dc(uint32_t hwnd);
+// How many DCs of the window (0: the screen) GetDC or get_window_dc handed out
+// that are not yet released, so a test sees every GetDC paired.
+int open_window_dcs(uint32_t hwnd);
 // A memory DC with the bitmap selected, as CreateCompatibleDC and SelectObject
 // make it; 0 for a bad bitmap or one selected elsewhere.
 uint32_t create_bitmap_dc(uint32_t hbm);

@@ -4,6 +4,7 @@
 // DrawTextA, GetDC and ReleaseDC, and MSIMG32's GradientFill.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "platform/windows/code_pages.h"
@@ -75,13 +76,29 @@ uint32_t fail(uint32_t code) {
 
 std::shared_ptr<Dc> find_dc(uint32_t h) { return find_as<Dc>(h, HandleKind::DC); }
 
+// Window DCs handed out and not yet released, per window (0 the screen).
+struct WindowDcCounts {
+  std::mutex mutex;
+  std::map<uint32_t, int> open;
+};
+WindowDcCounts& window_dcs() {
+  static WindowDcCounts c;
+  return c;
+}
+void count_window_dc(uint32_t hwnd, int delta) {
+  std::lock_guard lock(window_dcs().mutex);
+  if ((window_dcs().open[hwnd] += delta) == 0) window_dcs().open.erase(hwnd);
+}
+
 uint32_t new_dc(uint32_t window, std::shared_ptr<raster::Surface> surface, uint32_t bitmap) {
   auto dc = std::make_shared<Dc>();
   dc->window = window;
   dc->surface = std::move(surface);
   dc->bitmap = bitmap;
   dc->brush = stock().white_brush;
-  return new_handle(HandleKind::DC, dc);
+  const uint32_t h = new_handle(HandleKind::DC, dc);
+  if (h && bitmap == 0) count_window_dc(window, +1);
+  return h;
 }
 
 // A rectangle argument: 16 bytes, no shorter.
@@ -129,6 +146,7 @@ uint32_t release_dc(ApiArgs& a) {
   auto dc = find_dc(a.dword(1));
   if (!dc) return 0;
   if (dc->bitmap != 0 || dc->window != a.dword(0)) return fail(win_error::invalid_handle);  // not this window's
+  count_window_dc(dc->window, -1);
   return close_handle(a.dword(1), HandleKind::DC);
 }
 
@@ -403,6 +421,12 @@ raster::Point DcTransform::map(double x, double y) const {
   return {clamp(dx), clamp(dy)};
 }
 
+int open_window_dcs(uint32_t hwnd) {
+  std::lock_guard lock(window_dcs().mutex);
+  auto it = window_dcs().open.find(hwnd);
+  return it == window_dcs().open.end() ? 0 : it->second;
+}
+
 uint32_t get_window_dc(uint32_t hwnd) {
   auto s = window_surface(hwnd);
   if (!s) return 0;
@@ -423,7 +447,10 @@ bool close_dc(uint32_t hdc) {
   std::lock_guard lock(gdi_mutex());
   auto dc = find_dc(hdc);
   if (!dc) return false;
-  if (auto bmp = find_as<Bitmap>(dc->bitmap, HandleKind::Bitmap)) --bmp->selected;
+  if (auto bmp = find_as<Bitmap>(dc->bitmap, HandleKind::Bitmap))
+    --bmp->selected;
+  else
+    count_window_dc(dc->window, -1);
   return close_handle(hdc, HandleKind::DC);
 }
 

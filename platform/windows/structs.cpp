@@ -35,6 +35,11 @@ void write_rect(std::string& b, const raster::Rect& r) {
   write_u32(b, 12, static_cast<uint32_t>(r.bottom));
 }
 
+std::optional<raster::Point> read_point(const std::string& b) {
+  if (b.size() < kPointSize) return std::nullopt;
+  return raster::Point{static_cast<int32_t>(read_u32(b, 0)), static_cast<int32_t>(read_u32(b, 4))};
+}
+
 void write_point(std::string& b, const raster::Point& p) {
   write_u32(b, 0, static_cast<uint32_t>(p.x));
   write_u32(b, 4, static_cast<uint32_t>(p.y));

@@ -25,6 +25,7 @@ void write_rect(std::string& b, const raster::Rect& r);
 
 // POINT {x, y}: 8 bytes.
 inline constexpr size_t kPointSize = 8;
+std::optional<raster::Point> read_point(const std::string& b);
 void write_point(std::string& b, const raster::Point& p);
 
 // BITMAP {bmType, bmWidth, bmHeight, bmWidthBytes, bmPlanes:16, bmBitsPixel:16, bmBits}: 24 bytes.

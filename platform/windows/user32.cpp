@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/windows/dll.h"
 #include "platform/windows/handles.h"
@@ -19,6 +20,8 @@ struct Window {
   WindowParams params;
   uint32_t user_data = 0;
   Invalidation invalid;
+  int theme_changes = 0;
+  uint32_t mdi_active = 0;  // the active MDI child, for an MDI parent
   std::vector<uint32_t> children;  // bottom to top
   std::vector<std::pair<int, MessageProc>> procs;  // oldest first
   std::shared_ptr<raster::Surface> surface;
@@ -27,7 +30,8 @@ struct Window {
 struct System {
   std::recursive_mutex mutex;  // a procedure may send again
   std::vector<uint32_t> top_level;
-  uint32_t focus = 0, foreground = 0;
+  uint32_t focus = 0, foreground = 0, capture = 0;
+  uint32_t buttons = 0;  // kMkLButton | kMkRButton while down
   int next_proc_id = 1;
   std::deque<Message> queue;
   std::vector<Message> log;
@@ -60,12 +64,26 @@ std::vector<uint32_t>& siblings_of(const Window& w) {
 
 using Chain = std::vector<std::pair<int, MessageProc>>;
 
+Message message(uint32_t hwnd, uint32_t msg, uint32_t wparam = 0) {
+  Message m;
+  m.hwnd = hwnd;
+  m.msg = msg;
+  m.wparam = wparam;
+  return m;
+}
+
+// What is left when every procedure has handed a message on.
+int32_t default_proc(const Message& m) {
+  if (m.msg == wm::mdigetactive) return static_cast<int32_t>(mdi_active(m.hwnd));
+  return 0;
+}
+
 // Runs a message down a chain, newest procedure first, each handing on to the
 // one below it. The chain is a copy taken outside the lock, so a procedure may
 // send, add or remove procedures without breaking this delivery.
 int32_t deliver(const Chain& chain, const Message& m) {
   std::function<int32_t(size_t, const Message&)> run = [&](size_t depth, const Message& msg) -> int32_t {
-    if (depth == chain.size()) return 0;
+    if (depth == chain.size()) return default_proc(msg);
     const NextProc next = [&, depth](const Message& n) { return run(depth + 1, n); };
     return chain[chain.size() - 1 - depth].second(msg, next);
   };
@@ -81,6 +99,61 @@ void draw_into(raster::Surface& to, uint32_t hwnd, int x, int y, const raster::R
     auto c = find_window(child);
     if (c) draw_into(to, child, x + c->params.rect.left, y + c->params.rect.top, inner);
   }
+}
+
+// The desktop position of a window's top-left pixel.
+std::optional<raster::Point> origin_locked(uint32_t hwnd) {
+  raster::Point p;
+  for (uint32_t h = hwnd; h != 0;) {
+    auto w = find_window(h);
+    if (!w) return std::nullopt;
+    p.x += w->params.rect.left;
+    p.y += w->params.rect.top;
+    h = w->params.parent;
+  }
+  return p;
+}
+
+bool contains(const raster::Rect& r, raster::Point p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+// The deepest visible, enabled window among `windows` (bottom to top) under
+// `p`, given in the coordinates their rectangles are in.
+uint32_t hit_locked(const std::vector<uint32_t>& windows, raster::Point p) {
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    auto w = find_window(*it);
+    if (!w || !(w->params.style & kWsVisible) || (w->params.style & kWsDisabled)) continue;
+    if (!contains(w->params.rect, p)) continue;
+    const uint32_t inner = hit_locked(w->children, {p.x - w->params.rect.left, p.y - w->params.rect.top});
+    return inner ? inner : *it;
+  }
+  return 0;
+}
+
+uint32_t top_level_of_locked(uint32_t hwnd) {
+  for (auto w = find_window(hwnd); w && w->params.parent != 0; w = find_window(hwnd)) hwnd = w->params.parent;
+  return hwnd;
+}
+
+bool bring_to_top_locked(uint32_t hwnd) {
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  auto& sibs = siblings_of(*w);
+  sibs.erase(std::remove(sibs.begin(), sibs.end(), hwnd), sibs.end());
+  sibs.push_back(hwnd);
+  return true;
+}
+
+// Whether `hwnd` is `ancestor` or lies under it.
+bool within_locked(uint32_t hwnd, uint32_t ancestor) {
+  for (uint32_t h = hwnd; h != 0;) {
+    if (h == ancestor) return true;
+    auto w = find_window(h);
+    if (!w) return false;
+    h = w->params.parent;
+  }
+  return false;
 }
 
 // --- USER32 entries -------------------------------------------------------
@@ -116,15 +189,50 @@ uint32_t set_window_long(ApiArgs& a) {
   return old;
 }
 
-uint32_t show_window(ApiArgs& a) {
-  std::lock_guard lock(sys().mutex);
-  auto w = find_window(a.dword(0));
-  if (!w) return 0;
-  const bool was = w->params.style & kWsVisible;
-  if (a.dword(1) == 0)  // SW_HIDE
-    w->params.style &= ~kWsVisible;
-  else
-    w->params.style |= kWsVisible;
+// Takes the focus away from `hwnd` and everything under it, with WM_KILLFOCUS,
+// as hiding or disabling the window that has it does.
+void drop_focus_within(uint32_t hwnd) {
+  uint32_t had;
+  {
+    std::lock_guard lock(sys().mutex);
+    had = sys().focus;
+    if (had == 0 || !within_locked(had, hwnd)) return;
+    sys().focus = 0;
+  }
+  send_message(message(had, wm::killfocus));
+}
+
+// ShowWindow(hWnd, nCmdShow): SW_HIDE (0) hides; the other commands up to
+// SW_FORCEMINIMIZE (11) show (minimized and maximized look as shown), and
+// SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED, SW_SHOW, SW_RESTORE and
+// SW_SHOWDEFAULT activate a top-level window. Hiding the foreground window
+// activates the topmost visible one left; hiding the focus takes it away.
+// Answers whether the window was visible.
+uint32_t show_window_entry(ApiArgs& a) {
+  const uint32_t hwnd = a.dword(0), cmd = a.dword(1);
+  if (!is_window(hwnd)) return 0;
+  if (cmd > 11) return fail(win_error::invalid_parameter);
+  const bool was = show_window(hwnd, cmd != 0);
+  bool top_level;
+  {
+    std::lock_guard lock(sys().mutex);
+    top_level = find_window(hwnd)->params.parent == 0;
+  }
+  if (cmd == 0) {
+    drop_focus_within(hwnd);
+    std::lock_guard lock(sys().mutex);
+    if (sys().foreground == hwnd) {
+      sys().foreground = 0;
+      for (auto it = sys().top_level.rbegin(); it != sys().top_level.rend(); ++it)
+        if (find_window(*it)->params.style & kWsVisible) {
+          sys().foreground = *it;
+          break;
+        }
+    }
+  } else if (top_level && (cmd == 1 || cmd == 2 || cmd == 3 || cmd == 5 || cmd == 9 || cmd == 10)) {
+    set_foreground_window(hwnd);
+  }
+  set_last_error(0);
   return was;
 }
 
@@ -138,44 +246,28 @@ uint32_t is_window_visible(ApiArgs& a) {
   return 1;
 }
 
-uint32_t enable_window(ApiArgs& a) {
-  std::lock_guard lock(sys().mutex);
-  auto w = find_window(a.dword(0));
-  if (!w) return 0;
-  const bool was_disabled = w->params.style & kWsDisabled;
-  if (a.dword(1))
-    w->params.style &= ~kWsDisabled;
-  else
-    w->params.style |= kWsDisabled;
+// EnableWindow(hWnd, bEnable): answers non-zero when the window was disabled.
+uint32_t enable_window_entry(ApiArgs& a) {
+  const uint32_t hwnd = a.dword(0);
+  if (!is_window(hwnd)) return 0;
+  const bool was_disabled = enable_window(hwnd, a.dword(1) != 0);
+  if (a.dword(1) == 0) drop_focus_within(hwnd);
+  set_last_error(0);
   return was_disabled;
 }
 
-uint32_t is_window_enabled(ApiArgs& a) {
-  std::lock_guard lock(sys().mutex);
-  auto w = find_window(a.dword(0));
-  return w && !(w->params.style & kWsDisabled);
-}
-
-uint32_t set_focus(ApiArgs& a) {
-  std::lock_guard lock(sys().mutex);
-  const uint32_t h = a.dword(0);
-  if (h != 0 && !find_window(h)) return 0;
-  const uint32_t old = sys().focus;
-  sys().focus = h;
-  return old;
-}
-
-uint32_t set_foreground_window(ApiArgs& a) {
-  std::lock_guard lock(sys().mutex);
-  uint32_t h = a.dword(0);
-  auto w = find_window(h);
-  if (!w) return 0;
-  while (w->params.parent != 0) {  // the foreground is always a top-level window
-    h = w->params.parent;
-    w = find_window(h);
-  }
-  sys().foreground = h;
-  return 1;
+// SetFocus(hWnd): WM_KILLFOCUS (wParam the new focus) to the window losing it,
+// then WM_SETFOCUS (wParam the old one) to the window taking it; NULL takes it
+// away. Answers the window that had it.
+uint32_t set_focus_entry(ApiArgs& a) {
+  const uint32_t to = a.dword(0);
+  if (to != 0 && !is_window(to)) return 0;
+  const uint32_t from = set_focus(to);
+  set_last_error(0);
+  if (from == to) return from;
+  if (from) send_message(message(from, wm::killfocus, to));
+  if (to) send_message(message(to, wm::setfocus, from));
+  return from;
 }
 
 uint32_t get_parent(ApiArgs& a) {
@@ -195,22 +287,39 @@ uint32_t get_client_rect(ApiArgs& a) {
 
 // InvalidateRect(hWnd, lpRect, bErase): NULL is the whole client area.
 uint32_t invalidate_rect(ApiArgs& a) {
-  std::lock_guard lock(sys().mutex);
-  auto w = find_window(a.dword(0));
-  if (!w) return 0;
-  raster::Rect r{0, 0, w->params.rect.width(), w->params.rect.height()};
+  if (!is_window(a.dword(0))) return 0;
+  std::optional<raster::Rect> r;
   if (!a.null(1)) {
-    auto given = read_rect(a.bytes(1));
-    if (!given) return fail(win_error::invalid_parameter);
-    r = *given;
+    r = read_rect(a.bytes(1));
+    if (!r) return fail(win_error::invalid_parameter);
   }
-  ++w->invalid.calls;
-  raster::Rect& d = w->invalid.dirty;
-  if (!r.empty())
-    d = d.empty() ? r
-                  : raster::Rect{std::min(d.left, r.left), std::min(d.top, r.top), std::max(d.right, r.right),
-                                 std::max(d.bottom, r.bottom)};
+  return invalidate(a.dword(0), r);
+}
+
+// GetWindowRect(hWnd, lpRect): in desktop pixels.
+uint32_t get_window_rect(ApiArgs& a) {
+  auto r = window_rect(a.dword(0));
+  if (!r) return 0;
+  if (a.null(1) || a.bytes(1).size() < kRectSize) return fail(win_error::invalid_parameter);
+  write_rect(a.buffer(1), *r);
   return 1;
+}
+
+// ClientToScreen and ScreenToClient(hWnd, lpPoint): the point in place.
+template <std::optional<raster::Point> (*Convert)(uint32_t, raster::Point)>
+uint32_t convert_point(ApiArgs& a) {
+  if (!is_window(a.dword(0))) return 0;
+  auto p = a.null(1) ? std::nullopt : read_point(a.bytes(1));
+  if (!p) return fail(win_error::invalid_parameter);
+  auto q = Convert(a.dword(0), *p);
+  if (!q) return 0;
+  write_point(a.buffer(1), *q);
+  return 1;
+}
+
+uint32_t set_capture_entry(ApiArgs& a) {
+  if (!is_window(a.dword(0))) return 0;
+  return set_capture(a.dword(0));
 }
 
 uint32_t get_cursor_pos(ApiArgs& a) {
@@ -279,6 +388,9 @@ bool destroy_window(uint32_t hwnd) {
   sibs.erase(std::remove(sibs.begin(), sibs.end(), hwnd), sibs.end());
   if (sys().focus == hwnd) sys().focus = 0;
   if (sys().foreground == hwnd) sys().foreground = 0;
+  if (sys().capture == hwnd) sys().capture = 0;
+  if (w->params.parent)
+    if (auto p = find_window(w->params.parent); p && p->mdi_active == hwnd) p->mdi_active = 0;
   return close_handle(hwnd, HandleKind::Window);
 }
 
@@ -345,6 +457,7 @@ int32_t send_message(Message m) {
     sys().log.push_back(m);
     auto w = find_window(m.hwnd);
     if (!w) return 0;
+    if (m.msg == wm::themechanged) ++w->theme_changes;
     chain = w->procs;
   }
   return deliver(chain, m);
@@ -375,6 +488,7 @@ int dispatch_posted() {
       std::lock_guard lock(sys().mutex);
       auto w = find_window(m.hwnd);
       if (!w) continue;  // destroyed while queued
+      if (m.msg == wm::themechanged) ++w->theme_changes;
       chain = w->procs;
     }
     deliver(chain, m);
@@ -404,6 +518,201 @@ bool validate(uint32_t hwnd) {
   if (!w) return false;
   w->invalid.dirty = {};
   return true;
+}
+
+int paint_pending() {
+  std::vector<uint32_t> order;
+  {
+    std::lock_guard lock(sys().mutex);
+    std::function<void(const std::vector<uint32_t>&)> visit = [&](const std::vector<uint32_t>& windows) {
+      for (uint32_t h : windows) {
+        auto w = find_window(h);
+        if (!w || !(w->params.style & kWsVisible)) continue;
+        order.push_back(h);
+        visit(w->children);
+      }
+    };
+    visit(sys().top_level);
+  }
+  int painted = 0;
+  for (uint32_t h : order) {
+    // Painting a parent may have dirtied, moved or destroyed what follows it.
+    auto inv = invalidation(h);
+    if (!inv || inv->dirty.empty()) continue;
+    send_message(message(h, wm::paint));
+    validate(h);
+    ++painted;
+  }
+  return painted;
+}
+
+uint32_t window_at(raster::Point desktop) {
+  std::lock_guard lock(sys().mutex);
+  return hit_locked(sys().top_level, desktop);
+}
+
+uint32_t pointer_input(PointerKind kind, int x, int y) {
+  Message m;
+  {
+    std::lock_guard lock(sys().mutex);
+    sys().cursor = {x, y};
+    uint32_t& buttons = sys().buttons;
+    switch (kind) {
+      case PointerKind::Move: m.msg = wm::mousemove; break;
+      case PointerKind::LeftDown: m.msg = wm::lbuttondown; buttons |= kMkLButton; break;
+      case PointerKind::LeftUp: m.msg = wm::lbuttonup; buttons &= ~kMkLButton; break;
+      case PointerKind::LeftDouble: m.msg = wm::lbuttondblclk; buttons |= kMkLButton; break;
+      case PointerKind::RightDown: m.msg = wm::rbuttondown; buttons |= kMkRButton; break;
+      case PointerKind::RightUp: m.msg = wm::rbuttonup; buttons &= ~kMkRButton; break;
+    }
+    m.hwnd = sys().capture ? sys().capture : hit_locked(sys().top_level, {x, y});
+    if (m.hwnd == 0) return 0;
+    const raster::Point origin = *origin_locked(m.hwnd);
+    const auto word = [](int v) { return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(v))); };
+    m.lparam = word(x - origin.x) | word(y - origin.y) << 16;
+    m.wparam = buttons | (key_down(kVkShift) ? kMkShift : 0) | (key_down(kVkControl) ? kMkControl : 0);
+  }
+  send_message(m);
+  return m.hwnd;
+}
+
+uint32_t capture_window() {
+  std::lock_guard lock(sys().mutex);
+  return sys().capture;
+}
+
+uint32_t set_capture(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  if (hwnd != 0 && !find_window(hwnd)) return 0;
+  return std::exchange(sys().capture, hwnd);
+}
+
+std::optional<raster::Rect> window_rect(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return std::nullopt;
+  const raster::Point o = *origin_locked(hwnd);
+  return raster::Rect{o.x, o.y, o.x + w->params.rect.width(), o.y + w->params.rect.height()};
+}
+
+std::optional<raster::Point> client_to_screen(uint32_t hwnd, raster::Point p) {
+  std::lock_guard lock(sys().mutex);
+  auto o = origin_locked(hwnd);
+  if (!o) return std::nullopt;
+  return raster::Point{p.x + o->x, p.y + o->y};
+}
+
+std::optional<raster::Point> screen_to_client(uint32_t hwnd, raster::Point p) {
+  std::lock_guard lock(sys().mutex);
+  auto o = origin_locked(hwnd);
+  if (!o) return std::nullopt;
+  return raster::Point{p.x - o->x, p.y - o->y};
+}
+
+bool bring_to_top(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  return bring_to_top_locked(hwnd);
+}
+
+bool set_mdi_active(uint32_t parent, uint32_t child) {
+  std::lock_guard lock(sys().mutex);
+  auto p = find_window(parent);
+  if (!p) return false;
+  if (child != 0) {
+    auto c = find_window(child);
+    if (!c) return false;
+    if (c->params.parent != parent) return fail(win_error::invalid_parameter);
+  }
+  p->mdi_active = child;
+  return true;
+}
+
+uint32_t mdi_active(uint32_t parent) {
+  std::lock_guard lock(sys().mutex);
+  auto p = find_window(parent);
+  return p ? p->mdi_active : 0;
+}
+
+int theme_changes(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  return w ? w->theme_changes : -1;
+}
+
+bool show_window(uint32_t hwnd, bool show) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  const bool was = w->params.style & kWsVisible;
+  if (show) {
+    w->params.style |= kWsVisible;
+    if (!was && w->params.parent == 0) bring_to_top_locked(hwnd);  // a window shown comes up on top
+  } else {
+    w->params.style &= ~kWsVisible;
+  }
+  return was;
+}
+
+bool enable_window(uint32_t hwnd, bool enable) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  const bool was_disabled = w->params.style & kWsDisabled;
+  if (enable)
+    w->params.style &= ~kWsDisabled;
+  else
+    w->params.style |= kWsDisabled;
+  return was_disabled;
+}
+
+bool is_window_enabled(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  return w && !(w->params.style & kWsDisabled);
+}
+
+uint32_t set_focus(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  if (hwnd != 0 && !find_window(hwnd)) return 0;
+  return std::exchange(sys().focus, hwnd);
+}
+
+bool set_foreground_window(uint32_t hwnd) {
+  std::lock_guard lock(sys().mutex);
+  if (hwnd == 0) {
+    sys().foreground = 0;
+    return true;
+  }
+  if (!find_window(hwnd)) return false;
+  sys().foreground = top_level_of_locked(hwnd);  // the foreground is always a top-level window
+  bring_to_top_locked(sys().foreground);
+  return true;
+}
+
+bool invalidate(uint32_t hwnd, std::optional<raster::Rect> r) {
+  std::lock_guard lock(sys().mutex);
+  auto w = find_window(hwnd);
+  if (!w) return false;
+  const raster::Rect add = r ? *r : raster::Rect{0, 0, w->params.rect.width(), w->params.rect.height()};
+  ++w->invalid.calls;
+  raster::Rect& d = w->invalid.dirty;
+  if (!add.empty())
+    d = d.empty() ? add
+                  : raster::Rect{std::min(d.left, add.left), std::min(d.top, add.top), std::max(d.right, add.right),
+                                 std::max(d.bottom, add.bottom)};
+  return true;
+}
+
+std::optional<std::u16string> Message::lparam_utf16() const {
+  if (!lparam_bytes || lparam_bytes->size() % 2) return std::nullopt;
+  std::u16string text;
+  for (size_t i = 0; i + 1 < lparam_bytes->size(); i += 2) {
+    const char16_t u = static_cast<char16_t>(static_cast<uint8_t>((*lparam_bytes)[i]) |
+                                             static_cast<uint8_t>((*lparam_bytes)[i + 1]) << 8);
+    if (u == 0) return text;
+    text.push_back(u);
+  }
+  return std::nullopt;
 }
 
 raster::Point cursor_pos() {
@@ -473,7 +782,7 @@ std::optional<raster::Surface> compose(uint32_t hwnd) {
 void reset_window_system() {
   std::lock_guard lock(sys().mutex);
   for (uint32_t top : std::vector<uint32_t>(sys().top_level)) destroy_window(top);
-  sys().focus = sys().foreground = 0;
+  sys().focus = sys().foreground = sys().capture = sys().buttons = 0;
   sys().queue.clear();
   sys().log.clear();
   sys().desktop = {0, 0, 1024, 768};
@@ -485,15 +794,32 @@ void register_user32() {
   using P = Param;
   register_api("USER32", "GetWindowLongA", {P::Dword, P::Dword}, get_window_long);
   register_api("USER32", "SetWindowLongA", {P::Dword, P::Dword, P::Dword}, set_window_long);
-  register_api("USER32", "ShowWindow", {P::Dword, P::Dword}, show_window);
+  register_api("USER32", "ShowWindow", {P::Dword, P::Dword}, show_window_entry);
   register_api("USER32", "IsWindowVisible", {P::Dword}, is_window_visible);
-  register_api("USER32", "EnableWindow", {P::Dword, P::Dword}, enable_window);
-  register_api("USER32", "IsWindowEnabled", {P::Dword}, is_window_enabled);
+  register_api("USER32", "EnableWindow", {P::Dword, P::Dword}, enable_window_entry);
+  register_api("USER32", "IsWindowEnabled", {P::Dword},
+               [](ApiArgs& a) -> uint32_t { return is_window_enabled(a.dword(0)); });
   register_api("USER32", "IsWindow", {P::Dword}, [](ApiArgs& a) -> uint32_t { return is_window(a.dword(0)); });
-  register_api("USER32", "SetFocus", {P::Dword}, set_focus);
+  register_api("USER32", "SetFocus", {P::Dword}, set_focus_entry);
   register_api("USER32", "GetFocus", {}, [](ApiArgs&) { return focus_window(); });
   register_api("USER32", "GetForegroundWindow", {}, [](ApiArgs&) { return foreground_window(); });
-  register_api("USER32", "SetForegroundWindow", {P::Dword}, set_foreground_window);
+  register_api("USER32", "SetForegroundWindow", {P::Dword}, [](ApiArgs& a) -> uint32_t {
+    return a.dword(0) != 0 && set_foreground_window(a.dword(0));
+  });
+  register_api("USER32", "BringWindowToTop", {P::Dword},
+               [](ApiArgs& a) -> uint32_t { return bring_to_top(a.dword(0)); });
+  register_api("USER32", "GetWindowRect", {P::Dword, P::OutBuffer}, get_window_rect);
+  register_api("USER32", "ClientToScreen", {P::Dword, P::OutBuffer}, convert_point<client_to_screen>);
+  register_api("USER32", "ScreenToClient", {P::Dword, P::OutBuffer}, convert_point<screen_to_client>);
+  // WindowFromPoint(POINT) takes the point by value: two numbers on the stack.
+  register_api("USER32", "WindowFromPoint", {P::Dword, P::Dword},
+               [](ApiArgs& a) { return window_at({a.int32(0), a.int32(1)}); });
+  register_api("USER32", "SetCapture", {P::Dword}, set_capture_entry);
+  register_api("USER32", "ReleaseCapture", {}, [](ApiArgs&) -> uint32_t {
+    set_capture(0);
+    return 1;
+  });
+  register_api("USER32", "GetCapture", {}, [](ApiArgs&) { return capture_window(); });
   register_api("USER32", "GetParent", {P::Dword}, get_parent);
   register_api("USER32", "GetClientRect", {P::Dword, P::OutBuffer}, get_client_rect);
   register_api("USER32", "DestroyWindow", {P::Dword},
