@@ -5,6 +5,7 @@
 #include "platform/gui/gra.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/pres_space.h"
+#include "platform/gui/printer.h"
 
 namespace cvn::gui {
 
@@ -13,6 +14,7 @@ void install_gui() {
   register_pres_space_functions();
   register_gra_functions();
   register_bitmap_functions();
+  register_printer_functions();
 }
 
 }  // namespace cvn::gui

@@ -8,6 +8,7 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/names.h"
+#include "platform/gui/printer.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/lifetime.h"
 #include "platform/runtime/observation_log.h"
@@ -174,6 +175,7 @@ struct DeviceInfo {
 
 std::optional<DeviceInfo> device_info(const Value& device) {
   if (auto s = bitmap_pixels(device)) return DeviceInfo{s->width(), s->height(), kScreenDpi};
+  if (auto p = printer_page_info(device)) return DeviceInfo{p->width, p->height, static_cast<double>(p->dpi)};
   if (const uint32_t hwnd = window_of(device)) {
     if (auto w = windows::window_params(hwnd)) return DeviceInfo{w->rect.width(), w->rect.height(), kScreenDpi};
   }
@@ -185,6 +187,11 @@ std::optional<HeldDc> open_dc(const Value& device) {
   if (const uint32_t hbm = bitmap_handle(device)) {
     const uint32_t hdc = windows::create_bitmap_dc(hbm);
     if (hdc) return HeldDc{0, hdc, true};
+    return std::nullopt;
+  }
+  if (is_printer(device)) {
+    const uint32_t hdc = printer_hdc(device);
+    if (hdc) return HeldDc{0, hdc, false};
     return std::nullopt;
   }
   if (const uint32_t hwnd = window_of(device)) {

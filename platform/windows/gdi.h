@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/windows/raster/surface.h"
 
@@ -57,5 +58,22 @@ struct DcText {
 };
 bool set_dc_text(uint32_t hdc, const DcText& text);
 std::optional<DcText> dc_text(uint32_t hdc);
+
+// Printer DCs. A printer DC draws on the page of its document being printed
+// (between pages on one never printed); DeleteDC or close_dc ends it.
+// StartDocA, EndDoc, StartPage, EndPage and AbortDoc of GDI32 reach the same
+// document as these (each false, last error set, out of turn): start_doc
+// begins with no pages, end_page keeps the page drawn, end_doc ends the page
+// still open. A document holds at most kMaxPrinterPages pages.
+inline constexpr int kMinPrinterDpi = 24, kMaxPrinterDpi = 600;
+inline constexpr size_t kMaxPrinterPages = 500;
+uint32_t create_printer_dc(int width_px, int height_px, int dpi);
+bool printer_start_doc(uint32_t hdc);
+bool printer_start_page(uint32_t hdc);
+bool printer_end_page(uint32_t hdc);
+bool printer_end_doc(uint32_t hdc);
+bool printer_abort_doc(uint32_t hdc);
+// The pages ended in the printer DC's document (the last one after EndDoc).
+std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc);
 
 }  // namespace cvn::windows

@@ -33,6 +33,13 @@ struct Brush {
   bool stock = false;
 };
 
+// A printer DC's document: the pages ended so far and the page being drawn.
+struct PrintJob {
+  int width = 0, height = 0, dpi = 0;
+  bool in_doc = false, in_page = false;
+  std::vector<raster::Surface> pages;
+};
+
 struct Dc {
   uint32_t window = 0;  // a DC from GetDC, released by ReleaseDC; 0 for a memory DC
   std::shared_ptr<raster::Surface> surface;
@@ -43,6 +50,7 @@ struct Dc {
   uint32_t text_align = 0;
   int font_pixels = kDefaultFontPixels;
   std::optional<DcTransform> transform;  // a presentation space's, while it holds the DC
+  std::shared_ptr<PrintJob> job;  // a printer DC's
 };
 
 // Stock objects live for the run; deleting one succeeds and does nothing.
@@ -161,7 +169,7 @@ uint32_t delete_dc(ApiArgs& a) {
   std::lock_guard lock(gdi_mutex());
   auto dc = find_dc(a.dword(0));
   if (!dc) return 0;
-  if (dc->bitmap == 0) return fail(win_error::invalid_handle);  // a window's DC is released, not deleted
+  if (dc->bitmap == 0 && !dc->job) return fail(win_error::invalid_handle);  // a window's DC is released, not deleted
   if (auto bmp = find_as<Bitmap>(dc->bitmap, HandleKind::Bitmap)) --bmp->selected;
   return close_handle(a.dword(0), HandleKind::DC);
 }
@@ -413,6 +421,60 @@ uint32_t draw_text_entry(ApiArgs& a) {
 
 }  // namespace
 
+// --- Printing -------------------------------------------------------------------
+
+std::shared_ptr<PrintJob> job_of(uint32_t hdc) {
+  auto dc = find_dc(hdc);
+  if (!dc) return nullptr;
+  if (!dc->job) set_last_error(win_error::invalid_handle);
+  return dc->job;
+}
+
+// Between pages a printer DC draws on a page of its own that is never printed.
+std::shared_ptr<raster::Surface> blank_page(const PrintJob& job) {
+  auto s = raster::Surface::create(job.width, job.height, 0xFFFFFF);
+  return s ? std::make_shared<raster::Surface>(std::move(*s)) : nullptr;
+}
+
+void end_page_locked(Dc& dc, PrintJob& job) {
+  job.pages.push_back(*dc.surface);
+  job.in_page = false;
+  if (auto page = blank_page(job)) dc.surface = std::move(page);
+}
+
+// StartDocA(hdc, lpdi): DOCINFOA of at least its cbSize of 20 bytes; its
+// names are pointers the simulation cannot follow, so the GUI layer names the
+// output itself.
+uint32_t start_doc_entry(ApiArgs& a) {
+  if (a.null(1) || a.bytes(1).size() < 20 || read_u32(a.bytes(1), 0) < 20) {
+    if (!find_dc(a.dword(0))) return 0;
+    return fail(win_error::invalid_parameter);
+  }
+  return printer_start_doc(a.dword(0)) ? 1 : 0;
+}
+
+// GetDeviceCaps(hdc, index): sizes and resolution of any DC.
+uint32_t get_device_caps_entry(ApiArgs& a) {
+  constexpr int kHorzRes = 8, kVertRes = 10, kBitsPixel = 12, kPlanes = 14, kLogPixelsX = 88, kLogPixelsY = 90,
+                kPhysicalWidth = 110, kPhysicalHeight = 111, kPhysicalOffsetX = 112, kPhysicalOffsetY = 113;
+  auto dc = find_dc(a.dword(0));
+  if (!dc) return 0;
+  const int dpi = dc->job ? dc->job->dpi : 96;
+  switch (a.int32(1)) {
+    case kHorzRes:
+    case kPhysicalWidth: return static_cast<uint32_t>(dc->surface->width());
+    case kVertRes:
+    case kPhysicalHeight: return static_cast<uint32_t>(dc->surface->height());
+    case kBitsPixel: return 32;
+    case kPlanes: return 1;
+    case kLogPixelsX:
+    case kLogPixelsY: return static_cast<uint32_t>(dpi);
+    case kPhysicalOffsetX:
+    case kPhysicalOffsetY: return 0;
+    default: return 0;
+  }
+}
+
 // --- The GUI layer's side (gdi.h) -------------------------------------------------
 
 raster::Point DcTransform::map(double x, double y) const {
@@ -508,6 +570,83 @@ std::optional<DcText> dc_text(uint32_t hdc) {
   return DcText{dc->text_color, dc->bk_color, dc->bk_mode == 2, dc->font_pixels};
 }
 
+uint32_t create_printer_dc(int width_px, int height_px, int dpi) {
+  if (dpi < kMinPrinterDpi || dpi > kMaxPrinterDpi) return fail(win_error::invalid_parameter);
+  auto job = std::make_shared<PrintJob>();
+  job->width = width_px;
+  job->height = height_px;
+  job->dpi = dpi;
+  auto page = raster::Surface::create(width_px, height_px, 0xFFFFFF);
+  if (!page) return fail(win_error::invalid_parameter);
+  auto dc = std::make_shared<Dc>();
+  dc->surface = std::make_shared<raster::Surface>(std::move(*page));
+  dc->brush = stock().white_brush;
+  dc->job = std::move(job);
+  return new_handle(HandleKind::DC, dc);
+}
+
+std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto job = job_of(hdc);
+  if (!job) return std::nullopt;
+  return job->pages;
+}
+
+bool printer_start_doc(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto job = job_of(hdc);
+  if (!job) return false;
+  if (job->in_doc) return fail(win_error::invalid_parameter);
+  job->in_doc = true;
+  job->in_page = false;
+  job->pages.clear();
+  return true;
+}
+
+bool printer_start_page(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  auto job = job_of(hdc);
+  if (!job) return false;
+  if (!job->in_doc || job->in_page || job->pages.size() >= kMaxPrinterPages) return fail(win_error::invalid_parameter);
+  auto page = blank_page(*job);
+  if (!page) return fail(win_error::not_enough_memory);
+  dc->surface = std::move(page);
+  job->in_page = true;
+  return true;
+}
+
+bool printer_end_page(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  auto job = job_of(hdc);
+  if (!job) return false;
+  if (!job->in_page) return fail(win_error::invalid_parameter);
+  end_page_locked(*dc, *job);
+  return true;
+}
+
+bool printer_end_doc(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  auto job = job_of(hdc);
+  if (!job) return false;
+  if (!job->in_doc) return fail(win_error::invalid_parameter);
+  if (job->in_page) end_page_locked(*dc, *job);
+  job->in_doc = false;
+  return true;
+}
+
+bool printer_abort_doc(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto job = job_of(hdc);
+  if (!job) return false;
+  if (!job->in_doc) return fail(win_error::invalid_parameter);
+  job->in_doc = job->in_page = false;
+  job->pages.clear();
+  return true;
+}
+
 void register_gdi32() {
   using P = Param;
   stock();  // created first, so leak checks start from a baseline that holds them
@@ -530,6 +669,12 @@ void register_gdi32() {
                [](ApiArgs& a) { return set_attribute<&Dc::text_align>(a, 0xFFFFFFFFu, 0xFFFFFFFFu); });  // GDI_ERROR
   register_api("GDI32", "BitBlt", {P::Dword, P::Dword, P::Dword, P::Dword, P::Dword, P::Dword, P::Dword, P::Dword, P::Dword},
                bit_blt_entry);
+  register_api("GDI32", "StartDocA", {P::Dword, P::InBuffer}, start_doc_entry);
+  register_api("GDI32", "EndDoc", {P::Dword}, [](ApiArgs& a) -> uint32_t { return printer_end_doc(a.dword(0)); });
+  register_api("GDI32", "StartPage", {P::Dword}, [](ApiArgs& a) -> uint32_t { return printer_start_page(a.dword(0)); });
+  register_api("GDI32", "EndPage", {P::Dword}, [](ApiArgs& a) -> uint32_t { return printer_end_page(a.dword(0)); });
+  register_api("GDI32", "AbortDoc", {P::Dword}, [](ApiArgs& a) -> uint32_t { return printer_abort_doc(a.dword(0)); });
+  register_api("GDI32", "GetDeviceCaps", {P::Dword, P::Dword}, get_device_caps_entry);
   register_api("USER32", "FillRect", {P::Dword, P::InBuffer, P::Dword}, fill_rect_entry);
   register_api("USER32", "DrawEdge", {P::Dword, P::OutBuffer, P::Dword, P::Dword}, draw_edge_entry);
   register_api("USER32", "DrawFocusRect", {P::Dword, P::InBuffer}, draw_focus_rect_entry);
