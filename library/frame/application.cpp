@@ -34,18 +34,6 @@ Value installed() {
 
 bool equals_number(const Value& v, int64_t number) { return v.is_num() && v.as_num() == static_cast<double>(number); }
 
-// Windows 5.01 or later has visual styles: the number read from the first five
-// characters of the operating-system version text, read with setting 2 off.
-bool has_visual_styles() {
-  struct RestoreFixed {
-    Value old = set_setting(set_id::fixed, Value::logical(false));
-    ~RestoreFixed() { set_setting(set_id::fixed, old); }
-  } restore;
-  const Value text = call("SUBSTR", call("OS", 5), 1, 5);
-  const Value version = call("VAL", text);
-  return version.is_num() && version.as_num() >= kVisualStylesVersion;
-}
-
 Value update_visual_style(const Value& part, const Value& top);
 
 void walk_children(const Value& list, const Value& top) {
@@ -132,7 +120,7 @@ Value cvp_set_main_form(Call& c) {
 }
 
 Value cvp_get_enable_visual_styles(Call&) {
-  if (!has_visual_styles()) return Value::integer(0);
+  if (!windows_501_or_later()) return Value::integer(0);
   return call("DLLCALL", g_state.uxtheme, kStdCall, g_state.get_theme_app_properties);
 }
 
@@ -140,7 +128,7 @@ Value cvp_set_enable_visual_styles(Call& c) {
   if (c.count() == 0) return Value();
   const Value flags = c.arg(1);
   if (!flags.is_num()) raise_cvp(msg::raiseParameterType, declared_args(c, 1));
-  if (!has_visual_styles()) return Value();
+  if (!windows_501_or_later()) return Value();
   call("DLLCALL", g_state.uxtheme, kStdCall, g_state.set_theme_app_properties, flags);
   // Every desktop child is a top part of its own.
   const Value desktop = call("APPDESKTOP");
@@ -216,6 +204,16 @@ bool has_member(const Value& object, Symbol member) {
 }
 
 }  // namespace
+
+bool windows_501_or_later() {
+  struct RestoreFixed {
+    Value old = set_setting(set_id::fixed, Value::logical(false));
+    ~RestoreFixed() { set_setting(set_id::fixed, old); }
+  } restore;
+  const Value text = call("SUBSTR", call("OS", 5), 1, 5);
+  const Value version = call("VAL", text);
+  return version.is_num() && version.as_num() >= kVisualStylesVersion;
+}
 
 Value application_member(Symbol member) {
   const Value app = call("GETAPPLICATION");

@@ -32,6 +32,11 @@ Value fn_cvp_application(Call& c);
 Value cvn_application_class_object();
 Value cvp_application_class_object();
 
+// The Windows version test of visual styles and cue banners: the number read
+// from the first five characters of the operating-system version text (with
+// setting 2 off) is at least 5.01.
+bool windows_501_or_later();
+
 // A member of the application object GetApplication() answers, NIL when that
 // object has no such member (a text-mode program's CvnApplication has no
 // MainForm, nor need a program's own object). put_application_member writes it

@@ -33,7 +33,7 @@ void define(ClassBuilder& b) {
   b.inherit(kPlainParts[I].base);
   b.option(kPartOption);
   if (kPlainParts[I].own) kPlainParts[I].own(b);
-  b.method("INIT", init<I>);
+  if (kPlainParts[I].init_forwarder) b.method("INIT", init<I>);
   b.class_method("INITCLASS", init_class<I>);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "library/parts/entry_fields.h"
 #include "library/parts/keyboard_aids.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/object.h"
@@ -17,18 +18,19 @@ namespace cvn::lib::parts {
 struct PlainPart {
   std::string_view name;  // the class name as registered
   std::string_view base;  // the runtime base class (and its class function)
-  void (*own)(ClassBuilder&) = nullptr;  // the methods it adds before its INIT forwarder
+  void (*own)(ClassBuilder&) = nullptr;  // its own members and methods, first
+  bool init_forwarder = true;            // false for a class with an Init of its own
 };
 
 // In the order of the public-function table.
 inline constexpr std::array<PlainPart, 18> kPlainParts{{
-    {"CvpCombobox", "CvpBaseCombobox"},
+    {"CvpCombobox", "CvpBaseCombobox", add_combobox_methods, false},
     {"CvpListBox", "CvpBaseListBox"},
     {"CvpPushButton", "CvpBasePushButton"},
-    {"CvpSpinButton", "CvpBaseSpinbutton"},
+    {"CvpSpinButton", "CvpBaseSpinbutton", add_spin_button_methods},
     {"CvpMenuBar", "CvpBaseMenubar", add_menu_bar_methods},
     {"CvpMenu", "CvpBaseMenu"},
-    {"CvpSLE", "CvpBaseSLE"},
+    {"CvpSLE", "CvpBaseSLE", add_sle_members, false},
     {"CvpMLE", "CvpBaseMLE"},
     {"CvpTreeView", "CvpBaseTreeView"},
     {"CvpTreeViewItem", "CvpBaseTreeViewItem"},

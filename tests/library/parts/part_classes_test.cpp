@@ -41,15 +41,26 @@ std::vector<ClassCase> class_cases() {
         {"SystemPropertyChanged", attr::method}, {"INITCLASS", attr::class_method}}},
   };
   // The methods the later classes add before their forwarders.
+  const std::vector<Entry> entry_methods = {
+      {"Init", attr::method}, {"Create", attr::method}, {"Configure", attr::method}};
+  std::vector<Entry> sle = entry_methods, combobox = entry_methods;
+  sle.push_back({"SetCueBanner", attr::assign});
+  combobox.push_back({"SetCueBanner", attr::method});
   const std::map<std::string, std::vector<Entry>> own = {
+      {"CvpCombobox", combobox},
+      {"CvpSLE", sle},
+      {"CvpSpinButton", {{"KillInputFocus", attr::method}}},
       {"CvpMenuBar", {{"OnMenuKey", attr::method}}},
       {"CvpTabPage", {{"TabActivate", attr::method}, {"Keyboard", attr::method}}},
   };
   for (const parts::PlainPart& p : parts::kPlainParts) {
     std::vector<Entry> methods;
     if (auto it = own.find(std::string(p.name)); it != own.end()) methods = it->second;
-    methods.insert(methods.end(), kForwarders.begin(), kForwarders.end());
-    cases.push_back({p.name.data(), p.base.data(), {}, methods});
+    if (p.init_forwarder) methods.push_back(kForwarders[0]);
+    methods.push_back(kForwarders[1]);
+    std::vector<Entry> members;
+    if (p.name == "CvpSLE") members.push_back({"CueBanner", attr::var});
+    cases.push_back({p.name.data(), p.base.data(), members, methods});
   }
   return cases;
 }

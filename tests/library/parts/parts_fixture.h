@@ -98,6 +98,10 @@ inline Value s_create(Call& c) {
   slot(c.self(), "status") = Value::integer(1);
   return c.self();
 }
+inline Value s_configure(Call& c) {
+  note(c, "Configure");
+  return c.self();
+}
 inline Value s_status(Call& c) { return member(c, "status"); }
 inline Value s_show(Call& c) {
   note(c, "Show");
@@ -115,7 +119,11 @@ inline Value s_set_owner(Call& c) {
   const Value owner = member(c, "owner");
   return owner.is_nil() ? member(c, "parent") : owner;
 }
-inline Value s_get_hwnd(Call& c) { return member(c, "hwnd"); }
+// GetHWND(1) names the edit child: the part's handle + 1.
+inline Value s_get_hwnd(Call& c) {
+  const Value h = member(c, "hwnd");
+  return c.arg(1).is_num() && c.arg(1).as_int() == 1 ? binary_op(Op::Add, h, Value::integer(1)) : h;
+}
 inline Value s_send_os_msg(Call& c) {
   note(c, "SendOSMsg");
   return member(c, "mdi_active");
@@ -167,6 +175,17 @@ inline Value s_get_item(Call& c) {
   const int64_t i = c.arg(1).as_int();
   return i >= 1 && static_cast<size_t>(i) <= items.len() ? items.as_array()->items[static_cast<size_t>(i - 1)] : Value();
 }
+inline Value s_edit_buffer(Call& c) { return member(c, "raw"); }
+inline Value s_formatted_buffer(Call& c) { return member(c, "formatted"); }
+inline Value s_set_data(Call& c) {
+  note(c, "SetData");
+  slot(c.self(), "Changed") = Value::logical(true);
+  return c.self();
+}
+inline Value s_kill_input_focus(Call& c) {
+  note(c, "KillInputFocus");
+  return Value::str("base kill");
+}
 inline Value s_destroy(Call& c) {
   note(c, "Destroy");
   slot(c.self(), "status") = Value::integer(0);
@@ -177,10 +196,12 @@ inline Value s_destroy(Call& c) {
 inline void define_stand_in(ClassBuilder& b) {
   for (const char* v : {"label", "status", "visible", "parent", "owner", "hwnd", "size", "mdi_active", "seen",
                         "init_args", "create_args", "pres_params", "TaskList", "MouseMode", "FontWidth", "FontHeight",
-                        "MaxRow", "pos", "children", "Minimized", "items", "title"})
+                        "MaxRow", "pos", "children", "Minimized", "items", "title", "CueBanner", "PadWithZeros",
+                        "Changed", "raw", "formatted"})
     b.var(v);
   b.method("Init", s_init);
   b.method("Create", s_create);
+  b.method("Configure", s_configure);
   b.method("Status", s_status);
   b.method("Show", s_show);
   b.method("Hide", s_hide);
@@ -204,10 +225,18 @@ inline void define_stand_in(ClassBuilder& b) {
   b.method("Minimize", s_minimize);
   b.method("NumItems", s_num_items);
   b.method("GetItem", s_get_item);
+  b.method("EditBuffer", s_edit_buffer);
+  b.method("SetData", s_set_data);
+  b.method("KillInputFocus", s_kill_input_focus);
 }
 
 // Every base class stands on the stand-in window class, as the real ones stand on CvpWindow.
 inline void define_stand_in_base(ClassBuilder& b) { b.inherit(find_class("CvpWindow")); }
+// The spin button stands on the entry field and formats its own buffer.
+inline void define_stand_in_spin(ClassBuilder& b) {
+  b.inherit(find_class("CvpBaseSLE"));
+  b.method("EditBuffer", s_formatted_buffer);
+}
 
 inline Value fake_set_app_focus(Call& c) {
   const Value previous = g_focused;
@@ -260,6 +289,8 @@ inline void PartsTest::SetUp() {
   ASSERT_EQ(library_entry(kProcessAttach), 1);
   // The stand-ins take the base classes' names before anything asks for the real ones.
   class_function("CvpWindow", define_stand_in);
+  class_function("CvpBaseSLE", define_stand_in_base);
+  class_function("CvpBaseSpinbutton", define_stand_in_spin);
   for (const char* base : kBaseClasses) class_function(base, define_stand_in_base);
   override_base_classes(base_fns_, std::make_index_sequence<std::size(kBaseClasses)>());
   base_fns_.push_back(std::make_unique<FunctionOverride>("CVPWINDOW", window_class_fn));
