@@ -153,7 +153,8 @@ uint32_t release_dc(ApiArgs& a) {
   std::lock_guard lock(gdi_mutex());
   auto dc = find_dc(a.dword(1));
   if (!dc) return 0;
-  if (dc->bitmap != 0 || dc->window != a.dword(0)) return fail(win_error::invalid_handle);  // not this window's
+  // Not this window's, or no window's: memory and printer DCs are deleted.
+  if (dc->bitmap != 0 || dc->job || dc->window != a.dword(0)) return fail(win_error::invalid_handle);
   count_window_dc(dc->window, -1);
   return close_handle(a.dword(1), HandleKind::DC);
 }
@@ -511,7 +512,7 @@ bool close_dc(uint32_t hdc) {
   if (!dc) return false;
   if (auto bmp = find_as<Bitmap>(dc->bitmap, HandleKind::Bitmap))
     --bmp->selected;
-  else
+  else if (!dc->job)
     count_window_dc(dc->window, -1);
   return close_handle(hdc, HandleKind::DC);
 }

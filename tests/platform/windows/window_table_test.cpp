@@ -343,6 +343,13 @@ TEST_F(WindowTableTest, WindowDcsArePairedAndCounted) {
   EXPECT_EQ(api("ReleaseDC", {n(0), n(screen)}), 1);
   EXPECT_EQ(open_window_dcs(0), 0);
   EXPECT_EQ(api("GetDC", {n(0x0001FFF0)}), 0);
+  // A printer DC is no window's: deleted, never released, and counted nowhere.
+  const uint32_t printer = create_printer_dc(100, 100, 96);
+  ASSERT_NE(printer, 0u);
+  EXPECT_EQ(api("ReleaseDC", {n(0), n(printer)}), 0);
+  EXPECT_EQ(open_window_dcs(0), 0);
+  EXPECT_TRUE(close_dc(printer));
+  EXPECT_EQ(open_window_dcs(0), 0);
 }
 
 TEST_F(WindowTableTest, TheLogReadsWideTextParameters) {
