@@ -334,5 +334,56 @@ TEST_F(BitmapTest, BmpAndPngFilesLoadAndBadOnesAreRefused) {
   send(bmp, "Destroy");
 }
 
+// The road an icon takes onto a printer: drawn at its size into a bitmap's
+// memory space through a LockHDC(4100) loop, then the bitmap drawn onto the
+// printer's space with its background left out.
+TEST_F(BitmapTest, ThroughABitmapOntoAPrinter) {
+  Value prn = send(send(call("CVPPRINTER"), "New"), "Create");
+  Value ps = send(send(pres_space_class(), "New"), "Create", prn);
+  EXPECT_TRUE(is_derived_from(send(ps, "Device"), call("CVPPRINTER")));
+  TempDir dir;
+  ASSERT_TRUE(send(prn, "StartDoc", S(dir.path() + "/icon.pdf")).as_log());
+
+  Value bmp = send(send(bitmap_class(), "New"), "Create", ps);
+  Value mem = send(send(pres_space_class(), "New"), "Create");
+  send(bmp, "PresSpace", mem);
+  send(bmp, "Make", 6, 4);
+  put(bmp, "TransparentClr", send(bmp, "GetDefaultBGColor"));
+  // The icon's placement test: the page's far corner lies above the origin on
+  // the device, so y is the viewport's height minus the point's minus the height.
+  const Value origin = send(mem, "MapPoint", A({N(0), N(0)}), L(true), L(true));
+  const Value corner = send(mem, "MapPoint", send(mem, "SetPageSize").as_array()->items[0], L(true), L(true));
+  EXPECT_LT(corner.as_array()->items[1].as_int(), origin.as_array()->items[1].as_int());
+  const int64_t y = ints(send(mem, "SetViewport"))[3] - 0 - 4;
+  int drawn = 0;
+  for (;;) {
+    auto cell = make<Cell>(N(0));
+    const int64_t token = send(mem, "LockHDC", 4100, ref_to(cell)).as_int();
+    if (token == 0) break;
+    // A 2 x 2 "icon" in device pixels at {1, y}: green.
+    std::string r(windows::kRectSize, '\0');
+    windows::write_rect(r, {1, static_cast<int>(y), 3, static_cast<int>(y) + 2});
+    const int64_t brush = call_function("DLLCALL", std::vector<Value>{S("GDI32"), N(32), S("CreateSolidBrush"), N(0x00FF00)}).as_int();
+    call_function("DLLCALL", std::vector<Value>{S("USER32"), N(32), S("FillRect"), cell->value, S(r), N(brush)});
+    call_function("DLLCALL", std::vector<Value>{S("GDI32"), N(32), S("DeleteObject"), N(brush)});
+    EXPECT_TRUE(send(mem, "UnlockHDC", N(token), cell->value).as_log());
+    ++drawn;
+  }
+  EXPECT_EQ(drawn, 1);
+  send(mem, "Destroy");
+  EXPECT_TRUE(send(bmp, "Draw", ps, A({N(100), N(200), N(112), N(208)}), NIL(), NIL(), N(3)).as_log());
+  send(bmp, "Destroy");
+  ASSERT_TRUE(send(prn, "EndDoc").as_log());
+  const auto page = windows::printer_pages(static_cast<uint32_t>(send(prn, "GetHDC").as_int()))->front();
+  // Scaled twice: the icon's device rows 0-1 of the bitmap's 4 are its top half.
+  const int top = page.height() - 208;
+  EXPECT_EQ(page.at(102, top), 0x00FF00u);
+  EXPECT_EQ(page.at(105, top + 3), 0x00FF00u);
+  EXPECT_EQ(page.at(101, top), 0xFFFFFFu);  // the bitmap's background left out
+  EXPECT_EQ(page.at(106, top), 0xFFFFFFu);
+  EXPECT_EQ(page.at(102, top + 4), 0xFFFFFFu);
+  send(prn, "Destroy");
+}
+
 }  // namespace
 }  // namespace cvn::gui

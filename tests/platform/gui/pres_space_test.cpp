@@ -338,6 +338,44 @@ TEST_F(PresSpaceTest, ALockRealisesStringAttributesAndTheTransform) {
   keep_picture(*surface, "ps_transform");
 }
 
+// A caption as the library's formatted text draws it: both points mapped, the
+// smaller device y the top, one LockHDC(4), DrawTextA in the DC, which carries
+// the space's string colour and font.
+TEST_F(PresSpaceTest, ACaptionThroughALockLandsInItsMappedRectangle) {
+  const Value w = part(80, 40);
+  auto surface = windows::window_surface(hwnd_of(w));
+  windows::raster::fill_rect(*surface, surface->bounds(), 0xFFFFFF);
+  Value ps = ps_on(w);
+  send(ps, "setAttrString", A({N(16777216 + 0xFF)}));  // red
+  const auto a = ints(send(ps, "MapPoint", A({N(10), N(5)}), L(true), L(true)));
+  const auto b = ints(send(ps, "MapPoint", A({N(70), N(25)}), L(true), L(true)));
+  const Rect r{static_cast<int>(a[0]), static_cast<int>(std::min(a[1], b[1])), static_cast<int>(b[0]),
+               static_cast<int>(std::max(a[1], b[1]))};
+  EXPECT_EQ(r, (Rect{10, 14, 70, 34}));
+  const auto [token, hdc] = lock(ps, 4);
+  ASSERT_NE(token, 0);
+  std::string rect(windows::kRectSize, '\0');
+  windows::write_rect(rect, r);
+  std::vector<Value> align = {S("GDI32"), N(32), S("SetTextAlign"), N(hdc), N(0)};
+  call_function("DLLCALL", align);
+  std::vector<Value> draw = {S("USER32"), N(32), S("DrawTextA"), N(hdc), S("Caption"), N(7), S(rect), N(100)};
+  EXPECT_GT(call_function("DLLCALL", draw).as_int(), 0);
+  EXPECT_TRUE(unlock(ps, token, hdc));
+  Rect ink{};
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const uint32_t p = surface->at(x, y);
+      if (p == 0xFFFFFF) continue;
+      EXPECT_EQ(p, 0xFF0000u) << x << "," << y;  // transparent text in the string colour
+      if (ink.empty()) ink = {x, y, x + 1, y + 1};
+      ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+    }
+  EXPECT_FALSE(ink.empty());
+  EXPECT_EQ(windows::raster::intersect(ink, r), ink);  // inside the rectangle
+  EXPECT_LE(std::abs((ink.top - r.top) - (r.bottom - ink.bottom)), 4);  // centred vertically, give or take the descent
+  keep_picture(*surface, "ps_caption");
+}
+
 TEST_F(PresSpaceTest, MicroSpaceDrawsOverTheWholePartOrItsPoints) {
   const Value w = part(30, 20);
   const uint32_t hwnd = hwnd_of(w);
