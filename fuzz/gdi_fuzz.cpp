@@ -1,7 +1,9 @@
-// Fuzz target: the USER32, GDI32 and MSIMG32 entries through DllCall with
-// numbers, handles and byte strings taken from the fuzz bytes. Nothing may
-// crash, and once every handle the calls gave is released, the live handles
-// are back where they started.
+// Fuzz target: the USER32, GDI32, MSIMG32, KERNEL32 module, UXTHEME, COMCTL32
+// and CVNUI1 entries through DllCall, and the window table's C++ drivers
+// (pointer input, hit testing, painting, the MDI record), with numbers,
+// handles and byte strings taken from the fuzz bytes. Nothing may crash; once
+// every handle the calls gave is released, the live handles are back where
+// they started, and no module load is left over.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,7 +12,9 @@
 #include "library/library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/windows/dll.h"
+#include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/profile.h"
 #include "platform/windows/window_system.h"
 
 namespace {
@@ -19,6 +23,7 @@ struct EntryRef {
   const char* dll;
   const char* name;
   int params;
+  int convention = 32;
 };
 
 constexpr EntryRef kEntries[] = {
@@ -36,9 +41,19 @@ constexpr EntryRef kEntries[] = {
     {"GDI32", "SetTextColor", 2},      {"GDI32", "SetBkColor", 2},          {"GDI32", "SetBkMode", 2},
     {"GDI32", "SetTextAlign", 2},      {"GDI32", "BitBlt", 9},              {"MSIMG32", "GradientFill", 6},
     {"USER32", "InvalidateRect", 3},   {"USER32", "GetCursorPos", 1},
+    {"USER32", "BringWindowToTop", 1}, {"USER32", "GetWindowRect", 2},      {"USER32", "ClientToScreen", 2},
+    {"USER32", "ScreenToClient", 2},   {"USER32", "WindowFromPoint", 2},    {"USER32", "SetCapture", 1},
+    {"USER32", "ReleaseCapture", 0},   {"USER32", "GetCapture", 0},         {"USER32", "GetKeyState", 1},
+    {"USER32", "GetAsyncKeyState", 1}, {"GDI32", "GetDeviceCaps", 2},       {"GDI32", "StartDocA", 2},
+    {"GDI32", "StartPage", 1},         {"GDI32", "EndPage", 1},             {"GDI32", "EndDoc", 1},
+    {"GDI32", "AbortDoc", 1},          {"KERNEL32", "GetModuleHandleA", 1}, {"KERNEL32", "LoadLibraryA", 1},
+    {"KERNEL32", "FreeLibrary", 1},    {"UXTHEME", "IsThemeActive", 0},     {"UXTHEME", "IsAppThemed", 0},
+    {"UXTHEME", "GetThemeAppProperties", 0}, {"UXTHEME", "SetThemeAppProperties", 1},
+    {"COMCTL32", "DllGetVersion", 1},  {"CVNUI1", "__graTranslateColor", 3, 8},
 };
 constexpr size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
 constexpr int kMaxCalls = 8;  // bitmaps may be large: a few calls per input keep memory bounded
+constexpr int kDrivers = 5;    // the C++ drivers, chosen after the entries
 
 class Reader {
  public:
@@ -68,8 +83,8 @@ void setup() {
   cvn::set_error_block(cvn::make_block([](cvn::Call&) { return cvn::Value(); }));
 }
 
-cvn::Value dll_call(const char* dll, const char* name, std::vector<cvn::Value> args) {
-  std::vector<cvn::Value> all = {cvn::Value::str(dll), cvn::Value::integer(32), cvn::Value::str(name)};
+cvn::Value dll_call(const char* dll, const char* name, std::vector<cvn::Value> args, int convention = 32) {
+  std::vector<cvn::Value> all = {cvn::Value::str(dll), cvn::Value::integer(convention), cvn::Value::str(name)};
   all.insert(all.end(), args.begin(), args.end());
   return cvn::call_function("DLLCALL", all);
 }
@@ -94,21 +109,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     child.rect = {static_cast<int8_t>(in.byte()), static_cast<int8_t>(in.byte()), in.byte(), in.byte()};
     if (const uint32_t h = create_window(child)) pool.push_back(h);
   }
+  if (const uint32_t printer = create_printer_dc(1 + in.byte() % 64, 1 + in.byte() % 64, 96)) pool.push_back(printer);
+  for (const char* module : {"USER32", "UXTHEME", "COMCTL32"}) pool.push_back(module_handle(module));
+  {
+    Profile p;  // the machine as the input has it: modules there or not, theme on or off
+    const uint8_t b = in.byte();
+    p.uxtheme = static_cast<ModuleState>(b % 3);
+    p.comctl32 = static_cast<ModuleState>((b / 3) % 3);
+    p.theme_active = b & 0x10;
+    p.comctl32_major = b >> 5;
+    set_profile(p);
+  }
   std::vector<cvn::Rc<cvn::Cell>> cells;
+  const auto number = [&] { return static_cast<int32_t>(in.u32()); };
   for (int call = 0; call < kMaxCalls && in.more(); ++call) {
-    const EntryRef& e = kEntries[in.byte() % kEntryCount];
+    const size_t pick = in.byte() % (kEntryCount + kDrivers);
+    if (pick >= kEntryCount) {
+      const uint32_t h = pool[in.byte() % pool.size()];
+      switch (pick - kEntryCount) {
+        case 0: window_at({static_cast<int16_t>(number()), static_cast<int16_t>(number())}); break;
+        case 1: pointer_input(static_cast<PointerKind>(in.byte() % 6), static_cast<int16_t>(number()),
+                              static_cast<int16_t>(number())); break;
+        case 2: invalidate(h); paint_pending(); break;
+        case 3: set_mdi_active(h, pool[in.byte() % pool.size()]); break;
+        default: set_key_down(in.byte(), in.byte() & 1); break;
+      }
+      continue;
+    }
+    const EntryRef& e = kEntries[pick];
     std::vector<cvn::Value> args;
     for (int p = 0; p < e.params; ++p) {
       switch (in.byte() % 8) {
         case 0: case 1: case 2: args.push_back(cvn::Value::integer(pool[in.byte() % pool.size()])); break;
         case 3: args.push_back(cvn::Value::integer(static_cast<int8_t>(in.byte()))); break;
-        case 4: args.push_back(cvn::Value::integer(static_cast<int32_t>(in.u32()))); break;
+        case 4: args.push_back(cvn::Value::integer(number())); break;
         case 5: args.push_back(cvn::Value::str(in.bytes())); break;
         case 6: cells.push_back(cvn::make<cvn::Cell>(cvn::Value::str(in.bytes()))); args.push_back(cvn::ref_to(cells.back())); break;
         default: args.push_back(cvn::Value()); break;
       }
     }
-    const cvn::Value r = dll_call(e.dll, e.name, args);
+    // Now and then the other convention, which must be refused.
+    const int convention = in.byte() == 0 ? 40 - e.convention : e.convention;
+    const cvn::Value r = dll_call(e.dll, e.name, args, convention);
     if (r.is_num()) {
       const uint32_t h = static_cast<uint32_t>(r.as_int());
       if (handle_kind_of(h) != HandleKind{} && pool.size() < 32) pool.push_back(h);
@@ -126,7 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t h : pool)
     if (handle_kind_of(h) == HandleKind::Bitmap || handle_kind_of(h) == HandleKind::Brush)
       dll_call("GDI32", "DeleteObject", {cvn::Value::integer(h)});
+  for (uint32_t h : pool)
+    if ((handle_kind_of(h) == HandleKind::Window || h == 0) && open_window_dcs(h) != 0) std::abort();  // unpaired
   reset_window_system();
+  reset_profile();
+  reset_dlls();  // what LoadLibraryA loaded: counted per module, dropped here
   cvn::windows::set_last_error(0);
   if (live_handles() != baseline) std::abort();  // a handle outlived everything that could release it
   return 0;
