@@ -9,6 +9,7 @@
 
 #include "library/parts/entry_fields.h"
 #include "library/parts/keyboard_aids.h"
+#include "library/parts/ps_text.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/value.h"
@@ -40,7 +41,7 @@ inline constexpr std::array<PlainPart, 18> kPlainParts{{
     {"CvpCheckBox", "CvpBaseCheckBox"},
     {"CvpRadioButton", "CvpBaseRadioButton"},
     {"CvpStatic", "CvpBaseStatic"},
-    {"CvpPresSpace", "CvpBasePresSpace"},
+    {"CvpPresSpace", "CvpBasePresSpace", add_pres_space_text_methods},
     {"CvpIcon", "CvpBaseImage"},
 }};
 

@@ -50,6 +50,7 @@ std::vector<ClassCase> class_cases() {
       {"CvpCombobox", combobox},
       {"CvpSLE", sle},
       {"CvpSpinButton", {{"KillInputFocus", attr::method}}},
+      {"CvpPresSpace", {{"DrawCaptionStr", attr::method}, {"DrawFormattedStr", attr::method}}},
       {"CvpMenuBar", {{"OnMenuKey", attr::method}}},
       {"CvpTabPage", {{"TabActivate", attr::method}, {"Keyboard", attr::method}}},
   };
