@@ -8,6 +8,7 @@
 
 #include "platform/gui/bitmap_file.h"
 #include "platform/gui/names.h"
+#include "platform/gui/native.h"
 #include "platform/gui/pres_space.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/lifetime.h"
@@ -44,14 +45,7 @@ struct BitmapState final : NativeState {
 
 BitmapState* find_state(const Value& v) { return native_state<BitmapState>(v); }
 
-BitmapState& state(const Value& self) {
-  if (auto* s = find_state(self)) return *s;
-  static BitmapState scratch;  // only reached for a receiver that is not an instance
-  ObjectData* o = self.deref().as_object();
-  if (!o || o->is_class) return scratch;
-  o->native = std::make_unique<BitmapState>();
-  return *static_cast<BitmapState*>(o->native.get());
-}
+BitmapState& state(const Value& self) { return own_state<BitmapState>(self); }
 
 // New pixels for the bitmap: the old ones go, the memory space covers these.
 void take_pixels(const Value& self, raster::Surface pixels, int bits) {

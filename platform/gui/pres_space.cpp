@@ -8,6 +8,7 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/names.h"
+#include "platform/gui/native.h"
 #include "platform/gui/printer.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/lifetime.h"
@@ -35,8 +36,11 @@ struct HeldDc {
   bool release = false;  // made for this lock (a window's or a bitmap's DC)
 };
 
+std::atomic<uint64_t> g_next_serial{1};
+std::atomic<int64_t> g_next_token{1};
+
 struct PsState final : NativeState {
-  uint64_t serial = 0;
+  uint64_t serial = g_next_serial++;
   std::vector<Value> devices;
   // A micro space draws through a DC its caller owns, over a fixed rectangle.
   uint32_t fixed_hdc = 0, fixed_hwnd = 0;
@@ -81,9 +85,6 @@ struct PsState final : NativeState {
   }
 };
 
-std::atomic<uint64_t> g_next_serial{1};
-std::atomic<int64_t> g_next_token{1};
-
 ObservationLog<LockEvent>& locks() {
   static auto* log = new ObservationLog<LockEvent>;
   return *log;
@@ -92,16 +93,7 @@ ObservationLog<LockEvent>& locks() {
 PsState* find_state(const Value& ps) { return native_state<PsState>(ps); }
 
 // The state of a space, made on first use (a space sent a message before Init).
-PsState& state(const Value& self) {
-  if (auto* s = find_state(self)) return *s;
-  static PsState scratch;  // only reached for a receiver that is not an object
-  ObjectData* o = self.deref().as_object();
-  if (!o || o->is_class) return scratch;
-  auto s = std::make_unique<PsState>();
-  s->serial = g_next_serial++;
-  o->native = std::move(s);
-  return *static_cast<PsState*>(o->native.get());
-}
+PsState& state(const Value& self) { return own_state<PsState>(self); }
 
 Value num(double d) {
   if (d == std::floor(d) && std::abs(d) < 1e15) return Value::integer(static_cast<int64_t>(d));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/gui/names.h"
+#include "platform/gui/native.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/lifetime.h"
@@ -36,14 +37,7 @@ struct PrinterState final : NativeState {
 
 PrinterState* find_state(const Value& v) { return native_state<PrinterState>(v); }
 
-PrinterState& state(const Value& self) {
-  if (auto* s = find_state(self)) return *s;
-  static PrinterState scratch;  // only reached for a receiver that is not an instance
-  ObjectData* o = self.deref().as_object();
-  if (!o || o->is_class) return scratch;
-  o->native = std::make_unique<PrinterState>();
-  return *static_cast<PrinterState*>(o->native.get());
-}
+PrinterState& state(const Value& self) { return own_state<PrinterState>(self); }
 
 int pixels_of(int tenth_mm, int dpi) { return static_cast<int>(std::lround(tenth_mm * dpi / 254.0)); }
 

@@ -424,17 +424,21 @@ uint32_t draw_text_entry(ApiArgs& a) {
 
 // --- Printing -------------------------------------------------------------------
 
-std::shared_ptr<PrintJob> job_of(uint32_t hdc) {
-  auto dc = find_dc(hdc);
-  if (!dc) return nullptr;
-  if (!dc->job) set_last_error(win_error::invalid_handle);
-  return dc->job;
-}
-
 // Between pages a printer DC draws on a page of its own that is never printed.
 std::shared_ptr<raster::Surface> blank_page(const PrintJob& job) {
   auto s = raster::Surface::create(job.width, job.height, 0xFFFFFF);
   return s ? std::make_shared<raster::Surface>(std::move(*s)) : nullptr;
+}
+
+// Runs a step of a printer DC's document under the GDI's lock; false (last
+// error set) for a DC that is not a printer's.
+template <class Step>
+bool on_job(uint32_t hdc, Step step) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  if (!dc) return false;
+  if (!dc->job) return fail(win_error::invalid_handle) != 0;
+  return step(*dc, *dc->job);
 }
 
 void end_page_locked(Dc& dc, PrintJob& job) {
@@ -587,65 +591,59 @@ uint32_t create_printer_dc(int width_px, int height_px, int dpi) {
 }
 
 std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc) {
-  std::lock_guard lock(gdi_mutex());
-  auto job = job_of(hdc);
-  if (!job) return std::nullopt;
-  return job->pages;
+  std::optional<std::vector<raster::Surface>> pages;
+  on_job(hdc, [&](Dc&, PrintJob& job) {
+    pages = job.pages;
+    return true;
+  });
+  return pages;
 }
 
 bool printer_start_doc(uint32_t hdc) {
-  std::lock_guard lock(gdi_mutex());
-  auto job = job_of(hdc);
-  if (!job) return false;
-  if (job->in_doc) return fail(win_error::invalid_parameter);
-  job->in_doc = true;
-  job->in_page = false;
-  job->pages.clear();
-  return true;
+  return on_job(hdc, [](Dc&, PrintJob& job) {
+    if (job.in_doc) return fail(win_error::invalid_parameter) != 0;
+    job.in_doc = true;
+    job.in_page = false;
+    job.pages.clear();
+    return true;
+  });
 }
 
 bool printer_start_page(uint32_t hdc) {
-  std::lock_guard lock(gdi_mutex());
-  auto dc = find_dc(hdc);
-  auto job = job_of(hdc);
-  if (!job) return false;
-  if (!job->in_doc || job->in_page || job->pages.size() >= kMaxPrinterPages) return fail(win_error::invalid_parameter);
-  auto page = blank_page(*job);
-  if (!page) return fail(win_error::not_enough_memory);
-  dc->surface = std::move(page);
-  job->in_page = true;
-  return true;
+  return on_job(hdc, [](Dc& dc, PrintJob& job) {
+    if (!job.in_doc || job.in_page || job.pages.size() >= kMaxPrinterPages) return fail(win_error::invalid_parameter) != 0;
+    auto page = blank_page(job);
+    if (!page) return fail(win_error::not_enough_memory) != 0;
+    dc.surface = std::move(page);
+    job.in_page = true;
+    return true;
+  });
 }
 
 bool printer_end_page(uint32_t hdc) {
-  std::lock_guard lock(gdi_mutex());
-  auto dc = find_dc(hdc);
-  auto job = job_of(hdc);
-  if (!job) return false;
-  if (!job->in_page) return fail(win_error::invalid_parameter);
-  end_page_locked(*dc, *job);
-  return true;
+  return on_job(hdc, [](Dc& dc, PrintJob& job) {
+    if (!job.in_page) return fail(win_error::invalid_parameter) != 0;
+    end_page_locked(dc, job);
+    return true;
+  });
 }
 
 bool printer_end_doc(uint32_t hdc) {
-  std::lock_guard lock(gdi_mutex());
-  auto dc = find_dc(hdc);
-  auto job = job_of(hdc);
-  if (!job) return false;
-  if (!job->in_doc) return fail(win_error::invalid_parameter);
-  if (job->in_page) end_page_locked(*dc, *job);
-  job->in_doc = false;
-  return true;
+  return on_job(hdc, [](Dc& dc, PrintJob& job) {
+    if (!job.in_doc) return fail(win_error::invalid_parameter) != 0;
+    if (job.in_page) end_page_locked(dc, job);
+    job.in_doc = false;
+    return true;
+  });
 }
 
 bool printer_abort_doc(uint32_t hdc) {
-  std::lock_guard lock(gdi_mutex());
-  auto job = job_of(hdc);
-  if (!job) return false;
-  if (!job->in_doc) return fail(win_error::invalid_parameter);
-  job->in_doc = job->in_page = false;
-  job->pages.clear();
-  return true;
+  return on_job(hdc, [](Dc&, PrintJob& job) {
+    if (!job.in_doc) return fail(win_error::invalid_parameter) != 0;
+    job.in_doc = job.in_page = false;
+    job.pages.clear();
+    return true;
+  });
 }
 
 void register_gdi32() {

@@ -20,7 +20,7 @@
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/structs.h"
 #include "platform/windows/window_system.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/platform/gui/ps_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/values.h"
 
@@ -34,43 +34,20 @@ using windows::raster::Surface;
 constexpr int64_t kRgb = 16777216;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-void define_test_part(ClassBuilder& b) {
-  b.var("hwnd").method("GetHWND", [](Call& c) { return slot(c.self(), "hwnd"); });
-}
-
-class BitmapTest : public RuntimeTest {
+class BitmapTest : public cvn::gui::testing::PsTest {
  protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    windows::install_windows();
-    install_gui();
-    windows::reset_window_system();
-    forget_after({"CvpTestPart"});
-    baseline_ = windows::live_handles();
-  }
   void TearDown() override {
-    if (HasFailure() && window_) windows::raster::write_png(*window_, ::testing::TempDir() + "bitmap_failed.png");
+    if (window_) keep_picture(*window_, "bitmap_failed");
     window_.reset();
     keep_.clear();
-    collect_cycles();
-    windows::reset_window_system();
-    EXPECT_EQ(windows::live_handles(), baseline_) << "GDI handles leaked";
-    RuntimeTest::TearDown();
+    PsTest::TearDown();
   }
   // A space on a white window of w x h.
   Value window_ps(int w, int h) {
-    windows::WindowParams p;
-    p.class_name = "Static";
-    p.style = windows::kWsVisible;
-    p.rect = {0, 0, w, h};
-    const uint32_t hwnd = windows::create_window(p);
-    Value part = instantiate(class_function("CvpTestPart", define_test_part));
-    slot(part, "hwnd") = N(hwnd);
-    window_ = windows::window_surface(hwnd);
-    windows::raster::fill_rect(*window_, window_->bounds(), kWhite);
+    const Value p = part(w, h);
+    window_ = pixels_of(p);
     Value ps = send(pres_space_class(), "New");
-    send(ps, "Create", part);
-    keep_.push_back(part);
+    send(ps, "Create", p);
     return ps;
   }
   // A bitmap of w x h with its memory space, red with a blue bottom-left pixel
@@ -91,14 +68,8 @@ class BitmapTest : public RuntimeTest {
     keep_.push_back(mem);
     return bmp;
   }
-  static std::vector<int64_t> ints(const Value& a) {
-    std::vector<int64_t> out;
-    for (const Value& v : a.as_array()->items) out.push_back(v.as_int());
-    return out;
-  }
   std::shared_ptr<Surface> window_;
   std::vector<Value> keep_;
-  windows::HandleCounts baseline_{};
 };
 
 TEST_F(BitmapTest, TheMemorySpaceCoversThePixelsInEitherOrder) {

@@ -15,8 +15,7 @@
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/structs.h"
 #include "platform/windows/window_system.h"
-#include "tests/support/runtime_fixture.h"
-#include "tests/support/values.h"
+#include "tests/platform/gui/ps_fixture.h"
 
 namespace cvn::gui {
 namespace {
@@ -28,44 +27,22 @@ using windows::raster::Surface;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int64_t kRgb = 16777216;
 
-void define_test_part(ClassBuilder& b) {
-  b.var("hwnd").var("ps");
-  b.method("GetHWND", [](Call& c) { return slot(c.self(), "hwnd"); });
-  b.method("PresSpace", [](Call& c) { return slot(c.self(), "ps"); });
-}
-
-class GraTest : public RuntimeTest {
+class GraTest : public cvn::gui::testing::PsTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    windows::install_windows();
-    install_gui();
-    windows::reset_window_system();
+    PsTest::SetUp();
     clear_gra_log();
-    forget_after({"CvpTestPart"});
-    baseline_ = windows::live_handles();
-    windows::WindowParams p;
-    p.class_name = "Static";
-    p.style = windows::kWsVisible;
-    p.rect = {0, 0, 60, 40};
-    hwnd_ = windows::create_window(p);
-    part_ = instantiate(class_function("CvpTestPart", define_test_part));
-    slot(part_, "hwnd") = N(hwnd_);
+    part_ = part(60, 40);
     ps_ = send(pres_space_class(), "New");
     send(ps_, "Create", part_);
     slot(part_, "ps") = ps_;
-    surface_ = windows::window_surface(hwnd_);
-    windows::raster::fill_rect(*surface_, surface_->bounds(), kWhite);
+    surface_ = pixels_of(part_);
   }
   void TearDown() override {
-    if (HasFailure()) windows::raster::write_png(*surface_, ::testing::TempDir() + "gra_failed.png");
-    screen::set_app_window(Value());
+    keep_picture(*surface_, "gra_failed");
     ps_ = part_ = Value();
     surface_.reset();
-    collect_cycles();
-    windows::reset_window_system();
-    EXPECT_EQ(windows::live_handles(), baseline_) << "GDI handles leaked";
-    RuntimeTest::TearDown();
+    PsTest::TearDown();
   }
   // The pixel at the space's point (y up: row 39 is y 0).
   uint32_t at(int x, int y) const { return surface_->at(x, 39 - y); }
@@ -86,10 +63,8 @@ class GraTest : public RuntimeTest {
     return r;
   }
   static Value P(int x, int y) { return A({N(x), N(y)}); }
-  uint32_t hwnd_ = 0;
   Value part_, ps_;
   std::shared_ptr<Surface> surface_;
-  windows::HandleCounts baseline_{};
 };
 
 TEST_F(GraTest, LinesOfEverySlopeIncludeBothEnds) {

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/gui.h"
 #include "platform/gui/pres_space.h"
 #include "platform/windows/dll.h"
 #include "platform/windows/gdi.h"
@@ -15,8 +14,7 @@
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/structs.h"
 #include "platform/windows/window_system.h"
-#include "tests/support/runtime_fixture.h"
-#include "tests/support/values.h"
+#include "tests/platform/gui/ps_fixture.h"
 
 namespace cvn::gui {
 namespace {
@@ -24,42 +22,12 @@ namespace {
 using namespace cvn::testing;
 using windows::raster::Rect;
 
-// A stand-in for a window part: all a space asks of it is GetHWND.
-void define_test_part(ClassBuilder& b) {
-  b.var("hwnd").method("GetHWND", [](Call& c) { return slot(c.self(), "hwnd"); });
-}
-
-class PresSpaceTest : public RuntimeTest {
+class PresSpaceTest : public cvn::gui::testing::PsTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    windows::install_windows();
-    install_gui();
-    windows::reset_window_system();
+    PsTest::SetUp();
     clear_lock_log();
-    forget_after({"CvpTestPart"});
-    baseline_ = windows::live_handles();
   }
-  void TearDown() override {
-    parts_.clear();
-    collect_cycles();
-    windows::reset_window_system();
-    EXPECT_EQ(windows::live_handles(), baseline_) << "GDI handles leaked";
-    RuntimeTest::TearDown();
-  }
-  // A visible top-level window of w x h and a part standing for it.
-  Value part(int w, int h) {
-    windows::WindowParams p;
-    p.class_name = "Static";
-    p.style = windows::kWsVisible;
-    p.rect = {0, 0, w, h};
-    const uint32_t hwnd = windows::create_window(p);
-    Value o = instantiate(class_function("CvpTestPart", define_test_part));
-    slot(o, "hwnd") = N(hwnd);
-    parts_.push_back(o);
-    return o;
-  }
-  static uint32_t hwnd_of(const Value& part) { return static_cast<uint32_t>(slot(part, "hwnd").as_int()); }
   static Value ps_on(const Value& device, Value page = NIL(), Value units = NIL()) {
     Value ps = send(pres_space_class(), "New");
     send(ps, "Create", device, page, units);
@@ -74,16 +42,6 @@ class PresSpaceTest : public RuntimeTest {
   static bool unlock(const Value& ps, int64_t token, int64_t hdc) {
     return send(ps, "UnlockHDC", token, hdc).as_log();
   }
-  static std::vector<int64_t> ints(const Value& a) {
-    std::vector<int64_t> out;
-    for (const Value& v : a.as_array()->items) out.push_back(v.as_int());
-    return out;
-  }
-  void keep_picture(const windows::raster::Surface& s, const char* name) {
-    if (HasFailure()) windows::raster::write_png(s, ::testing::TempDir() + name + ".png");
-  }
-  std::vector<Value> parts_;
-  windows::HandleCounts baseline_{};
 };
 
 TEST_F(PresSpaceTest, LockModesHandOutDcsInTheirProtocol) {

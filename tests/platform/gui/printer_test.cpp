@@ -18,7 +18,7 @@
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/structs.h"
 #include "platform/windows/window_system.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/platform/gui/ps_fixture.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/values.h"
@@ -34,27 +34,8 @@ bool have(const char* tool) {
   return status == 0;
 }
 
-std::vector<int64_t> ints_of(const Value& a) {
-  std::vector<int64_t> out;
-  for (const Value& v : a.as_array()->items) out.push_back(v.as_int());
-  return out;
-}
-
-class PrinterTest : public RuntimeTest {
+class PrinterTest : public cvn::gui::testing::PsTest {
  protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    windows::install_windows();
-    install_gui();
-    windows::reset_window_system();
-    windows::clear_dll_log();
-    baseline_ = windows::live_handles();
-  }
-  void TearDown() override {
-    collect_cycles();
-    EXPECT_EQ(windows::live_handles(), baseline_) << "GDI handles leaked";
-    RuntimeTest::TearDown();
-  }
   static Value printer(Value paper = NIL(), Value dpi = NIL()) {
     return send(send(printer_class(), "New"), "Create", S("Test printer"), paper, dpi);
   }
@@ -63,7 +44,6 @@ class PrinterTest : public RuntimeTest {
     all.insert(all.end(), args.begin(), args.end());
     return call_function("DLLCALL", all).as_int();
   }
-  windows::HandleCounts baseline_{};
 };
 
 TEST_F(PrinterTest, ADocumentOfTwoPagesIsAPdfOfTwoPages) {
@@ -127,7 +107,7 @@ TEST_F(PrinterTest, PagesThroughGdiAndCallsOutOfTurn) {
   EXPECT_EQ(windows::handle_kind_of(static_cast<uint32_t>(hdc)), windows::HandleKind::DC);
   EXPECT_EQ(api("GetDeviceCaps", {N(hdc), N(8)}), 283);  // 1000 / 254 * 72
   EXPECT_EQ(api("GetDeviceCaps", {N(hdc), N(90)}), 72);
-  EXPECT_EQ(ints_of(send(prn, "PaperSize")), (std::vector<int64_t>{1000, 500, 0, 0, 1000, 500}));
+  EXPECT_EQ(ints(send(prn, "PaperSize")), (std::vector<int64_t>{1000, 500, 0, 0, 1000, 500}));
   // Out of turn: no document yet.
   EXPECT_EQ(api("StartPage", {N(hdc)}), 0);
   EXPECT_EQ(api("EndDoc", {N(hdc)}), 0);
@@ -172,9 +152,9 @@ TEST_F(PrinterTest, ASpaceOnAPrinterInTenthsOfMillimetres) {
   Value ps = send(send(pres_space_class(), "New"), "Create", prn, NIL(), N(ps_units::lometric));
   const Value page = send(ps, "SetPageSize").as_array()->items[0];
   EXPECT_NEAR(page.as_array()->items[0].as_num(), 794 * 254.0 / 96, 1e-9);
-  EXPECT_EQ(ints_of(send(ps, "SetViewport")), (std::vector<int64_t>{0, 0, 794, 1123}));
+  EXPECT_EQ(ints(send(ps, "SetViewport")), (std::vector<int64_t>{0, 0, 794, 1123}));
   // The page's top-right corner is the device's top-right pixel.
-  EXPECT_EQ(ints_of(send(ps, "MapPoint", page, L(true), L(true))), (std::vector<int64_t>{794, -1}));
+  EXPECT_EQ(ints(send(ps, "MapPoint", page, L(true), L(true))), (std::vector<int64_t>{794, -1}));
   auto cell = make<Cell>(N(0));
   const int64_t token = send(ps, "LockHDC", N(1), ref_to(cell)).as_int();
   EXPECT_EQ(cell->value.as_int(), send(prn, "GetHDC").as_int());
