@@ -5,12 +5,33 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace cvn::windows::raster {
 
+namespace {
+
+// The file the writer's stream goes to; a failed write is remembered.
+struct Output {
+  std::FILE* file = nullptr;
+  bool failed = false;
+};
+
+cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<Output*>(closure);
+  if (std::fwrite(data, 1, length, out->file) != length) out->failed = true;
+  return out->failed ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 bool write_pdf(const std::vector<Surface>& pages, double width_pt, double height_pt, const std::string& path) {
   if (pages.empty() || !(width_pt > 0) || !(height_pt > 0) || width_pt > 14400 || height_pt > 14400) return false;
-  cairo_surface_t* pdf = cairo_pdf_surface_create(path.c_str(), width_pt, height_pt);
+  // The file is ours to open, so a name that cannot be written fails here,
+  // before the writer is made.
+  Output out{std::fopen(path.c_str(), "wb")};
+  if (!out.file) return false;
+  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(write_out, &out, width_pt, height_pt);
   cairo_t* cr = cairo_create(pdf);
   for (const Surface& page : pages) {
     // The vector library reads the pixels only, but takes them as writable.
@@ -30,9 +51,12 @@ bool write_pdf(const std::vector<Surface>& pages, double width_pt, double height
   const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(cr);
   cairo_surface_finish(pdf);
-  const bool ok = drawn && cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+  bool ok = drawn && cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(pdf);
-  if (!ok) std::remove(path.c_str());
+  ok = std::fclose(out.file) == 0 && ok && !out.failed;
+  // A half-written file goes; anything else under the name (a device) stays.
+  std::error_code ec;
+  if (!ok && std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
   return ok;
 }
 

@@ -80,6 +80,11 @@ TEST(PdfTest, NothingToWriteOrNowhereToWriteFails) {
   EXPECT_FALSE(write_pdf({page(1)}, 0, 100, dir.path() + "/zero.pdf"));
   EXPECT_FALSE(write_pdf({page(1)}, 100, -1, dir.path() + "/neg.pdf"));
   EXPECT_FALSE(write_pdf({page(1)}, 100, 100, dir.path() + "/missing/dir/x.pdf"));
+  // A file whose writes fail is not reported as written (and a device stays).
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(write_pdf({page(1)}, 100, 100, "/dev/full"));
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/none.pdf"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/zero.pdf"));
 }
