@@ -210,21 +210,18 @@ void drop_focus_within(uint32_t hwnd) {
 // Answers whether the window was visible.
 uint32_t show_window_entry(ApiArgs& a) {
   const uint32_t hwnd = a.dword(0), cmd = a.dword(1);
-  if (!is_window(hwnd)) return 0;
+  const auto params = window_params(hwnd);
+  if (!params) return 0;
   if (cmd > 11) return fail(win_error::invalid_parameter);
   const bool was = show_window(hwnd, cmd != 0);
-  bool top_level;
-  {
-    std::lock_guard lock(sys().mutex);
-    top_level = find_window(hwnd)->params.parent == 0;
-  }
+  const bool top_level = params->parent == 0;
   if (cmd == 0) {
     drop_focus_within(hwnd);
     std::lock_guard lock(sys().mutex);
     if (sys().foreground == hwnd) {
       sys().foreground = 0;
       for (auto it = sys().top_level.rbegin(); it != sys().top_level.rend(); ++it)
-        if (find_window(*it)->params.style & kWsVisible) {
+        if (auto w = find_window(*it); w && (w->params.style & kWsVisible)) {
           sys().foreground = *it;
           break;
         }
