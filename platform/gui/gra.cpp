@@ -58,10 +58,11 @@ void plot(raster::Surface& s, raster::Point p, uint32_t pixel) {
 }
 
 // A line with both ends, on the device.
-void line_on(raster::Surface& s, const PsMapping& m, const PointD& a, const PointD& b, uint32_t pixel) {
+void line_on(raster::Surface& s, const PsMapping& m, const PointD& a, const PointD& b, const PsAttributes& attr) {
   const raster::Point p = m.to_device(a.x, a.y), q = m.to_device(b.x, b.y);
-  raster::draw_line(s, p, q, pixel);
-  plot(s, q, pixel);
+  if (attr.line_width > 1) return raster::draw_wide_line(s, p, q, attr.line_width, attr.line_pixel);
+  raster::draw_line(s, p, q, attr.line_pixel);
+  plot(s, q, attr.line_pixel);
 }
 
 // GraPos(oPS [, aPos])
@@ -102,7 +103,7 @@ Value fn_graline(Call& c) {
   }
   const PsAttributes a = *ps_attributes(*ps);
   log().add({GraEvent::Kind::Line, ps_serial(*ps), {start, *end}, a.line_color});
-  draw_on_devices(*ps, [&](raster::Surface& s, const PsMapping& m) { line_on(s, m, start, *end, a.line_pixel); });
+  draw_on_devices(*ps, [&](raster::Surface& s, const PsMapping& m) { line_on(s, m, start, *end, a); });
   return Value::logical(true);
 }
 

@@ -2,13 +2,14 @@
 // all its devices (a NIL space is SetAppWindow():PresSpace()):
 //  - GraPos(oPS [, aPos]): the current position {x, y}; with aPos it moves
 //    there (inside a path: starts a figure there). Answers the position before.
-//  - GraLine(oPS, aStart | NIL, aEnd): a one-pixel line in the line colour from
-//    aStart (NIL: the current position) to aEnd, both ends included, any
-//    slope; the current position becomes aEnd. Inside a path the line is added
+//  - GraLine(oPS, aStart | NIL, aEnd): a line in the line colour from aStart
+//    (NIL: the current position) to aEnd, both ends included, any slope; one
+//    pixel wide, or a square pen of the line width; the current position
+//    becomes aEnd. Inside a path the line is added
 //    to the path instead. Answers .T.
 //  - GraBox(oPS, aPos1, aPos2, nFill): the rectangle with both corners inside;
-//    nFill 1 outline (line colour, the default), 2 fill (area attributes),
-//    3 both. Answers .T.
+//    nFill 1 outline (one pixel in the line colour, the default), 2 fill (area
+//    attributes), 3 both. Answers .T.
 //  - GraPathBegin(oPS), GraPathEnd(oPS): collect lines as figures, each closed
 //    at GraPathEnd. GraPathFill(oPS): fills the ended path with the area
 //    attributes (the pixels inside and those its lines pass through), then

@@ -246,6 +246,7 @@ PsAttributes attributes_of(const PsState& st) {
   a.string_opaque = st.string[3].is_num() && st.string[3].as_int() == 1;
   a.font_pixels = st.font_pixels;
   a.line_color = st.line[0].as_num();
+  a.line_width = st.line[2].is_num() ? static_cast<int>(std::clamp<int64_t>(st.line[2].as_int(), 1, 64)) : 1;
   a.area_color = st.area[0].as_num();
   return a;
 }

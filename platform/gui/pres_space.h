@@ -36,8 +36,9 @@
 // Defaults: colours black on white, mix modes 1 (overpaint), background mix 0
 // (leave the background: text is drawn transparently; 1 paints its box),
 // width 1, type 1 (solid), symbols 0 (solid), alignments 0. Drawing uses the
-// colours, the area symbol (-1 leaves the area unfilled) and the string
-// background mix; the other fields are kept and answered.
+// colours, the line width (pixels, 1 to 64), the area symbol (-1 leaves the
+// area unfilled) and the string background mix; the other fields are kept
+// and answered.
 #pragma once
 
 #include <cstdint>
@@ -122,6 +123,7 @@ struct PsAttributes {
   bool area_filled = true, string_opaque = false;
   int font_pixels = 13;
   double line_color = 0, area_color = 0;  // the runtime colour numbers (for logs)
+  int line_width = 1;                     // pixels, 1 to 64
 };
 std::optional<PsAttributes> ps_attributes(const Value& ps);
 // The current position and the path: a path collects the lines drawn between

@@ -63,6 +63,16 @@ void draw_line(Surface& s, Point from, Point to, uint32_t pixel) {
   cairo_fill(c.cr());
 }
 
+void draw_wide_line(Surface& s, Point from, Point to, int width, uint32_t pixel) {
+  Canvas c(s);
+  c.colour(pixel);
+  cairo_set_line_width(c.cr(), width);
+  cairo_set_line_cap(c.cr(), CAIRO_LINE_CAP_SQUARE);
+  cairo_move_to(c.cr(), from.x + 0.5, from.y + 0.5);
+  cairo_line_to(c.cr(), to.x + 0.5, to.y + 0.5);
+  cairo_stroke(c.cr());
+}
+
 void fill_polygon_inclusive(Surface& s, std::span<const Point> points, uint32_t pixel) {
   if (points.empty()) return;
   Canvas c(s);

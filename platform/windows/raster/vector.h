@@ -11,6 +11,9 @@ namespace cvn::windows::raster {
 
 // A one-pixel line from `from` up to but not including `to`, as LineTo draws.
 void draw_line(Surface& s, Point from, Point to, uint32_t pixel);
+// A line `width` pixels wide between the pixels' centres, its ends squared
+// off half the width beyond them, as a square pen of that width draws it.
+void draw_wide_line(Surface& s, Point from, Point to, int width, uint32_t pixel);
 // Fills the polygon (closed implicitly) by the even-odd rule over pixel centres.
 void fill_polygon(Surface& s, std::span<const Point> points, uint32_t pixel);
 // Fills the polygon through the given pixels with its outline: every pixel

@@ -108,6 +108,17 @@ TEST_F(GraTest, LinesOfEverySlopeIncludeBothEnds) {
   EXPECT_EQ(log.back().color, kRgb + 0xFF);
 }
 
+TEST_F(GraTest, WideLinesCoverTheirPenAlongTheLine) {
+  send(ps_, "setAttrLine", A({NIL(), NIL(), N(3)}));
+  call("GRALINE", ps_, P(10, 10), P(30, 10));
+  // Three rows centred on y 10, squared off one pixel beyond both ends.
+  EXPECT_EQ(ink_box(), (Rect{9, 9, 32, 12}));
+  EXPECT_EQ(ink().size(), 23u * 3u);
+  windows::raster::fill_rect(*surface_, surface_->bounds(), kWhite);
+  send(ps_, "setAttrLine", A({NIL(), NIL(), N(1000)}));  // at most 64
+  EXPECT_EQ(ps_attributes(ps_)->line_width, 64);
+}
+
 TEST_F(GraTest, BoxesOutlineFillAndBoth) {
   send(ps_, "setAttrLine", A({N(kRgb + 0xFF)}));        // red lines
   send(ps_, "setAttrArea", A({N(kRgb + 0xFF0000)}));    // blue areas
