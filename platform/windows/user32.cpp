@@ -119,13 +119,18 @@ bool contains(const raster::Rect& r, raster::Point p) {
 }
 
 // The deepest visible, enabled window among `windows` (bottom to top) under
-// `p`, given in the coordinates their rectangles are in.
-uint32_t hit_locked(const std::vector<uint32_t>& windows, raster::Point p) {
+// `p`, given in the coordinates their rectangles are in. A disabled child is
+// passed over (its parent answers); a disabled top-level window answers none,
+// so the windows below it get nothing either.
+uint32_t hit_locked(const std::vector<uint32_t>& windows, raster::Point p, bool top_level) {
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     auto w = find_window(*it);
-    if (!w || !(w->params.style & kWsVisible) || (w->params.style & kWsDisabled)) continue;
-    if (!contains(w->params.rect, p)) continue;
-    const uint32_t inner = hit_locked(w->children, {p.x - w->params.rect.left, p.y - w->params.rect.top});
+    if (!w || !(w->params.style & kWsVisible) || !contains(w->params.rect, p)) continue;
+    if (w->params.style & kWsDisabled) {
+      if (top_level) return 0;
+      continue;
+    }
+    const uint32_t inner = hit_locked(w->children, {p.x - w->params.rect.left, p.y - w->params.rect.top}, false);
     return inner ? inner : *it;
   }
   return 0;
@@ -545,7 +550,7 @@ int paint_pending() {
 
 uint32_t window_at(raster::Point desktop) {
   std::lock_guard lock(sys().mutex);
-  return hit_locked(sys().top_level, desktop);
+  return hit_locked(sys().top_level, desktop, true);
 }
 
 uint32_t pointer_input(PointerKind kind, int x, int y) {
@@ -562,7 +567,7 @@ uint32_t pointer_input(PointerKind kind, int x, int y) {
       case PointerKind::RightDown: m.msg = wm::rbuttondown; buttons |= kMkRButton; break;
       case PointerKind::RightUp: m.msg = wm::rbuttonup; buttons &= ~kMkRButton; break;
     }
-    m.hwnd = sys().capture ? sys().capture : hit_locked(sys().top_level, {x, y});
+    m.hwnd = sys().capture ? sys().capture : hit_locked(sys().top_level, {x, y}, true);
     if (m.hwnd == 0) return 0;
     const raster::Point origin = *origin_locked(m.hwnd);
     const auto word = [](int v) { return static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(v))); };

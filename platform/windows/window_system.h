@@ -105,10 +105,10 @@ raster::Point cursor_pos();
 void set_cursor_pos(raster::Point p);
 
 // The deepest visible, enabled window under a desktop point (y from the top),
-// topmost first in the z-order; 0 over the bare desktop. A hidden or disabled
-// window is passed over with its children (WindowFromPoint's rule: over a
-// disabled child its parent answers; over a disabled top-level window the
-// windows below it do).
+// topmost first in the z-order; 0 over the bare desktop. A hidden window is
+// passed over with its children; over a disabled child its parent answers, and
+// a disabled top-level window (the owner of a modal window) takes the point
+// from everything below it and answers 0, so a click on it is lost.
 uint32_t window_at(raster::Point desktop);
 
 // One pointer event at a desktop point: the cursor moves there and the message

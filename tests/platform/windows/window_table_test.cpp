@@ -101,10 +101,12 @@ TEST_F(WindowTableTest, WindowAtFindsTheDeepestVisibleEnabledWindowTopmostFirst)
   EXPECT_EQ(api("ShowWindow", {n(b), n(5)}), 0);  // shown and activated: on top again
   EXPECT_EQ(window_at({60, 60}), b);
   EXPECT_EQ(foreground_window(), b);
-  // A disabled top-level window lets the one below it answer.
+  // A disabled top-level window keeps the point from the ones below it.
   enable_window(b, false);
-  EXPECT_EQ(window_at({60, 60}), a);
+  EXPECT_EQ(window_at({60, 60}), 0u);
   EXPECT_EQ(window_at({120, 120}), 0u);
+  EXPECT_EQ(window_at({30, 30}), a1) << "outside it nothing changes";
+  enable_window(b, true);
   // Siblings reorder among themselves only.
   EXPECT_TRUE(bring_to_top(b_off));
   EXPECT_EQ(child_windows(b).back(), b_off);
