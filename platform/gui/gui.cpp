@@ -2,6 +2,7 @@
 #include "platform/gui/gui.h"
 
 #include "platform/gui/bitmap.h"
+#include "platform/gui/drag_data.h"
 #include "platform/gui/gra.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/pres_space.h"
@@ -15,6 +16,7 @@ void install_gui() {
   register_gra_functions();
   register_bitmap_functions();
   register_printer_functions();
+  register_drag_data();
 }
 
 }  // namespace cvn::gui

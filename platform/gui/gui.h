@@ -3,7 +3,8 @@
 
 namespace cvn::gui {
 
-// Registers the GUI built-ins: CONFIRMBOX and MSGBOX (message_box.h) (idempotent).
+// Registers the GUI built-ins: CONFIRMBOX and MSGBOX (message_box.h), CVPDRAGDATA
+// (drag_data.h) (idempotent).
 void install_gui();
 
 }  // namespace cvn::gui

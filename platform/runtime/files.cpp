@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -469,6 +470,41 @@ Value fn_file(Call& c) {
   return Value::logical(!scan(m, sel, true).empty());
 }
 
+// ShellLinkResolve(cName): the target of a shell link. Links are files of our
+// own small format: the first line is exactly kLinkMagic, the second the target
+// path as written (lines end in LF or CR LF); at most kMaxLinkBytes long. The
+// answer is that path, unresolved, so a link to a link is followed one level
+// only; "" for a missing file, one that is not such a link, or an empty target.
+constexpr std::string_view kLinkMagic = "CVN-SHELL-LINK 1";
+constexpr std::streamoff kMaxLinkBytes = 4096;
+
+std::string link_line(std::string_view text, size_t* at) {
+  const size_t end = text.find('\n', *at);
+  std::string line(text.substr(*at, end == std::string_view::npos ? std::string_view::npos : end - *at));
+  *at = end == std::string_view::npos ? text.size() : end + 1;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+Value fn_shelllinkresolve(Call& c) {
+  const Value name = c.arg(1);
+  if (!name.is_str()) return raise_args_of("SHELLLINKRESOLVE", c);
+  if (refused("SHELLLINKRESOLVE", name)) return Value::str("");
+  const std::string path = resolve_path(name.as_str());
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (path.empty() || !in) return Value::str("");
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || size > kMaxLinkBytes) return Value::str("");
+  std::string text(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), size)) return Value::str("");
+  size_t at = 0;
+  if (link_line(text, &at) != kLinkMagic) return Value::str("");
+  const std::string target = link_line(text, &at);
+  if (!valid_file_name(target)) return Value::str("");
+  return Value::str(target);
+}
+
 std::string attr_text(const Found& f) {
   std::string a;
   if (f.readonly) a += 'R';
@@ -528,6 +564,7 @@ void register_file_functions() {
   define_builtin("FILE", fn_file, 2);
   define_builtin("DIRECTORY", fn_directory, 2);
   define_builtin("CURDIR", fn_curdir, 1);
+  define_builtin("SHELLLINKRESOLVE", fn_shelllinkresolve, 1);
 }
 
 int create_new_file(std::string_view name) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/runtime/code_page_tables.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/runtime.h"
 
@@ -432,6 +433,35 @@ Value fn_mlcount(Call& c) {
   return Value::integer(n);
 }
 
+// ConvToAnsiCP(c) and ConvToOemCP(c): the text in the other code page (OEM
+// 850, ANSI 1252), byte for byte, so the length stays; a character the target
+// page has not becomes "?".
+constexpr std::array<uint8_t, 256> conversion(bool to_ansi) {
+  std::array<uint8_t, 256> t{};
+  for (size_t b = 0; b < t.size(); ++b)
+    t[b] = to_ansi ? convert_code_page(static_cast<uint8_t>(b), kCp850High, kCp1252High)
+                   : convert_code_page(static_cast<uint8_t>(b), kCp1252High, kCp850High);
+  return t;
+}
+
+Value convert_text(Call& c, std::string_view operation, const std::array<uint8_t, 256>& table) {
+  const Value s = c.arg(1);
+  if (!s.is_str()) return raise_args_of(operation, c);
+  std::string out = s.as_str();
+  for (char& ch : out) ch = static_cast<char>(table[static_cast<uint8_t>(ch)]);
+  return Value::str(std::move(out));
+}
+
+Value fn_convtoansicp(Call& c) {
+  static constexpr std::array<uint8_t, 256> table = conversion(true);
+  return convert_text(c, "CONVTOANSICP", table);
+}
+
+Value fn_convtooemcp(Call& c) {
+  static constexpr std::array<uint8_t, 256> table = conversion(false);
+  return convert_text(c, "CONVTOOEMCP", table);
+}
+
 }  // namespace
 
 void register_string_functions() {
@@ -458,6 +488,8 @@ void register_string_functions() {
   define_builtin("STUFF", fn_stuff, 4);
   define_builtin("CHR", fn_chr, 1);
   define_builtin("ASC", fn_asc, 1);
+  define_builtin("CONVTOANSICP", fn_convtoansicp, 1);
+  define_builtin("CONVTOOEMCP", fn_convtooemcp, 1);
   define_builtin("MEMOLINE", fn_memoline, 5);
   define_builtin("MLCOUNT", fn_mlcount, 4);
 }

@@ -10,6 +10,8 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/icons.h"
+#include "platform/windows/oleaut32.h"
 #include "platform/windows/profile.h"
 #include "platform/windows/window_system.h"
 
@@ -245,6 +247,14 @@ uint32_t module_handle(std::string_view name) {
   return d ? d->handle : 0;
 }
 
+std::string loaded_module_name(uint32_t handle) {
+  std::lock_guard lock(registry().mutex);
+  const Dll* d = find_handle_locked(handle);
+  if (d && d->in_process()) return d->name;
+  set_last_error(win_error::invalid_handle);
+  return {};
+}
+
 uint32_t exe_module() {
   std::lock_guard lock(registry().mutex);
   return module_locked(kExeName).handle;
@@ -384,6 +394,8 @@ void install_windows() {
     register_user32();
     register_gdi32();
     register_msimg32();
+    register_icons();
+    register_oleaut32();
   });
   define_builtin("DLLLOAD", fn_dll_load, 1);
   define_builtin("DLLCALL", fn_dll_call, 3);

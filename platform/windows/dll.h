@@ -76,6 +76,16 @@ void register_module(std::string_view name, ModuleState (*state)());
 // more often than loading fails.
 uint32_t module_handle(std::string_view name);  // whether loaded or not; 0 for an unknown name
 uint32_t exe_module();
+// The canonical name of a module the process has loaded ("RES.DLL", "CVN.EXE");
+// "" (last error 6) for a module not loaded or anything else.
+std::string loaded_module_name(uint32_t handle);
+
+// The module of a simulated DLL or program by name (as register_api takes it),
+// made known with no entries when new: its handle, the same for the run.
+uint32_t module_handle(std::string_view name);
+// The canonical name of a module handle ("RES.DLL", "APP.EXE"); "" (last error
+// set) for anything else.
+std::string module_name(uint32_t handle);
 
 // The last-error code of the calling thread, set by the simulated entries.
 uint32_t last_error();

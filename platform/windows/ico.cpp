@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <tuple>
 
 namespace cvn::windows::ico {
 namespace {
@@ -323,25 +325,15 @@ std::string write_icon(const std::vector<IconImage>& images, std::vector<uint8_t
 }
 
 int best_entry(const std::vector<IconEntry>& entries, int width, int height) {
-  // Lower ranks win: the exact size, then covering sizes smallest first, then
-  // smaller ones largest first.
-  auto rank = [&](const IconEntry& e) -> std::pair<int, int64_t> {
-    const int64_t area = int64_t{e.width} * e.height;
-    if (e.width == width && e.height == height) return {0, 0};
-    if (e.width >= width && e.height >= height) return {1, area};
-    return {2, -area};
+  // Lower ranks win: the nearest size, then the smaller of two as near, then
+  // the most bits; the first of equals.
+  auto rank = [&](const IconEntry& e) {
+    const int64_t distance = std::abs(int64_t{e.width} - width) + std::abs(int64_t{e.height} - height);
+    return std::tuple{distance, int64_t{e.width} * e.height, -e.bits};
   };
   int best = -1;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (best < 0) {
-      best = static_cast<int>(i);
-      continue;
-    }
-    const IconEntry& a = entries[i];
-    const IconEntry& b = entries[static_cast<size_t>(best)];
-    const auto ra = rank(a), rb = rank(b);
-    if (ra < rb || (ra == rb && a.bits > b.bits)) best = static_cast<int>(i);
-  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (best < 0 || rank(entries[i]) < rank(entries[static_cast<size_t>(best)])) best = static_cast<int>(i);
   return best;
 }
 

@@ -49,8 +49,8 @@ std::string read_icon(std::span<const uint8_t> file, std::vector<IconImage>* ima
 // counts that do not match the size, or a 1-bit image of another colour.
 std::string write_icon(const std::vector<IconImage>& images, std::vector<uint8_t>* file);
 
-// The entry to show at width x height: the same size first, else the smallest
-// that covers it, else the largest; among equal sizes the most bits, then the
+// The entry to show at width x height: the nearest size (the sum of the two
+// sides' differences), the smaller of two as near, then the most bits, then the
 // first. Answers -1 for no entries.
 int best_entry(const std::vector<IconEntry>& entries, int width, int height);
 

@@ -274,5 +274,43 @@ TEST_F(FilesTest, CurDirFollowsTheDefaultDirectory) {
   EXPECT_EQ(call("CURDIR").as_str(), cwd);
 }
 
+TEST_F(FilesTest, ShellLinkResolveFollowsOurLinksOneLevel) {
+  dir.write("docs/note.txt", "text");
+  dir.write("note.lnk", "CVN-SHELL-LINK 1\r\nC:\\docs\\note.txt\r\n");
+  dir.write("lf.lnk", "CVN-SHELL-LINK 1\n" + dir.path() + "/docs/note.txt");
+  dir.write("twice.lnk", "CVN-SHELL-LINK 1\nnote.lnk\n");
+  dir.write("plain.lnk", "C:\\docs\\note.txt\r\n");
+  dir.write("other.lnk", "CVN-SHELL-LINK 2\nnote.txt\n");
+  dir.write("empty.lnk", "CVN-SHELL-LINK 1\n\n");
+  dir.write("magic.lnk", "CVN-SHELL-LINK 1");
+  dir.write("big.lnk", "CVN-SHELL-LINK 1\n" + std::string(5000, 'x'));
+  dir.write("nul.lnk", std::string("CVN-SHELL-LINK 1\nno\0te.txt\n", 27));
+  dir.mkdir("folder.lnk");
+  const struct {
+    const char* name;
+    std::string target;
+  } cases[] = {
+      {"note.lnk", "C:\\docs\\note.txt"},
+      {"NOTE.LNK", "C:\\docs\\note.txt"},  // found without regard to case
+      {"lf.lnk", dir.path() + "/docs/note.txt"},
+      {"twice.lnk", "note.lnk"},  // a link to a link: one level only
+      {"plain.lnk", ""},          // no magic line: not a link
+      {"other.lnk", ""},
+      {"empty.lnk", ""},
+      {"magic.lnk", ""},
+      {"big.lnk", ""},            // longer than a link can be
+      {"nul.lnk", ""},            // a target no file can have
+      {"missing.lnk", ""},
+      {"folder.lnk", ""},
+      {"docs\\note.txt", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call("SHELLLINKRESOLVE", c.name).as_str(), c.target) << c.name;
+  EXPECT_EQ(errors().count(), 0u);
+  EXPECT_TRUE(call("SHELLLINKRESOLVE", 5).is_nil());
+  EXPECT_EQ(errors().last_gen(), gen::arg_type);
+  EXPECT_EQ(call("SHELLLINKRESOLVE", S(std::string("a\0b", 3))).as_str(), "");  // refused with an error
+  EXPECT_EQ(errors().count(), 2u);
+}
+
 }  // namespace
 }  // namespace cvn

@@ -409,4 +409,33 @@ TEST_F(Strings, PlusAndMinusKeepToTheStringLimit) {
   EXPECT_EQ(fits.len(), cvn::kMaxStringSize / 2 + 2);
 }
 
+TEST_F(Strings, CodePageConversionKeepsTheLength) {
+  expect_texts({
+      {"plain text stays", call("CONVTOANSICP", "Abc 1~&"), "Abc 1~&"},
+      {"umlauts", call("CONVTOANSICP", Value::str("\x8E\x81\xE1")), "\xC4\xFC\xDF"},
+      {"box drawing has no ANSI character", call("CONVTOANSICP", Value::str("a\xC4\xB3" "b")), "a??b"},
+      {"the dotless i neither", call("CONVTOANSICP", Value::str("\xD5")), "?"},
+      {"zero bytes stay", call("CONVTOANSICP", Value::str(std::string("\0\x84", 2))), std::string("\0\xE4", 2)},
+      {"empty", call("CONVTOANSICP", ""), ""},
+      {"back to OEM", call("CONVTOOEMCP", Value::str("\xC4\xFC\xDF")), "\x8E\x81\xE1"},
+      {"the euro has no OEM character", call("CONVTOOEMCP", Value::str("\x80")), "?"},
+  });
+  // Every OEM byte that has an ANSI character comes back from it.
+  int mapped = 0;
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string ansi = call("CONVTOANSICP", Value::str(one)).as_str();
+    if (ansi == "?" && b != '?') continue;
+    ++mapped;
+    EXPECT_EQ(call("CONVTOOEMCP", Value::str(ansi)).as_str(), one) << b;
+  }
+  // The lower half, and all the upper half but the 31 box, block and other signs ANSI has not.
+  EXPECT_EQ(mapped, 128 + 97);
+  for (const char* f : {"CONVTOANSICP", "CONVTOOEMCP"}) {
+    errors().clear();
+    EXPECT_TRUE(call(f, 65).is_nil()) << f;  // the error block's answer
+    EXPECT_EQ(errors().last_gen(), cvn::gen::arg_type) << f;
+  }
+}
+
 }  // namespace

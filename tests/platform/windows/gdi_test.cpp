@@ -21,6 +21,7 @@
 #include "platform/windows/structs.h"
 #include "platform/windows/text_layout.h"
 #include "platform/windows/window_system.h"
+#include "tests/support/peer_oracle.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn::windows {
@@ -512,71 +513,13 @@ TEST_F(GdiTest, TheCompositorDrawsVisibleChildrenClippedToTheirParents) {
 
 // --- The peer oracle -----------------------------------------------------------
 
-std::string find_program(const std::vector<std::string>& candidates) {
-  for (const std::string& c : candidates) {
-    if (c.find('/') != std::string::npos) {
-      if (std::filesystem::exists(c)) return c;
-      continue;
-    }
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-      if (std::filesystem::exists(dir + "/" + c)) return dir + "/" + c;
-  }
-  return {};
-}
-
-std::string run(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-// The probe's output: case number to its rows of pixels.
-std::map<int, std::vector<std::vector<uint32_t>>> parse_probe(const std::string& text) {
-  std::map<int, std::vector<std::vector<uint32_t>>> cases;
-  std::istringstream in(text);
-  std::string word;
-  while (in >> word) {
-    if (word != "case") continue;
-    int id = 0, w = 0, h = 0;
-    in >> id >> w >> h;
-    auto& rows = cases[id];
-    rows.assign(static_cast<size_t>(h), std::vector<uint32_t>(static_cast<size_t>(w)));
-    for (auto& row : rows)
-      for (auto& p : row) {
-        std::string hex;
-        in >> hex;
-        p = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
-      }
-  }
-  return cases;
-}
-
 TEST_F(GdiTest, ExactPaintersMatchThePeerPixelForPixel) {
-  const std::string cc = find_program({"x86_64-w64-mingw32-gcc"});
-  const std::string peer = find_program({"/usr/lib/wine/wine64", "wine64"});
-  if (cc.empty() || peer.empty())
-    GTEST_SKIP() << "the peer oracle is skipped: " << (cc.empty() ? "no x86_64-w64-mingw32-gcc" : "no wine64");
   const std::string dir = ::testing::TempDir() + "gdi-oracle-" + std::to_string(getpid());
-  std::filesystem::create_directories(dir);
-  const std::string exe = dir + "/probe.exe";
-  run(cc + " -O1 -o " + exe + " " CVN_ORACLE_DIR "/gdi_probe.c -lgdi32 -luser32 -lmsimg32 2>&1");
-  ASSERT_TRUE(std::filesystem::exists(exe)) << "the probe did not build";
-  std::string colours;
-  for (uint32_t c : sys_colors()) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, " %x", c);
-    colours += buf;
-  }
-  const auto theirs = parse_probe(run("WINEPREFIX=" + dir + "/prefix WINEDEBUG=-all " + peer + " " + exe + colours +
-                                      " 2>/dev/null"));
+  const testing::ProbeRun probe = testing::run_peer_probe(CVN_ORACLE_DIR "/gdi_probe.c", "-lgdi32 -luser32 -lmsimg32", dir);
   std::filesystem::remove_all(dir);
-  ASSERT_FALSE(theirs.empty()) << "the probe printed nothing";
+  if (!probe.skip.empty()) GTEST_SKIP() << probe.skip;
+  ASSERT_EQ(probe.error, "");
+  const auto& theirs = probe.cases;
 
   // The same cases through our entries, on a window of the probe's size.
   constexpr int W = 24, H = 24;
@@ -628,16 +571,8 @@ TEST_F(GdiTest, ExactPaintersMatchThePeerPixelForPixel) {
     draw(dc);
     api("USER32", "ReleaseDC", {n(hwnd), n(dc)});
     const raster::Surface& got = *window_surface(hwnd);
-    int differ = 0;
     std::string diff;
-    for (int y = 0; y < H; ++y) {
-      for (int x = 0; x < W; ++x) {
-        const bool same = got.at(x, y) == it->second[static_cast<size_t>(y)][static_cast<size_t>(x)];
-        differ += !same;
-        diff += same ? '.' : 'X';
-      }
-      diff += '\n';
-    }
+    const int differ = testing::probe_diff(it->second, got.pixels(), W, &diff);
     EXPECT_EQ(differ, 0) << "pixels that differ from the peer:\n" << diff;
     if (differ) raster::write_png(got, ::testing::TempDir() + "oracle-" + std::to_string(id) + ".png");
     destroy_window(hwnd);

@@ -11,23 +11,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows/ico.h"
+#include "tests/support/icon_files.h"
 
 namespace cvn::windows::ico {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-void set32(Bytes& b, size_t at, uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (8 * k));
-}
+using testing::Bytes;
+using testing::dib;
+using testing::icon_file;
+using testing::put16;
+using testing::put32;
+using testing::set32;
 
 // A 32x32 colour icon: a gradient with a translucent band and a masked corner.
 IconImage colour_icon() {
@@ -88,63 +82,6 @@ TEST(Ico, WrittenIconsReadBackPixelIdentical) {
   EXPECT_EQ(entries[0].bits, 0);
   ASSERT_EQ(read_icon(cursor, &back), "");
   EXPECT_EQ(back, images);
-}
-
-// A DIB entry built by hand: `index` gives each pixel's palette index (bits <=
-// 8) or its colour (24 and 32 bits).
-Bytes dib(int w, int h, int bits, const std::vector<uint32_t>& palette, uint32_t (*index)(int, int),
-          bool (*masked)(int, int)) {
-  Bytes b;
-  const size_t stride = (size_t(w) * bits + 31) / 32 * 4, mstride = (size_t(w) + 31) / 32 * 4;
-  put32(b, 40);
-  put32(b, w);
-  put32(b, h * 2);
-  put16(b, 1);
-  put16(b, bits);
-  for (int k = 0; k < 4; ++k) put32(b, 0);
-  put32(b, static_cast<uint32_t>(palette.size()));
-  put32(b, 0);
-  for (uint32_t c : palette) put32(b, c);
-  const size_t at = b.size(), mat = at + stride * h;
-  b.resize(mat + mstride * h, 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* row = b.data() + at + (h - 1 - y) * stride;
-      const uint32_t v = index(x, y);
-      if (bits == 32) {
-        for (int k = 0; k < 4; ++k) row[x * 4 + k] = static_cast<uint8_t>(v >> (8 * k));
-      } else if (bits == 24) {
-        row[x * 3] = v & 0xFF;
-        row[x * 3 + 1] = (v >> 8) & 0xFF;
-        row[x * 3 + 2] = (v >> 16) & 0xFF;
-      } else {
-        const int per = 8 / bits;
-        row[x / per] |= static_cast<uint8_t>(v << (8 - bits * (x % per + 1)));
-      }
-      if (masked(x, y)) b[mat + (h - 1 - y) * mstride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    }
-  return b;
-}
-
-Bytes icon_file(const std::vector<Bytes>& blobs, int side) {
-  Bytes f;
-  put16(f, 0);
-  put16(f, 1);
-  put16(f, static_cast<uint32_t>(blobs.size()));
-  uint32_t offset = static_cast<uint32_t>(6 + 16 * blobs.size());
-  for (const Bytes& b : blobs) {
-    f.push_back(static_cast<uint8_t>(side));
-    f.push_back(static_cast<uint8_t>(side));
-    f.push_back(0);
-    f.push_back(0);
-    put16(f, 1);
-    put16(f, 0);
-    put32(f, static_cast<uint32_t>(b.size()));
-    put32(f, offset);
-    offset += static_cast<uint32_t>(b.size());
-  }
-  for (const Bytes& b : blobs) f.insert(f.end(), b.begin(), b.end());
-  return f;
 }
 
 std::vector<uint32_t> ramp(int n) {
@@ -341,13 +278,16 @@ TEST(Ico, BestEntryForASize) {
   } cases[] = {
       {32, 2},   // the same size, most bits
       {16, 5},   // the same size, most bits, later in the file
-      {24, 2},   // the smallest that covers it
-      {64, 4},
-      {300, 4},  // none covers it: the largest
+      {28, 2},   // the nearest
+      {20, 5},
+      {24, 5},   // as near as 32: the smaller
+      {64, 3},
+      {300, 4},
   };
   for (const auto& c : cases) EXPECT_EQ(best_entry(set, c.side, c.side), c.best) << c.side;
   EXPECT_EQ(best_entry({}, 32, 32), -1);
-  EXPECT_EQ(best_entry({e(8, 1), e(4, 32)}, 32, 32), 0);  // smaller ones: the largest first
+  EXPECT_EQ(best_entry({e(8, 1), e(4, 32)}, 32, 32), 0);  // the nearest before more bits
+  EXPECT_EQ(best_entry({IconEntry{16, 48, 32, false, 0, 0}, e(32, 32)}, 16, 32), 0);  // both sides count
 }
 
 }  // namespace

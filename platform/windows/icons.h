@@ -1,0 +1,38 @@
+// Icons of the simulated system: HICONs over the handle table, the icon
+// resources of simulated modules (data only: no module code is ever run), and
+// the USER32 entries that load, copy, destroy, describe and draw them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/windows/ico.h"
+
+namespace cvn::windows {
+
+// Registers (or replaces) an icon resource of a module, by number (1..65535)
+// or by name (matched without regard to case; "#12" is the number 12). A
+// module first named here becomes known as installed, not loaded. The bytes
+// are an icon file, checked now: answers "" or the reason they were refused.
+std::string register_module_icon(std::string_view module, uint16_t id, std::vector<uint8_t> ico);
+std::string register_module_icon(std::string_view module, std::string_view name, std::vector<uint8_t> ico);
+void clear_module_icons();  // tests
+
+// A new icon handle holding `image` (bits 1: a monochrome icon, black and
+// white); 0 (last error set) for an image of no size or mismatched pixels.
+uint32_t create_icon(const ico::IconImage& image);
+// The pixels of a live icon as the icon-file writer takes them (bits 1 for a
+// monochrome icon, else 32); nothing (last error set) for a bad handle.
+std::optional<ico::IconImage> icon_image(uint32_t hicon);
+// Releases an icon handle as DestroyIcon does; false (last error set) for a
+// bad or already destroyed one.
+bool destroy_icon(uint32_t hicon);
+
+// USER32's LoadImageA, CopyIcon, DestroyIcon, GetIconInfo, DrawIconEx and
+// DrawStateA (DST_ICON).
+void register_icons();
+
+}  // namespace cvn::windows

@@ -1,0 +1,233 @@
+// Automation objects behind interface tokens, and OLEAUT32's OLE pictures:
+// OleCreatePictureIndirect wraps an icon or a bitmap, OleSavePictureFile
+// writes an icon picture as an icon file, losslessly, with our own writer.
+#include "platform/windows/oleaut32.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "platform/runtime/paths.h"
+#include "platform/windows/code_pages.h"
+#include "platform/windows/dll.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/icons.h"
+#include "platform/windows/structs.h"
+
+namespace cvn::windows {
+
+namespace {
+
+// HRESULTs the entries answer.
+constexpr uint32_t kSOk = 0;
+constexpr uint32_t kENotImpl = 0x80004001u, kENoInterface = 0x80004002u, kEPointer = 0x80004003u,
+                   kEFail = 0x80004005u, kEAccessDenied = 0x80070005u, kEInvalidArg = 0x80070057u;
+
+struct ComSlot {
+  uint32_t refs = 1;
+  std::shared_ptr<ComObject> object;
+};
+
+std::mutex& com_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::shared_ptr<ComSlot> find_slot(uint32_t token) { return find_as<ComSlot>(token, HandleKind::Interface); }
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return up(x) == up(y);
+  });
+}
+
+// Pixels in HIMETRIC units (0.01 mm) at 96 pixels an inch, as pictures report their size.
+int64_t himetric(int pixels) { return (int64_t{pixels} * 2540 + 48) / 96; }
+
+class Picture final : public ComObject {
+ public:
+  explicit Picture(const PictureInfo& info) : info_(info) {}
+  ~Picture() override {
+    if (!info_.own) return;
+    if (info_.type == kPicTypeIcon)
+      destroy_icon(info_.handle);
+    else
+      delete_bitmap(info_.handle);
+  }
+  const PictureInfo& info() const { return info_; }
+  std::optional<Value> get_property(std::string_view name) const override {
+    if (same_name(name, "Type")) return Value::integer(info_.type);
+    if (same_name(name, "Handle")) return Value::integer(info_.handle);
+    if (same_name(name, "Width")) return Value::integer(himetric(info_.width));
+    if (same_name(name, "Height")) return Value::integer(himetric(info_.height));
+    return std::nullopt;
+  }
+
+ private:
+  PictureInfo info_;
+};
+
+std::shared_ptr<Picture> find_picture(uint32_t token) {
+  return std::dynamic_pointer_cast<Picture>(com_object(token));
+}
+
+// The interfaces a picture answers: IUnknown, IDispatch, IPicture, IPictureDisp.
+using Guid = std::array<uint8_t, 16>;
+Guid guid(uint32_t d1, uint16_t d2, uint16_t d3, std::array<uint8_t, 8> d4) {
+  Guid g{};
+  for (int i = 0; i < 4; ++i) g[static_cast<size_t>(i)] = static_cast<uint8_t>(d1 >> (8 * i));
+  for (int i = 0; i < 2; ++i) g[static_cast<size_t>(4 + i)] = static_cast<uint8_t>(d2 >> (8 * i));
+  for (int i = 0; i < 2; ++i) g[static_cast<size_t>(6 + i)] = static_cast<uint8_t>(d3 >> (8 * i));
+  std::copy(d4.begin(), d4.end(), g.begin() + 8);
+  return g;
+}
+bool picture_interface(const std::string& riid) {
+  static const Guid known[] = {
+      guid(0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}),     // IUnknown
+      guid(0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}),     // IDispatch
+      guid(0x7BF80980, 0xBF32, 0x101A, {0x8B, 0xBB, 0, 0xAA, 0, 0x30, 0x0C, 0xAB}),  // IPicture
+      guid(0x7BF80981, 0xBF32, 0x101A, {0x8B, 0xBB, 0, 0xAA, 0, 0x30, 0x0C, 0xAB}),  // IPictureDisp
+  };
+  return std::any_of(std::begin(known), std::end(known),
+                     [&](const Guid& g) { return std::equal(g.begin(), g.end(), riid.begin(), riid.begin() + 16,
+                                                            [](uint8_t x, char y) { return x == static_cast<uint8_t>(y); }); });
+}
+
+// OleCreatePictureIndirect(lpPictDesc, riid, fOwn, lplpvObj): PICTDESC {cbSizeofstruct,
+// picType, then for an icon hicon, for a bitmap hbitmap and hpal (palettes are
+// not simulated: 0)}. The handle must be live; the new picture holds one reference.
+uint32_t create_picture(ApiArgs& a) {
+  if (a.null(3)) return kEPointer;
+  a.target(3) = 0;
+  if (a.null(1) || a.bytes(1).size() < 16) return kEInvalidArg;
+  if (!picture_interface(a.bytes(1))) return kENoInterface;
+  if (a.null(0)) return kEInvalidArg;  // no uninitialised pictures
+  const std::string& desc = a.bytes(0);
+  if (desc.size() < 8) return kEInvalidArg;
+  const uint32_t size = read_u32(desc, 0);
+  PictureInfo info;
+  info.type = static_cast<int32_t>(read_u32(desc, 4));
+  info.own = a.dword(2) != 0;
+  if (size > desc.size()) return kEInvalidArg;
+  if (info.type == kPicTypeIcon) {
+    if (size < 12) return kEInvalidArg;
+    info.handle = read_u32(desc, 8);
+    auto image = icon_image(info.handle);
+    if (!image) return kEInvalidArg;
+    info.width = image->width;
+    info.height = image->height;
+  } else if (info.type == kPicTypeBitmap) {
+    if (size < 16 || read_u32(desc, 12) != 0) return kEInvalidArg;
+    info.handle = read_u32(desc, 8);
+    auto pixels = bitmap_surface(info.handle);
+    if (!pixels) return kEInvalidArg;
+    info.width = pixels->width();
+    info.height = pixels->height();
+  } else {
+    return kEInvalidArg;
+  }
+  const uint32_t token = com_register(std::make_shared<Picture>(info));
+  if (!token) return kEFail;
+  a.target(3) = token;
+  return kSOk;
+}
+
+// A NUL-terminated UTF-16LE file name as ANSI bytes; nothing for a name without
+// its terminator, an empty one, or one with a character ANSI has not.
+std::optional<std::string> wide_file_name(const std::string& bytes) {
+  std::string name;
+  for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+    const uint16_t unit = read_u16(bytes, at);
+    if (unit == 0) {
+      if (name.empty()) return std::nullopt;
+      return name;
+    }
+    const std::optional<uint8_t> b = from_utf16(CodePage::Ansi1252, unit);
+    if (!b) return std::nullopt;
+    name.push_back(static_cast<char>(*b));
+  }
+  return std::nullopt;
+}
+
+// OleSavePictureFile(lpdispPicture, bstrFileName): the name is taken as a
+// NUL-terminated wide string (no length prefix is read) and an empty one is
+// refused. An icon picture is written with our icon-file writer, every pixel
+// and mask bit as it is; saving a bitmap picture is not simulated.
+uint32_t save_picture_file(ApiArgs& a) {
+  auto picture = find_picture(a.dword(0));
+  if (!picture) return kEPointer;
+  if (a.null(1)) return kEInvalidArg;
+  const std::optional<std::string> name = wide_file_name(a.bytes(1));
+  if (!name || !valid_file_name(*name)) return kEInvalidArg;
+  if (picture->info().type != kPicTypeIcon) return kENotImpl;
+  auto image = icon_image(picture->info().handle);
+  if (!image) return kEFail;
+  std::vector<uint8_t> file;
+  if (!ico::write_icon({*image}, &file).empty()) return kEFail;
+  const std::string path = resolve_path(*name, "", true);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (path.empty() || !out) return kEAccessDenied;
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  out.close();
+  return out ? kSOk : kEAccessDenied;
+}
+
+}  // namespace
+
+uint32_t com_register(std::shared_ptr<ComObject> object) {
+  auto slot = std::make_shared<ComSlot>();
+  slot->object = std::move(object);
+  return new_handle(HandleKind::Interface, slot);
+}
+
+std::shared_ptr<ComObject> com_object(uint32_t token) {
+  auto slot = find_slot(token);
+  return slot ? slot->object : nullptr;
+}
+
+uint32_t com_add_ref(uint32_t token) {
+  auto slot = find_slot(token);
+  if (!slot) return 0;
+  std::lock_guard lock(com_mutex());
+  return ++slot->refs;
+}
+
+uint32_t com_release(uint32_t token) {
+  auto slot = find_slot(token);
+  if (!slot) return 0;
+  uint32_t left;
+  {
+    std::lock_guard lock(com_mutex());
+    left = --slot->refs;
+  }
+  // The object goes with the last holder of the slot, outside the lock: a
+  // picture's destructor releases its handle.
+  if (left == 0) close_handle(token, HandleKind::Interface);
+  return left;
+}
+
+uint32_t com_ref_count(uint32_t token) {
+  auto slot = find_slot(token);
+  if (!slot) return 0;
+  std::lock_guard lock(com_mutex());
+  return slot->refs;
+}
+
+std::optional<PictureInfo> picture_info(uint32_t token) {
+  auto picture = find_picture(token);
+  if (!picture) return std::nullopt;
+  return picture->info();
+}
+
+void register_oleaut32() {
+  using P = Param;
+  register_api("OLEAUT32", "OleCreatePictureIndirect", {P::InBuffer, P::InBuffer, P::Dword, P::DwordPtr},
+               create_picture);
+  register_api("OLEAUT32", "OleSavePictureFile", {P::Dword, P::InBuffer}, save_picture_file);
+}
+
+}  // namespace cvn::windows
