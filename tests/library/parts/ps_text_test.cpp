@@ -242,9 +242,9 @@ TEST_F(PsTextTest, OemTextsAreConvertedAfterTheMnemonics) {
   if (!is_function("CONVTOANSICP")) GTEST_SKIP() << "the runtime has no ConvToAnsiCP yet";
   set_setting(set_id::oem_codepage, N(1));
   set_setting(set_id::tilde_mnemonic, L(true));
-  const std::string oem = "~\x81ber";  // u-umlaut in code page 850
+  const std::string oem = "~\x81" "ber";  // u-umlaut in code page 850
   formatted({A({N(0), N(0)}), A({N(100), N(20)}), S(oem), N(0)});
-  EXPECT_EQ(drawn().text, call("CONVTOANSICP", S("&\x81ber")).as_str());
+  EXPECT_EQ(drawn().text, call("CONVTOANSICP", S("&\x81" "ber")).as_str());
   EXPECT_EQ(drawn().text, "&\xfc" "ber");
 }
 
