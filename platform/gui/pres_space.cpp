@@ -203,11 +203,13 @@ std::optional<HeldDc> open_device(const PsState& st, size_t i) {
   return open_dc(st.devices[i]);
 }
 
-void close_device(const HeldDc& dc) {
-  if (dc.release)
-    windows::close_dc(dc.hdc);
-  else
-    windows::set_dc_transform(dc.hdc, std::nullopt);
+std::shared_ptr<raster::Surface> device_pixels(const PsState& st, size_t i) {
+  if (st.fixed_hdc) return windows::dc_surface(st.fixed_hdc);
+  const Value& device = st.devices[i];
+  if (const uint32_t hbm = bitmap_handle(device)) return windows::bitmap_surface(hbm);
+  if (is_printer(device)) return windows::dc_surface(printer_hdc(device));
+  if (const uint32_t hwnd = window_of(device)) return windows::window_surface(hwnd);
+  return nullptr;
 }
 
 windows::DcTransform transform_of(const PsMapping& m) {
@@ -655,15 +657,13 @@ int draw_on_devices(const Value& ps, const std::function<void(raster::Surface&, 
   if (!st) return 0;
   const PsMapping m = mapping_of(*st);
   int drawn = 0;
-  // The DC a lock holds is drawn on in place; every other device gets its own.
+  // The pixels a device's DC would draw on, without making a DC for each
+  // primitive.
   for (size_t i = 0; i < device_count(*st); ++i) {
-    auto dc = open_device(*st, i);
-    if (!dc) continue;
-    if (auto s = windows::dc_surface(dc->hdc)) {
+    if (auto s = device_pixels(*st, i)) {
       draw(*s, m);
       ++drawn;
     }
-    if (dc->hdc != st->held.hdc) close_device(*dc);
   }
   if (drawn == 0) st->last_error = device_count(*st) == 0 ? ps_error::no_device : ps_error::device_failed;
   return drawn;

@@ -112,7 +112,7 @@ bool cover(const Value& ps, int width, int height);
 // The space's mapping now (its y direction included).
 std::optional<PsMapping> ps_mapping(const Value& ps);
 
-// Runs `draw` on the surface of each device's DC in turn, with the space's
+// Runs `draw` on the pixels of each device in turn (what its DC draws on), with the space's
 // mapping; answers how many devices were drawn on (0 sets lastError).
 int draw_on_devices(const Value& ps, const std::function<void(raster::Surface&, const PsMapping&)>& draw);
 
