@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/library.h"
@@ -52,6 +53,39 @@ constexpr EntryRef kEntries[] = {
     {"COMCTL32", "DllGetVersion", 1},  {"CVNUI1", "__graTranslateColor", 3, 8},
 };
 constexpr size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
+
+// Entries whose first argument is a handle of one kind, and what they answer
+// when it is not a live one of that kind (0 is left out: it names the screen,
+// no window or no focus for some of them).
+struct BadFirst {
+  const char* name;
+  cvn::windows::HandleKind kind;
+  int64_t answer;
+};
+constexpr cvn::windows::HandleKind kWnd = cvn::windows::HandleKind::Window, kDc = cvn::windows::HandleKind::DC,
+                                   kMod = cvn::windows::HandleKind::Module;
+constexpr BadFirst kBadFirst[] = {
+    {"GetWindowLongA", kWnd, 0},   {"SetWindowLongA", kWnd, 0},  {"ShowWindow", kWnd, 0},
+    {"IsWindowVisible", kWnd, 0},  {"EnableWindow", kWnd, 0},    {"IsWindowEnabled", kWnd, 0},
+    {"IsWindow", kWnd, 0},         {"SetFocus", kWnd, 0},        {"GetParent", kWnd, 0},
+    {"GetClientRect", kWnd, 0},    {"DestroyWindow", kWnd, 0},   {"SendMessageA", kWnd, 0},
+    {"PostMessageA", kWnd, 0},     {"InvalidateRect", kWnd, 0},  {"BringWindowToTop", kWnd, 0},
+    {"GetWindowRect", kWnd, 0},    {"ClientToScreen", kWnd, 0},  {"ScreenToClient", kWnd, 0},
+    {"SetCapture", kWnd, 0},       {"GetDC", kWnd, 0},           {"FillRect", kDc, 0},
+    {"DrawEdge", kDc, 0},          {"DrawFocusRect", kDc, 0},    {"DrawFrameControl", kDc, 0},
+    {"DrawTextA", kDc, 0},         {"DeleteDC", kDc, 0},         {"SelectObject", kDc, 0},
+    {"GetDeviceCaps", kDc, 0},     {"StartDocA", kDc, 0},        {"StartPage", kDc, 0},
+    {"EndPage", kDc, 0},           {"EndDoc", kDc, 0},           {"AbortDoc", kDc, 0},
+    {"BitBlt", kDc, 0},            {"GradientFill", kDc, 0},     {"CreateCompatibleBitmap", kDc, 0},
+    {"CreateCompatibleDC", kDc, 0}, {"SetBkMode", kDc, 0},       {"SetTextColor", kDc, -1},
+    {"SetBkColor", kDc, -1},       {"SetTextAlign", kDc, -1},    {"FreeLibrary", kMod, 0},
+};
+
+const BadFirst* bad_first(const char* name) {
+  for (const BadFirst& b : kBadFirst)
+    if (std::string_view(b.name) == name) return &b;
+  return nullptr;
+}
 constexpr int kMaxCalls = 8;  // bitmaps may be large: a few calls per input keep memory bounded
 constexpr int kDrivers = 5;    // the C++ drivers, chosen after the entries
 
@@ -150,7 +184,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Now and then the other convention, which must be refused.
     const int convention = in.byte() == 0 ? 40 - e.convention : e.convention;
+    // A first argument that is no live handle of its kind must make the call fail.
+    const BadFirst* check = bad_first(e.name);
+    const bool bad = check && !args.empty() && args[0].is_int() && args[0].as_int() != 0 &&
+                     !find_handle(static_cast<uint32_t>(args[0].as_int()), check->kind);
+    set_last_error(0);
     const cvn::Value r = dll_call(e.dll, e.name, args, convention);
+    if (bad && r.is_num() && (r.as_int() != check->answer || last_error() == 0)) std::abort();  // failure not reported
     if (r.is_num()) {
       const uint32_t h = static_cast<uint32_t>(r.as_int());
       if (handle_kind_of(h) != HandleKind{} && pool.size() < 32) pool.push_back(h);
