@@ -74,7 +74,8 @@ Value menu_bar_on_menu_key(Call& c) {
   const Value count = send(self, msg::NumItems);
   const int64_t n = count.is_num() ? count.as_int() : 0;
   for (int64_t i = 1; i <= n; ++i) {
-    const ArrayData* item = send(self, msg::GetItem, i).as_array();
+    const Value held = send(self, msg::GetItem, i);
+    const ArrayData* item = held.as_array();
     if (!item || item->items.size() < 4) continue;
     const Value attrs = item->items[3];
     if (!attrs.is_num() || (attrs.as_int() & kMnemonicItem) == 0) continue;

@@ -225,7 +225,8 @@ Value fn_get_pointer_pos(Call&) {
   int64_t y = int32_at(bytes, 4);
   const Value desktop = call("APPDESKTOP");
   bool top_down = false;
-  if (const ArrayData* pairs = send(desktop, msg::SetPresParam).as_array()) {
+  const Value params = send(desktop, msg::SetPresParam);
+  if (const ArrayData* pairs = params.as_array()) {
     for (const Value& p : pairs->items) {
       const ArrayData* pair = p.as_array();
       if (!pair || pair->items.empty() || !is_number(pair->items[0], kTopDownParameter)) continue;
