@@ -106,6 +106,9 @@ std::string decode_dib(std::span<const uint8_t> data, IconImage* image) {
   if (bits == 32 && !has_mask)
     for (size_t i = 0; i < image->pixels.size(); ++i) image->mask[i] = (image->pixels[i] >> 24) == 0;
   if (bits != 32 || !any_alpha) alpha_from_mask(image);
+  // Alpha 0 everywhere: an icon made before alpha, whose mask alone says what
+  // is transparent (and whose masked colours invert what is under them).
+  if (bits == 32 && !any_alpha) image->bits = 24;
   return "";
 }
 
@@ -254,7 +257,7 @@ std::string write_icon(const std::vector<IconImage>& images, std::vector<uint8_t
     const size_t n = static_cast<size_t>(im.width) * im.height;
     if (im.pixels.size() != n || (!im.mask.empty() && im.mask.size() != n))
       return which + "the pixels do not match the size";
-    if (im.bits != 32 && im.bits != 1) return which + "only 32-bit and 1-bit images are written";
+    if (im.bits != 32 && im.bits != 24 && im.bits != 1) return which + "only 32-, 24- and 1-bit images are written";
     if (im.bits == 1)
       for (size_t k = 0; k < n; ++k) {
         const bool masked = im.mask.empty() ? (im.pixels[k] >> 24) == 0 : im.mask[k] != 0;
@@ -296,7 +299,8 @@ std::string write_icon(const std::vector<IconImage>& images, std::vector<uint8_t
         if (im.bits == 1) {
           if (px & 0xFFFFFF) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
         } else {
-          for (int k = 0; k < 4; ++k) row[x * 4 + k] = static_cast<uint8_t>(px >> (8 * k));
+          const int bytes = im.bits / 8;  // 24 bits leave alpha out
+          for (int k = 0; k < bytes; ++k) row[x * bytes + k] = static_cast<uint8_t>(px >> (8 * k));
         }
         if (masked) mrow[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
       }

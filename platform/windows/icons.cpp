@@ -45,22 +45,10 @@ constexpr std::streamoff kMaxIconFileBytes = 16 << 20;
 struct Icon {
   int width = 0, height = 0;
   bool mono = false;   // black and white: one mask bitmap twice as high, no colour bitmap
-  bool alpha = false;  // drawn by its alpha, not by AND mask and XOR colour
+  bool alpha = false;  // a 32-bit image, drawn by its alpha rather than by AND mask and XOR colour
   std::vector<uint32_t> pixels;  // 0xAARRGGBB, rows top-down
   std::vector<uint8_t> mask;     // 1 where the AND mask is set
 };
-
-// An image whose alpha says more than its mask does (a translucent pixel, or
-// alpha and mask that disagree) is blended by it; any other is drawn by mask
-// and colour, so a pixel under the mask keeps its XOR colour.
-bool has_own_alpha(const ico::IconImage& im) {
-  if (im.bits != 32) return false;
-  for (size_t i = 0; i < im.pixels.size(); ++i) {
-    const uint32_t a = im.pixels[i] >> 24;
-    if ((a != 0 && a != 0xFF) || (a == 0) != (im.mask[i] != 0)) return true;
-  }
-  return false;
-}
 
 // Nearest neighbour: destination pixel d of dest_size takes source pixel
 // d * source_size / dest_size.
@@ -73,7 +61,7 @@ std::shared_ptr<Icon> icon_of(const ico::IconImage& im, int width, int height) {
   icon->width = width;
   icon->height = height;
   icon->mono = im.bits == 1;
-  icon->alpha = has_own_alpha(im);
+  icon->alpha = im.bits == 32;
   const size_t n = static_cast<size_t>(width) * height;
   icon->pixels.resize(n);
   icon->mask.resize(n);
@@ -392,7 +380,7 @@ std::optional<ico::IconImage> icon_image(uint32_t hicon) {
   ico::IconImage im;
   im.width = icon->width;
   im.height = icon->height;
-  im.bits = icon->mono ? 1 : 32;
+  im.bits = icon->mono ? 1 : icon->alpha ? 32 : 24;
   im.pixels = icon->pixels;
   im.mask = icon->mask;
   return im;

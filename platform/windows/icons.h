@@ -22,10 +22,12 @@ std::string register_module_icon(std::string_view module, std::string_view name,
 void clear_module_icons();  // tests
 
 // A new icon handle holding `image` (bits 1: a monochrome icon, black and
-// white); 0 (last error set) for an image of no size or mismatched pixels.
+// white; 32: blended by its alpha; any other: drawn by its mask and colour);
+// 0 (last error set) for an image of no size or mismatched pixels.
 uint32_t create_icon(const ico::IconImage& image);
 // The pixels of a live icon as the icon-file writer takes them (bits 1 for a
-// monochrome icon, else 32); nothing (last error set) for a bad handle.
+// monochrome icon, 32 for one with alpha, else 24); nothing (last error set)
+// for a bad handle.
 std::optional<ico::IconImage> icon_image(uint32_t hicon);
 // Releases an icon handle as DestroyIcon does; false (last error set) for a
 // bad or already destroyed one.

@@ -84,6 +84,24 @@ TEST(Ico, WrittenIconsReadBackPixelIdentical) {
   EXPECT_EQ(back, images);
 }
 
+// Colour without alpha is written as 24 bits and reads back as it was: the
+// mask alone makes it transparent, a masked white inverts.
+TEST(Ico, TwentyFourBitImagesKeepTheirMaskAndXorColours) {
+  IconImage im{4, 2, 24, {}, {}};
+  for (int i = 0; i < 8; ++i) {
+    const bool masked = i == 0 || i == 5;
+    im.pixels.push_back((masked ? 0u : 0xFF000000u) | (i == 5 ? 0xFFFFFFu : uint32_t(i * 0x112233)));
+    im.mask.push_back(masked);
+  }
+  Bytes file;
+  ASSERT_EQ(write_icon({im}, &file), "");
+  EXPECT_EQ(file.size(), 6u + 16 + 40 + 12 * 2 + 4 * 2);  // 3 bytes a pixel, rows padded to 4
+  std::vector<IconImage> back;
+  ASSERT_EQ(read_icon(file, &back), "");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0], im);
+}
+
 std::vector<uint32_t> ramp(int n) {
   std::vector<uint32_t> p;
   for (int i = 0; i < n; ++i) p.push_back(uint32_t(i * 0x010203 + 0x102030) & 0xFFFFFF);
@@ -128,6 +146,7 @@ TEST(Ico, ThirtyTwoBitEntriesWithoutAlphaOrWithoutMask) {
   std::vector<IconImage> images;
   ASSERT_EQ(read_icon(icon_file({dib(8, 8, 32, {}, colour, left)}, 8), &images), "");
   for (int x = 0; x < 8; ++x) EXPECT_EQ(images[0].pixels[x], colour(x, 0) | (x < 2 ? 0u : 0xFF000000u));
+  EXPECT_EQ(images[0].bits, 24);  // drawn by its mask, as an icon made before alpha
 
   // Mask rows left out: the mask is where alpha is 0.
   auto with_alpha = [](int x, int y) { return (x < 3 ? 0u : 0xC0000000u) | uint32_t(y); };
@@ -258,7 +277,7 @@ TEST(Ico, WriterRefusesWhatItCannotWrite) {
       {{IconImage{0, 4, 32, {}, {}}}, "zero or larger than 256"},
       {{IconImage{257, 1, 32, std::vector<uint32_t>(257), {}}}, "zero or larger than 256"},
       {{short_pixels}, "do not match the size"},
-      {{IconImage{2, 2, 8, std::vector<uint32_t>(4), {}}}, "only 32-bit and 1-bit"},
+      {{IconImage{2, 2, 8, std::vector<uint32_t>(4), {}}}, "only 32-, 24- and 1-bit"},
       {{colour_icon(), grey}, "image 2: a 1-bit image holds only black and white"},
   };
   for (const auto& c : cases) {

@@ -67,6 +67,27 @@ Bytes icon32() {
       16);
 }
 
+// 16 x 16 at 32 bits with alpha only 0 or 0xFF and colour under the
+// transparent pixels too: blended, so those pixels leave what is under them.
+Bytes icon32_cutout() {
+  return testing::icon_file(
+      {testing::dib(
+          16, 16, 32, {},
+          [](int x, int y) -> uint32_t { return ((x + y) % 3 == 0 ? 0u : 0xFF000000u) | 0x8040C0u | uint32_t(x * 3); },
+          [](int x, int y) { return (x + y) % 3 == 0; })},
+      16);
+}
+
+// 16 x 16 at 32 bits with alpha 0 everywhere, an icon made before alpha: its
+// mask makes it transparent, and masked white (x < 2) inverts.
+Bytes icon32_no_alpha() {
+  return testing::icon_file(
+      {testing::dib(
+          16, 16, 32, {}, [](int x, int y) -> uint32_t { return x < 2 ? 0xFFFFFFu : x < 4 ? 0u : uint32_t(y * 0x0F0F00 + x); },
+          [](int x, int) { return x < 4; })},
+      16);
+}
+
 Bytes paletted(int bits) {
   std::vector<uint32_t> palette;
   for (int i = 0; i < (1 << bits); ++i) palette.push_back(uint32_t(i * 0x0B1D07 + 0x203040) & 0xFFFFFF);
@@ -724,7 +745,8 @@ TEST_F(IconTest, DrawingMatchesThePeerPixelForPixel) {
   std::filesystem::create_directories(dir);
   const std::map<std::string, Bytes> files = {{"i24.ico", icon24()},     {"i32.ico", icon32()},
                                               {"i4.ico", paletted(4)},   {"i8.ico", paletted(8)},
-                                              {"i1.ico", icon1()},       {"multi.ico", multi()}};
+                                              {"i1.ico", icon1()},       {"multi.ico", multi()},
+                                              {"i32c.ico", icon32_cutout()}, {"i32z.ico", icon32_no_alpha()}};
   for (const auto& [name, bytes] : files)
     std::ofstream(dir + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -750,7 +772,9 @@ TEST_F(IconTest, DrawingMatchesThePeerPixelForPixel) {
       {11, {"i32.ico", 16, 16, 2, 3, 32, 32, 3, false}}, {12, {"multi.ico", 24, 24, 2, 2, 0, 0, 3, false}},
       {13, {"multi.ico", 16, 16, 2, 2, 0, 0, 3, false}}, {14, {"i1.ico", 16, 16, 1, 1, 32, 32, 3, false}},
       {15, {"i24.ico", 16, 16, -4, 30, 0, 0, 3, false}}, {16, {"multi.ico", 20, 20, 2, 2, 0, 0, 3, false}},
-      {17, {"multi.ico", 28, 28, 2, 2, 0, 0, 3, false}}, {20, {"i24.ico", 16, 16, 4, 4, 0, 0, 35, true}},
+      {17, {"multi.ico", 28, 28, 2, 2, 0, 0, 3, false}}, {18, {"i32c.ico", 16, 16, 3, 5, 0, 0, 3, false}},
+      {19, {"i32z.ico", 16, 16, 3, 5, 0, 0, 3, false}},  {29, {"i32c.ico", 16, 16, 4, 4, 0, 0, 35, true}},
+      {30, {"i32z.ico", 16, 16, 4, 4, 0, 0, 35, true}},  {20, {"i24.ico", 16, 16, 4, 4, 0, 0, 35, true}},
       {21, {"i32.ico", 16, 16, 4, 4, 0, 0, 35, true}},   {22, {"i1.ico", 16, 16, 4, 4, 0, 0, 35, true}},
       {23, {"i4.ico", 16, 16, 4, 4, 0, 0, 35, true}},    {24, {"i24.ico", 16, 16, 4, 4, 30, 30, 35, true}},
       {25, {"i24.ico", 16, 16, 4, 4, 0, 0, 3, true}},    {26, {"i24.ico", 16, 16, 4, 4, 30, 24, 3, true}},

@@ -89,6 +89,8 @@ int main(int argc, char **argv) {
   icon_ex(15, "i24.ico", 16, 16, -4, 30, 0, 0, DI_NORMAL);
   icon_ex(16, "multi.ico", 20, 20, 2, 2, 0, 0, DI_NORMAL);
   icon_ex(17, "multi.ico", 28, 28, 2, 2, 0, 0, DI_NORMAL);
+  icon_ex(18, "i32c.ico", 16, 16, 3, 5, 0, 0, DI_NORMAL);
+  icon_ex(19, "i32z.ico", 16, 16, 3, 5, 0, 0, DI_NORMAL);
   state(20, "i24.ico", 16, 16, 4, 4, 0, 0, DST_ICON | DSS_DISABLED);
   state(21, "i32.ico", 16, 16, 4, 4, 0, 0, DST_ICON | DSS_DISABLED);
   state(22, "i1.ico", 16, 16, 4, 4, 0, 0, DST_ICON | DSS_DISABLED);
@@ -98,5 +100,7 @@ int main(int argc, char **argv) {
   state(26, "i24.ico", 16, 16, 4, 4, 30, 24, DST_ICON);
   state(27, "i24.ico", 16, 16, 4, 4, 8, 6, DST_ICON | DSS_DISABLED);
   state(28, "i24.ico", 16, 16, 4, 4, 8, 6, DST_ICON);
+  state(29, "i32c.ico", 16, 16, 4, 4, 0, 0, DST_ICON | DSS_DISABLED);
+  state(30, "i32z.ico", 16, 16, 4, 4, 0, 0, DST_ICON | DSS_DISABLED);
   return 0;
 }
