@@ -123,7 +123,8 @@ bool desktop_y_down() {
   if (!is_function("APPDESKTOP")) return false;
   const Value desktop = call("APPDESKTOP");
   if (!desktop.is_object() || !is_method(desktop, msg::SetPresParam)) return false;
-  const auto* pairs = items(send(desktop, msg::SetPresParam));
+  const Value answer = send(desktop, msg::SetPresParam);  // held while its array is read
+  const auto* pairs = items(answer);
   if (!pairs) return false;
   for (const Value& p : *pairs) {
     const auto* pair = items(p);
