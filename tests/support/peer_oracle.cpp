@@ -57,7 +57,8 @@ std::map<int, ProbeRows> parse_probe(const std::string& text) {
 
 }  // namespace
 
-ProbeRun run_peer_probe(const std::string& source, const std::string& libs, const std::string& dir) {
+ProbeRun run_peer_probe(const std::string& source, const std::string& libs, const std::string& dir,
+                        const std::vector<std::string>& args) {
   ProbeRun r;
   const std::string cc = find_program({"x86_64-w64-mingw32-gcc"});
   const std::string peer = find_program({"/usr/lib/wine/wine64", "wine64"});
@@ -78,6 +79,7 @@ ProbeRun run_peer_probe(const std::string& source, const std::string& libs, cons
     std::snprintf(buf, sizeof buf, " %x", c);
     colours += buf;
   }
+  for (const std::string& a : args) colours += " " + a;
   r.cases = parse_probe(run("cd " + dir + " && WINEPREFIX=" + dir + "/prefix WINEDEBUG=-all " + peer + " " + exe +
                             colours + " 2>/dev/null"));
   if (r.cases.empty()) r.error = "the probe printed nothing";

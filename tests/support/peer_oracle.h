@@ -21,8 +21,10 @@ struct ProbeRun {
 
 // Builds `source` (linked with `libs`, e.g. "-lgdi32 -luser32") and runs it in
 // `dir` (made when missing) with the system colours of the simulation as its
-// 31 arguments; the peer's own files are kept in a prefix under `dir`.
-ProbeRun run_peer_probe(const std::string& source, const std::string& libs, const std::string& dir);
+// first 31 arguments and `args` (words without blanks) after them; the peer's
+// own files are kept in a prefix under `dir`.
+ProbeRun run_peer_probe(const std::string& source, const std::string& libs, const std::string& dir,
+                        const std::vector<std::string>& args = {});
 
 // A text picture of where two pictures differ ('X') and agree ('.') with the
 // first differing pixels' values, and the count.

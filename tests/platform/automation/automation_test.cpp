@@ -9,29 +9,18 @@
 #include "platform/windows/icons.h"
 #include "platform/windows/oleaut32.h"
 #include "platform/windows/structs.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/platform/windows/windows_fixture.h"
 
 namespace cvn::automation {
 namespace {
 
 using windows::HandleKind;
 
-class AutomationTest : public testing::RuntimeTest {
+class AutomationTest : public windows::WindowsTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    windows::install_windows();
+    WindowsTest::SetUp();
     install_automation();
-    baseline_ = windows::live_handles();
-  }
-  void TearDown() override {
-    EXPECT_EQ(windows::live_handles(), baseline_) << "handles leaked";
-    RuntimeTest::TearDown();
-  }
-  static int64_t api(const char* dll, const char* entry, std::vector<Value> args) {
-    std::vector<Value> all = {Value::str(dll), Value::integer(32), Value::str(entry)};
-    all.insert(all.end(), args.begin(), args.end());
-    return call_function("DLLCALL", all).as_int();
   }
   // A 12 x 10 icon and an owning picture of it: {icon, token}.
   static std::pair<uint32_t, uint32_t> picture() {
@@ -51,7 +40,6 @@ class AutomationTest : public testing::RuntimeTest {
   static Value wrapper(uint32_t token) {
     return send(send(call_function("AUTOMATIONOBJECT", {}), "New"), "Create", static_cast<int64_t>(token));
   }
-  windows::HandleCounts baseline_{};
 };
 
 TEST_F(AutomationTest, PropertiesOfAPictureAreReadLate) {

@@ -22,6 +22,7 @@
 #include "platform/windows/text_layout.h"
 #include "platform/windows/window_system.h"
 #include "tests/support/peer_oracle.h"
+#include "tests/platform/windows/windows_fixture.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace cvn::windows {
@@ -52,26 +53,8 @@ std::string vertex(int x, int y, uint16_t r, uint16_t g, uint16_t b) {
   return v;
 }
 
-class GdiTest : public testing::RuntimeTest {
+class GdiTest : public WindowsTest {
  protected:
-  void SetUp() override {
-    RuntimeTest::SetUp();
-    install_windows();
-    reset_window_system();
-    baseline_ = live_handles();
-  }
-  void TearDown() override {
-    reset_window_system();
-    EXPECT_EQ(live_handles(), baseline_) << "handles leaked";
-    RuntimeTest::TearDown();
-  }
-  static int64_t api(const char* dll, const char* entry, std::vector<Value> args) {
-    std::vector<Value> all = {Value::str(dll), Value::integer(32), Value::str(entry)};
-    all.insert(all.end(), args.begin(), args.end());
-    return call_function("DLLCALL", all).as_int();
-  }
-  static Value n(int64_t v) { return Value::integer(v); }
-  static Value s(std::string v) { return Value::str(std::move(v)); }
   // A top-level window of w x h with a DC on it.
   uint32_t window(int w, int h, uint32_t parent = 0, Rect at = {}) {
     WindowParams params;
@@ -84,7 +67,6 @@ class GdiTest : public testing::RuntimeTest {
   void check_surface(const raster::Surface& got, const char* name) {
     if (HasFailure()) raster::write_png(got, ::testing::TempDir() + name + ".png");
   }
-  HandleCounts baseline_{};
 };
 
 TEST_F(GdiTest, DcsAndObjectsCheckTheirHandles) {

@@ -22,6 +22,7 @@
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/structs.h"
 #include "platform/windows/window_system.h"
+#include "tests/platform/windows/windows_fixture.h"
 #include "tests/support/icon_files.h"
 #include "tests/support/peer_oracle.h"
 #include "tests/support/runtime_fixture.h"
@@ -147,31 +148,19 @@ std::string iid_dispatch() {
   return g;
 }
 
-class IconTest : public testing::RuntimeTest {
+class IconTest : public WindowsTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    install_windows();
-    reset_window_system();
-    clear_module_icons();
-    // A module, once known, lives for the run.
+    // A module, once known, lives for the run: made before the baseline.
     register_module("res.dll", [] { return ModuleState::Installed; });
-    baseline_ = live_handles();
+    WindowsTest::SetUp();
+    clear_module_icons();
   }
   void TearDown() override {
-    reset_window_system();
     clear_module_icons();
-    EXPECT_EQ(live_handles(), baseline_) << "handles leaked";
-    RuntimeTest::TearDown();
-  }
-  static int64_t api(const char* dll, const char* entry, std::vector<Value> args) {
-    std::vector<Value> all = {Value::str(dll), Value::integer(32), Value::str(entry)};
-    all.insert(all.end(), args.begin(), args.end());
-    return call_function("DLLCALL", all).as_int();
+    WindowsTest::TearDown();
   }
   static uint32_t u(int64_t v) { return static_cast<uint32_t>(v); }
-  static Value n(int64_t v) { return Value::integer(v); }
-  static Value s(std::string v) { return Value::str(std::move(v)); }
   std::string file(const std::string& name, const Bytes& bytes) {
     std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                         static_cast<std::streamsize>(bytes.size()));
@@ -212,7 +201,6 @@ class IconTest : public testing::RuntimeTest {
     return {w, colour ? h : h / 2};
   }
   testing::TempDir dir_;
-  HandleCounts baseline_{};
 };
 
 // --- LoadImageA ---------------------------------------------------------------------
@@ -750,19 +738,13 @@ TEST_F(IconTest, DrawingMatchesThePeerPixelForPixel) {
   for (const auto& [name, bytes] : files)
     std::ofstream(dir + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  const testing::ProbeRun probe = testing::run_peer_probe(CVN_ORACLE_DIR "/icon_probe.c", "-lgdi32 -luser32", dir);
-  if (!probe.skip.empty()) {
-    std::filesystem::remove_all(dir);
-    GTEST_SKIP() << probe.skip;
-  }
-  ASSERT_EQ(probe.error, "");
-
   struct Draw {
     const char* file;
     int lx, ly, x, y, w, h;
     uint32_t flags;
     bool state;  // DrawStateA rather than DrawIconEx
   };
+  // The cases, ours and the peer's: the probe takes them from its command line.
   const std::map<int, Draw> ours = {
       {1, {"i24.ico", 16, 16, 3, 5, 0, 0, 3, false}},    {2, {"i4.ico", 16, 16, 3, 5, 0, 0, 3, false}},
       {3, {"i8.ico", 16, 16, 3, 5, 0, 0, 3, false}},     {4, {"i1.ico", 16, 16, 3, 5, 0, 0, 3, false}},
@@ -780,6 +762,21 @@ TEST_F(IconTest, DrawingMatchesThePeerPixelForPixel) {
       {25, {"i24.ico", 16, 16, 4, 4, 0, 0, 3, true}},    {26, {"i24.ico", 16, 16, 4, 4, 30, 24, 3, true}},
       {27, {"i24.ico", 16, 16, 4, 4, 8, 6, 35, true}},   {28, {"i24.ico", 16, 16, 4, 4, 8, 6, 3, true}},
   };
+  std::vector<std::string> args;
+  for (const auto& [id, d] : ours)
+    for (const std::string& word :
+         {std::to_string(id), std::string(d.state ? "1" : "0"), std::string(d.file), std::to_string(d.lx),
+          std::to_string(d.ly), std::to_string(d.x), std::to_string(d.y), std::to_string(d.w), std::to_string(d.h),
+          std::to_string(d.flags)})
+      args.push_back(word);
+  const testing::ProbeRun probe =
+      testing::run_peer_probe(CVN_ORACLE_DIR "/icon_probe.c", "-lgdi32 -luser32", dir, args);
+  if (!probe.skip.empty()) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << probe.skip;
+  }
+  ASSERT_EQ(probe.error, "");
+
   constexpr int W = 40, H = 40;
   for (const auto& [id, d] : ours) {
     SCOPED_TRACE("case " + std::to_string(id));

@@ -2,32 +2,11 @@
    it sets the system colours from the table given on the command line, draws
    each case into a fresh 32-bit top-down DIB section and prints its pixels,
    one row per line as hex 0xRRGGBB words, after a line "case N W H". */
-#include <windows.h>
-#include <stdio.h>
-#include <stdlib.h>
+#define PROBE_W 24
+#define PROBE_H 24
+#include "probe.h"
 
-#define W 24
-#define H 24
-
-static HDC dc;
-static DWORD *bits;
-
-static void fresh(void) {
-  RECT all = {0, 0, W, H};
-  HBRUSH b = CreateSolidBrush(RGB(0, 255, 0));
-  FillRect(dc, &all, b);
-  DeleteObject(b);
-}
-
-static void dump(int n) {
-  int x, y;
-  GdiFlush();
-  printf("case %d %d %d\n", n, W, H);
-  for (y = 0; y < H; ++y) {
-    for (x = 0; x < W; ++x) printf("%06lx ", (unsigned long)(bits[y * W + x] & 0xFFFFFF));
-    printf("\n");
-  }
-}
+static void fresh(void) { fill(RGB(0, 255, 0)); }
 
 static void edge(int n, UINT e, UINT f) {
   RECT r = {1, 1, 15, 10};
@@ -41,22 +20,7 @@ static void vtx(TRIVERTEX *v, int x, int y, int r, int g, int b) {
 }
 
 int main(int argc, char **argv) {
-  int elements[31], i;
-  COLORREF colors[31];
-  BITMAPINFO bi;
-  HBITMAP bmp;
-  if (argc < 32) return 2;
-  for (i = 0; i < 31; ++i) { elements[i] = i; colors[i] = (COLORREF)strtoul(argv[i + 1], NULL, 16); }
-  SetSysColors(31, elements, colors);
-  ZeroMemory(&bi, sizeof bi);
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = W;
-  bi.bmiHeader.biHeight = -H;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  dc = CreateCompatibleDC(NULL);
-  bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)&bits, NULL, 0);
-  SelectObject(dc, bmp);
+  if (probe_start(argc, argv)) return 2;
 
   { RECT r = {2, 1, 9, 5}; HBRUSH b = CreateSolidBrush(RGB(255, 0, 0)); fresh(); FillRect(dc, &r, b); DeleteObject(b); dump(1); }
   { RECT r = {5, 5, 3, 8}; HBRUSH b = CreateSolidBrush(RGB(255, 0, 0)); fresh(); FillRect(dc, &r, b); DeleteObject(b); dump(2); }
