@@ -47,6 +47,8 @@ struct DcTransform {
 };
 // Installs a transform, or the identity for nullopt; false for a bad DC.
 bool set_dc_transform(uint32_t hdc, const std::optional<DcTransform>& t);
+// The transform a DC has installed; nothing for none or a bad DC.
+std::optional<DcTransform> dc_transform(uint32_t hdc);
 
 // The text attributes of a DC: SetTextColor, SetBkColor, SetBkMode's OPAQUE
 // and the pixel size of the selected font.

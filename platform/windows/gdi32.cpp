@@ -557,6 +557,12 @@ bool set_dc_transform(uint32_t hdc, const std::optional<DcTransform>& t) {
   return true;
 }
 
+std::optional<DcTransform> dc_transform(uint32_t hdc) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  return dc ? dc->transform : std::nullopt;
+}
+
 bool set_dc_text(uint32_t hdc, const DcText& text) {
   std::lock_guard lock(gdi_mutex());
   auto dc = find_dc(hdc);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/runtime/paths.h"
 #include "platform/windows/dll.h"
@@ -220,6 +221,16 @@ void draw_disabled(Surface& s, const Icon& icon, int x, int y, int w, int h) {
 
 // --- Entries -------------------------------------------------------------------
 
+// The w x h rectangle at (x, y) of a DC's coordinates on its surface: through
+// the transform a presentation space installed, corners ordered again (the
+// icon stays upright), as the other painting entries map theirs.
+raster::Rect device_rect(uint32_t hdc, int x, int y, int w, int h) {
+  const std::optional<DcTransform> t = dc_transform(hdc);
+  if (!t) return {x, y, x + w, y + h};
+  const raster::Point a = t->map(x, y), b = t->map(static_cast<double>(x) + w, static_cast<double>(y) + h);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
 // LoadImageA(hInst, name, type, cx, cy, fuLoad): IMAGE_ICON from a module's
 // resource (a number or a name) or, with LR_LOADFROMFILE, from an icon file
 // (the module is then not looked at). cx or cy 0 takes the picked entry's own
@@ -308,7 +319,7 @@ uint32_t get_icon_info(ApiArgs& a) {
 
 // DrawIconEx(hdc, x, y, hIcon, cx, cy, istepIfAniCur, hbrFlickerFreeDraw, diFlags).
 // The step is for animated cursors and ignored; a flicker-free brush is not
-// simulated and fails.
+// simulated and fails. With a DC's transform the icon fills the mapped rectangle.
 uint32_t draw_icon_ex(ApiArgs& a) {
   auto surface = dc_surface(a.dword(0));
   if (!surface) return 0;
@@ -323,14 +334,16 @@ uint32_t draw_icon_ex(ApiArgs& a) {
   const bool default_size = flags & kDiDefaultSize;
   const int w = cx ? cx : default_size ? kSystemIconSide : icon->width;
   const int h = cy ? cy : default_size ? kSystemIconSide : icon->height;
-  draw_icon(*surface, *icon, a.int32(1), a.int32(2), w, h, flags, surface->bounds());
+  const raster::Rect r = device_rect(a.dword(0), a.int32(1), a.int32(2), w, h);
+  if (!r.empty()) draw_icon(*surface, *icon, r.left, r.top, r.width(), r.height(), flags, surface->bounds());
   return 1;
 }
 
 // DrawStateA(hdc, hbrFore, lpOutputFunc, lData, wData, x, y, cx, cy, uFlags):
 // DST_ICON only, normal or DSS_DISABLED; no output function is ever called.
-// The icon is drawn at its own size; the disabled look is clipped to cx x cy
-// (0 takes the icon's side), the normal one is not.
+// The icon is drawn at its own size at the top-left of the (mapped) cx x cy
+// rectangle (0 takes the icon's side); the disabled look is clipped to it, the
+// normal one is not.
 uint32_t draw_state(ApiArgs& a) {
   auto surface = dc_surface(a.dword(0));
   if (!surface) return 0;
@@ -341,11 +354,12 @@ uint32_t draw_state(ApiArgs& a) {
     return fail(win_error::invalid_parameter);
   auto icon = find_icon(a.dword(3));
   if (!icon) return 0;
-  const int x = a.int32(5), y = a.int32(6), w = cx ? cx : icon->width, h = cy ? cy : icon->height;
+  const raster::Rect r =
+      device_rect(a.dword(0), a.int32(5), a.int32(6), cx ? cx : icon->width, cy ? cy : icon->height);
   if (flags & kDssDisabled)
-    draw_disabled(*surface, *icon, x, y, w, h);
+    draw_disabled(*surface, *icon, r.left, r.top, r.width(), r.height());
   else
-    draw_icon(*surface, *icon, x, y, icon->width, icon->height, kDiMask | kDiImage, surface->bounds());
+    draw_icon(*surface, *icon, r.left, r.top, icon->width, icon->height, kDiMask | kDiImage, surface->bounds());
   return 1;
 }
 

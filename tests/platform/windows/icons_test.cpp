@@ -539,6 +539,32 @@ TEST_F(IconTest, DrawStateDisabledEmbossesTheInk) {
   api("USER32", "DestroyIcon", {n(icon)});
 }
 
+// A presentation space's transform on the DC: the icon fills the mapped
+// rectangle, upright, as the other painting entries map theirs.
+TEST_F(IconTest, DrawingFollowsTheDcsTransform) {
+  const int64_t icon = load_file(file("c.ico", icon24()), 16, 16);
+  auto c = canvas(40, 40);
+  const Surface& got = *window_surface(c.first);
+  // Twice as large, y upward from the bottom row 39.
+  ASSERT_TRUE(set_dc_transform(u(c.second), DcTransform{2, 2, 10, 39, true}));
+  EXPECT_EQ(api("USER32", "DrawIconEx", {n(c.second), n(0), n(0), n(icon), n(8), n(8), n(0), n(0), n(3)}), 1);
+  EXPECT_EQ(got.at(10 + 3, 23 + 4), 0x2D3C5Bu);  // x 3, y 4 of the icon: (0, 0) maps to (10, 39), (8, 8) to (26, 23)
+  EXPECT_EQ(got.at(26, 30), kBackground);
+  EXPECT_EQ(got.at(12, 22), kBackground);
+  // DrawStateA puts the icon at its own size at the mapped rectangle's top-left.
+  raster::fill_rect(*window_surface(c.first), {0, 0, 40, 40}, kBackground);
+  EXPECT_EQ(api("USER32", "DrawStateA", {n(c.second), n(0), n(0), n(icon), n(0), n(0), n(8), n(8), n(8), n(3)}), 1);
+  EXPECT_EQ(got.at(10 + 3, 7 + 4), 0x2D3C5Bu);  // (0, 8) maps to (10, 23), (8, 16) to (26, 7)
+  // A transform that maps to nothing draws nothing.
+  raster::fill_rect(*window_surface(c.first), {0, 0, 40, 40}, kBackground);
+  ASSERT_TRUE(set_dc_transform(u(c.second), DcTransform{0, 0, 5, 5, false}));
+  EXPECT_EQ(api("USER32", "DrawIconEx", {n(c.second), n(0), n(0), n(icon), n(0), n(0), n(0), n(0), n(3)}), 1);
+  for (uint32_t p : got.pixels()) ASSERT_EQ(p, kBackground);
+  check_surface(got, "transform");
+  done(c);
+  api("USER32", "DestroyIcon", {n(icon)});
+}
+
 // The drawn icons side by side, as a picture to look at: normal, scaled,
 // disabled, for the colour, alpha and monochrome icons.
 TEST_F(IconTest, APictureOfDrawnIcons) {
