@@ -8,6 +8,7 @@
 #include "library/frame/application.h"
 #include "library/frame/exception.h"
 #include "library/names.h"
+#include "library/parts/drops.h"
 
 namespace cvn::lib::parts {
 
@@ -80,6 +81,7 @@ void add_sle_members(ClassBuilder& b) {
   b.method("Create", create_or_configure<kSle, msg::Create>);
   b.method("Configure", create_or_configure<kSle, msg::Configure>);
   b.assign("CueBanner", "SetCueBanner", set_cue_banner);
+  add_drop_methods_sle(b);
 }
 
 void add_combobox_methods(ClassBuilder& b) {

@@ -9,7 +9,7 @@
 namespace cvn::lib::parts {
 
 // The members and methods each class defines, in definition order, before INITCLASS.
-void add_sle_members(ClassBuilder& b);       // CueBanner with its ASSIGN, Init, Create, Configure
+void add_sle_members(ClassBuilder& b);  // CueBanner, Init, Create, Configure, its ASSIGN, the drops
 void add_combobox_methods(ClassBuilder& b);  // Init, Create, Configure, SetCueBanner (plain)
 void add_spin_button_methods(ClassBuilder& b);  // KillInputFocus
 

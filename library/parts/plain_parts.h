@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "library/parts/drops.h"
 #include "library/parts/entry_fields.h"
 #include "library/parts/keyboard_aids.h"
 #include "library/parts/ps_text.h"
@@ -32,7 +33,7 @@ inline constexpr std::array<PlainPart, 18> kPlainParts{{
     {"CvpMenuBar", "CvpBaseMenubar", add_menu_bar_methods},
     {"CvpMenu", "CvpBaseMenu"},
     {"CvpSLE", "CvpBaseSLE", add_sle_members, false},
-    {"CvpMLE", "CvpBaseMLE"},
+    {"CvpMLE", "CvpBaseMLE", add_drop_methods_mle},
     {"CvpTreeView", "CvpBaseTreeView"},
     {"CvpTreeViewItem", "CvpBaseTreeViewItem"},
     {"Cvp3State", "CvpBase3State"},

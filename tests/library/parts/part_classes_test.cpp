@@ -45,11 +45,14 @@ std::vector<ClassCase> class_cases() {
       {"Init", attr::method}, {"Create", attr::method}, {"Configure", attr::method}};
   std::vector<Entry> sle = entry_methods, combobox = entry_methods;
   sle.push_back({"SetCueBanner", attr::assign});
+  sle.push_back({"DragEnter", attr::method});
+  sle.push_back({"DragDrop", attr::method});
   combobox.push_back({"SetCueBanner", attr::method});
   const std::map<std::string, std::vector<Entry>> own = {
       {"CvpCombobox", combobox},
       {"CvpSLE", sle},
       {"CvpSpinButton", {{"KillInputFocus", attr::method}}},
+      {"CvpMLE", {{"DragEnter", attr::method}, {"DragDrop", attr::method}}},
       {"CvpPresSpace", {{"DrawCaptionStr", attr::method}, {"DrawFormattedStr", attr::method}}},
       {"CvpMenuBar", {{"OnMenuKey", attr::method}}},
       {"CvpTabPage", {{"TabActivate", attr::method}, {"Keyboard", attr::method}}},

@@ -186,6 +186,11 @@ inline Value s_kill_input_focus(Call& c) {
   note(c, "KillInputFocus");
   return Value::str("base kill");
 }
+inline Value s_query_marked(Call& c) { return member(c, "marked"); }
+inline Value s_insert(Call& c) {
+  note(c, "Insert");
+  return c.self();
+}
 inline Value s_destroy(Call& c) {
   note(c, "Destroy");
   slot(c.self(), "status") = Value::integer(0);
@@ -197,7 +202,7 @@ inline void define_stand_in(ClassBuilder& b) {
   for (const char* v : {"label", "status", "visible", "parent", "owner", "hwnd", "size", "mdi_active", "seen",
                         "init_args", "create_args", "pres_params", "TaskList", "MouseMode", "FontWidth", "FontHeight",
                         "MaxRow", "pos", "children", "Minimized", "items", "title", "CueBanner", "PadWithZeros",
-                        "Changed", "raw", "formatted"})
+                        "Changed", "raw", "formatted", "marked", "BufferLength"})
     b.var(v);
   b.method("Init", s_init);
   b.method("Create", s_create);
@@ -228,6 +233,8 @@ inline void define_stand_in(ClassBuilder& b) {
   b.method("EditBuffer", s_edit_buffer);
   b.method("SetData", s_set_data);
   b.method("KillInputFocus", s_kill_input_focus);
+  b.method("QueryMarked", s_query_marked);
+  b.method("Insert", s_insert);
 }
 
 // Every base class stands on the stand-in window class, as the real ones stand on CvpWindow.
