@@ -18,14 +18,6 @@ namespace {
 // The window that takes the focus for a part: a form's client, else its window.
 uint32_t focus_hwnd(const PartState& s) { return s.client ? s.client : s.hwnd; }
 
-void paint_tree(uint32_t hwnd) {
-  for (uint32_t w : windows::child_windows(hwnd)) {
-    if (auto inv = windows::invalidation(w); inv && !inv->dirty.empty())
-      windows::send_message({.hwnd = w, .msg = wm::paint});
-    paint_tree(w);
-  }
-}
-
 // An event without a target is for the focused part, else the application window.
 Value default_target() {
   Value f = focused_part();
@@ -76,7 +68,7 @@ Value set_app_focus(const Value& part) {
   return previous;
 }
 
-void paint_windows() { paint_tree(0); }
+void paint_windows() { windows::paint_pending(); }
 
 void register_gui_event_functions() {
   define_builtin("APPDESKTOP", fn_app_desktop, 0);
