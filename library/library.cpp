@@ -20,6 +20,7 @@
 #include "library/frame/unique_file_name.h"
 #include "library/html/file_write.h"
 #include "library/parts/forms.h"
+#include "library/parts/gra.h"
 #include "library/parts/modal.h"
 #include "library/parts/plain_parts.h"
 #include "library/parts/win_wrappers.h"
@@ -71,6 +72,23 @@ constexpr FunctionRecord kTable[] = {
     {"CENTERCONTROL", parts::fn_center_control, 2, plain},
     {"ISTHEMEACTIVE", parts::fn_is_theme_active, 2, plain},
     {"GETPOINTERPOS", parts::fn_get_pointer_pos, 0, plain},
+    {"GRAERROR", parts::fn_gra_error, 1, plain},
+    {"GRASETCOLOR", parts::fn_gra_set_color, 3, plain},
+    {"GRASETATTRLINE", parts::fn_gra_set_attr_line, 2, plain},
+    {"GRASETATTRMARKER", parts::fn_gra_set_attr_marker, 2, plain},
+    {"GRASETATTRAREA", parts::fn_gra_set_attr_area, 2, plain},
+    {"GRASETATTRSTRING", parts::fn_gra_set_attr_string, 2, plain},
+    {"GRASETFONT", parts::fn_gra_set_font, 2, plain},
+    {"GRASEGDRAWMODE", parts::fn_gra_seg_draw_mode, 2, plain},
+    {"GRAFOCUSRECT", parts::fn_gra_focus_rect, 3, plain},
+    {"GRACAPTIONSTR", parts::fn_gra_caption_str, 7, plain},
+    {"GRABACKGROUND", parts::fn_gra_background, 5, plain},
+    {"GRAEDGE", parts::fn_gra_edge, 6, plain},
+    {"GRAGRADIENT", parts::fn_gra_gradient, 5, plain},
+    {"GRAMAKERGBCOLOR", parts::fn_gra_make_rgb_color, 1, plain},
+    {"GRAISRGBCOLOR", parts::fn_gra_is_rgb_color, 1, plain},
+    {"GRAGETRGBINTENSITY", parts::fn_gra_get_rgb_intensity, 1, plain},
+    {"TRANSLATESYSCOLOR", parts::fn_translate_sys_color, 1, plain},
     {"CVPDIALOG", parts::fn_cvp_dialog, 0, cvp_class},
     {"CVPCRT", parts::fn_cvp_crt, 0, cvp_class},
     {"CVPCOMBOBOX", parts::fn_cvp_combobox, 0, cvp_class},

@@ -10,7 +10,7 @@
 #include "library/parts/drops.h"
 #include "library/parts/entry_fields.h"
 #include "library/parts/keyboard_aids.h"
-#include "library/parts/ps_text.h"
+#include "library/parts/pres_space_drawing.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/value.h"
@@ -42,7 +42,7 @@ inline constexpr std::array<PlainPart, 18> kPlainParts{{
     {"CvpCheckBox", "CvpBaseCheckBox"},
     {"CvpRadioButton", "CvpBaseRadioButton"},
     {"CvpStatic", "CvpBaseStatic"},
-    {"CvpPresSpace", "CvpBasePresSpace", add_pres_space_text_methods},
+    {"CvpPresSpace", "CvpBasePresSpace", define_pres_space_drawing},
     {"CvpIcon", "CvpBaseImage"},
 }};
 

@@ -149,13 +149,15 @@ Value fn_version(Call& c) {
 
 Value fn_os(Call& c) {
   // Os(): name and version; Os(1) the name; Os(2) and Os(5) the version text
-  // alone (its head is read as a number: "06.01" is 6.01).
+  // alone (its head is read as a number: "06.01" is 6.01); Os(3) the platform's
+  // family name.
   const Environment& e = environment();
   if (!c.arg(1).is_num()) return Value::str(e.os + " " + e.os_version);
   switch (c.arg(1).as_int()) {
     case 1: return Value::str(e.os);
     case 2:
     case 5: return Value::str(e.os_version);
+    case 3: return Value::str(e.os_platform);
     default: return Value::str(e.os + " " + e.os_version);
   }
 }

@@ -19,6 +19,7 @@ struct Environment {
   std::function<LocalTime()> clock;  // nullptr: the real local time
   std::string os = "Linux";
   std::string os_version = "06.01.0000";  // first five characters read as a number: 6.01
+  std::string os_platform = "LINUX";      // Os(3): the platform's family name ("WIN95", "WINNT" on Windows)
   std::string version = "1.00.0001";      // the runtime version
   std::string app_name = "cvn";
   int app_type = 2;                       // 1 or 2 text mode, 3 GUI

@@ -53,7 +53,8 @@ std::vector<ClassCase> class_cases() {
       {"CvpSLE", sle},
       {"CvpSpinButton", {{"KillInputFocus", attr::method}}},
       {"CvpMLE", {{"DragEnter", attr::method}, {"DragDrop", attr::method}}},
-      {"CvpPresSpace", {{"DrawCaptionStr", attr::method}, {"DrawFormattedStr", attr::method}}},
+      {"CvpPresSpace",
+       {{"DrawCaptionStr", attr::method}, {"DrawFormattedStr", attr::method}, {"DrawGradientFill", attr::method}}},
       {"CvpMenuBar", {{"OnMenuKey", attr::method}}},
       {"CvpTabPage", {{"TabActivate", attr::method}, {"Keyboard", attr::method}}},
   };

@@ -278,11 +278,13 @@ namespace {
 TEST_F(CoreTest, TheSurroundingsAreInjectable) {
   environment().os = "Testsystem";
   environment().os_version = "05.01.2600";
+  environment().os_platform = "WINNT";
   environment().version = "2.00.1234";
   environment().app_type = 3;
   EXPECT_EQ(call("OS").as_str(), "Testsystem 05.01.2600");
   EXPECT_EQ(call("OS", 1).as_str(), "Testsystem");
   EXPECT_EQ(call("OS", 5).as_str(), "05.01.2600");  // the version text, read as 5.01 by its head
+  EXPECT_EQ(call("OS", 3).as_str(), "WINNT");
   EXPECT_EQ(call("VERSION").as_str(), "2.00");
   EXPECT_EQ(call("VERSION", 3).as_str(), "1234");
   EXPECT_EQ(call("APPTYPE").as_int(), 3);
