@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace cvn::windows::raster {
 
@@ -135,14 +136,20 @@ void gradient_rect(Surface& s, const Vertex& a, const Vertex& b, bool vertical) 
   const Vertex& hi = &lo == &a ? b : a;
   const Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
   const Rect c = intersect(r, s.bounds());
+  if (c.empty()) return;
   const int64_t span = vertical ? r.height() : r.width();
-  for (int y = c.top; y < c.bottom; ++y)
-    for (int x = c.left; x < c.right; ++x) {
-      const int64_t pos = vertical ? y - r.top : x - r.left;
-      s.set(x, y,
-            rgb_pixel(channel(lo.red, hi.red, pos, span), channel(lo.green, hi.green, pos, span),
-                      channel(lo.blue, hi.blue, pos, span)));
-    }
+  const auto colour = [&](int64_t pos) {
+    return rgb_pixel(channel(lo.red, hi.red, pos, span), channel(lo.green, hi.green, pos, span),
+                     channel(lo.blue, hi.blue, pos, span));
+  };
+  // One colour per row (vertical) or per column, computed once.
+  if (vertical) {
+    for (int y = c.top; y < c.bottom; ++y) std::fill(s.row(y) + c.left, s.row(y) + c.right, colour(y - r.top));
+    return;
+  }
+  std::vector<uint32_t> columns(static_cast<size_t>(c.width()));
+  for (int x = c.left; x < c.right; ++x) columns[static_cast<size_t>(x - c.left)] = colour(x - r.left);
+  for (int y = c.top; y < c.bottom; ++y) std::copy(columns.begin(), columns.end(), s.row(y) + c.left);
 }
 
 void gradient_triangle(Surface& s, const Vertex& a0, const Vertex& b0, const Vertex& c0) {
