@@ -18,6 +18,7 @@
 #include "library/parts/pres_space_drawing.h"
 #include "platform/runtime/object.h"
 #include "platform/windows/dll.h"
+#include "tests/support/function_override.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/values.h"
 
@@ -105,30 +106,6 @@ inline Value new_recording(std::string_view class_name, ClassDefiner define, std
   put(o, "id", Value::str(std::move(id)));
   return o;
 }
-
-// Replaces a public function for one test and puts the old one back.
-class FunctionOverride {
- public:
-  FunctionOverride(std::string_view name, Native fn) : name_(name) {
-    if (const FunctionEntry* f = find_function(name)) {
-      had_ = true;
-      old_ = *f;
-    }
-    define_function(name, fn, 0, 0);
-  }
-  ~FunctionOverride() {
-    if (!had_) remove_function(name_);
-    else if (old_.pushes_frame) define_function(name_, old_.fn, old_.declared, old_.flags);
-    else define_builtin(name_, old_.fn, old_.declared);
-  }
-  FunctionOverride(const FunctionOverride&) = delete;
-  FunctionOverride& operator=(const FunctionOverride&) = delete;
-
- private:
-  std::string name_;
-  bool had_ = false;
-  FunctionEntry old_;
-};
 
 // The library attached, the record and the answers empty, the DLL log clear.
 class GraTest : public RuntimeTest {
