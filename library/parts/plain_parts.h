@@ -11,6 +11,7 @@
 #include "library/parts/entry_fields.h"
 #include "library/parts/keyboard_aids.h"
 #include "library/parts/pres_space_drawing.h"
+#include "library/parts/push_button.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/value.h"
@@ -28,7 +29,7 @@ struct PlainPart {
 inline constexpr std::array<PlainPart, 18> kPlainParts{{
     {"CvpCombobox", "CvpBaseCombobox", add_combobox_methods, false},
     {"CvpListBox", "CvpBaseListBox"},
-    {"CvpPushButton", "CvpBasePushButton"},
+    {"CvpPushButton", "CvpBasePushButton", add_push_button_members, false},
     {"CvpSpinButton", "CvpBaseSpinbutton", add_spin_button_methods},
     {"CvpMenuBar", "CvpBaseMenubar", add_menu_bar_methods},
     {"CvpMenu", "CvpBaseMenu"},

@@ -48,7 +48,11 @@ std::vector<ClassCase> class_cases() {
   sle.push_back({"DragEnter", attr::method});
   sle.push_back({"DragDrop", attr::method});
   combobox.push_back({"SetCueBanner", attr::method});
+  const std::vector<Entry> push_button = {
+      {"SetDrawMode", attr::assign}, {"Init", attr::method}, {"Create", attr::method}, {"HandleEvent", attr::method},
+      {"Enter", attr::method},       {"Leave", attr::method}, {"DrawDefault", attr::method}};
   const std::map<std::string, std::vector<Entry>> own = {
+      {"CvpPushButton", push_button},
       {"CvpCombobox", combobox},
       {"CvpSLE", sle},
       {"CvpSpinButton", {{"KillInputFocus", attr::method}}},
@@ -65,6 +69,7 @@ std::vector<ClassCase> class_cases() {
     methods.push_back(kForwarders[1]);
     std::vector<Entry> members;
     if (p.name == "CvpSLE") members.push_back({"CueBanner", attr::var});
+    if (p.name == "CvpPushButton") members.push_back({"DrawMode", attr::var});
     cases.push_back({p.name.data(), p.base.data(), members, methods});
   }
   return cases;

@@ -191,6 +191,22 @@ inline Value s_insert(Call& c) {
   note(c, "Insert");
   return c.self();
 }
+// Draw(mp1, mp2): logs the phase it was asked in and answers the member draw_answer.
+inline Value s_draw(Call& c) {
+  const Value info = c.arg(2);
+  g_log.push_back("Draw " + label(c.self()) + " " +
+                  (info.is_array() && info.len() >= 2 ? text_of(info.as_array()->items[1]) : std::string("?")));
+  return member(c, "draw_answer");
+}
+inline Value s_has_input_focus(Call& c) { return member(c, "focus"); }
+inline Value s_invalidate_rect(Call& c) {
+  note(c, "InvalidateRect");
+  return c.self();
+}
+inline Value s_set_track_pointer(Call& c) {
+  note(c, "SetTrackPointer");
+  return Value::logical(false);
+}
 inline Value s_destroy(Call& c) {
   note(c, "Destroy");
   slot(c.self(), "status") = Value::integer(0);
@@ -202,7 +218,8 @@ inline void define_stand_in(ClassBuilder& b) {
   for (const char* v : {"label", "status", "visible", "parent", "owner", "hwnd", "size", "mdi_active", "seen",
                         "init_args", "create_args", "pres_params", "TaskList", "MouseMode", "FontWidth", "FontHeight",
                         "MaxRow", "pos", "children", "Minimized", "items", "title", "CueBanner", "PadWithZeros",
-                        "Changed", "raw", "formatted", "marked", "BufferLength"})
+                        "Changed", "raw", "formatted", "marked", "BufferLength", "DrawMode", "Draw", "Default", "UseVisualStyle", "ControlState",
+                        "focus", "draw_answer"})
     b.var(v);
   b.method("Init", s_init);
   b.method("Create", s_create);
@@ -235,6 +252,10 @@ inline void define_stand_in(ClassBuilder& b) {
   b.method("KillInputFocus", s_kill_input_focus);
   b.method("QueryMarked", s_query_marked);
   b.method("Insert", s_insert);
+  b.method("Draw", s_draw);
+  b.method("HasInputFocus", s_has_input_focus);
+  b.method("InvalidateRect", s_invalidate_rect);
+  b.method("SetTrackPointer", s_set_track_pointer);
 }
 
 // Every base class stands on the stand-in window class, as the real ones stand on CvpWindow.
