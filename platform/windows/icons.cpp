@@ -51,10 +51,17 @@ struct Icon {
   std::vector<uint8_t> mask;     // 1 where the AND mask is set
 };
 
-// Nearest neighbour: destination pixel d of dest_size takes source pixel
-// d * source_size / dest_size.
-int source_of(int d, int dest_size, int source_size) {
-  return static_cast<int>(int64_t{d} * source_size / dest_size);
+// Nearest neighbour: the source column and row that destination pixel d of
+// dest_size takes, as the peer oracle samples them. Enlarging takes
+// (2ds + s - 1) / 2D; shrinking ((2d + 2)s - D) / 2D, rows counted from the
+// bottom (the way a bottom-up bitmap shrinks).
+int source_x(int d, int dest_size, int source_size) {
+  const int64_t dd = d, dn = dest_size, s = source_size;
+  return static_cast<int>(dn >= s ? (2 * dd * s + s - 1) / (2 * dn) : ((2 * dd + 2) * s - dn) / (2 * dn));
+}
+int source_y(int d, int dest_size, int source_size) {
+  if (dest_size >= source_size) return source_x(d, dest_size, source_size);
+  return source_size - 1 - source_x(dest_size - 1 - d, dest_size, source_size);
 }
 
 std::shared_ptr<Icon> icon_of(const ico::IconImage& im, int width, int height) {
@@ -67,9 +74,9 @@ std::shared_ptr<Icon> icon_of(const ico::IconImage& im, int width, int height) {
   icon->pixels.resize(n);
   icon->mask.resize(n);
   for (int y = 0; y < height; ++y) {
-    const int sy = source_of(y, height, im.height);
+    const int sy = source_y(y, height, im.height);
     for (int x = 0; x < width; ++x) {
-      const size_t from = static_cast<size_t>(sy) * im.width + source_of(x, width, im.width);
+      const size_t from = static_cast<size_t>(sy) * im.width + source_x(x, width, im.width);
       const size_t to = static_cast<size_t>(y) * width + x;
       icon->pixels[to] = im.pixels[from];
       icon->mask[to] = im.mask[from] ? 1 : 0;
@@ -186,9 +193,9 @@ uint32_t composite(uint32_t dst, uint32_t src, bool masked, bool alpha, uint32_t
 void draw_icon(Surface& s, const Icon& icon, int x, int y, int w, int h, uint32_t flags, const raster::Rect& clip) {
   const raster::Rect r = raster::intersect(raster::intersect({x, y, x + w, y + h}, s.bounds()), clip);
   for (int dy = r.top; dy < r.bottom; ++dy) {
-    const int sy = source_of(dy - y, h, icon.height);
+    const int sy = source_y(dy - y, h, icon.height);
     for (int dx = r.left; dx < r.right; ++dx) {
-      const size_t i = static_cast<size_t>(sy) * icon.width + source_of(dx - x, w, icon.width);
+      const size_t i = static_cast<size_t>(sy) * icon.width + source_x(dx - x, w, icon.width);
       s.set(dx, dy, composite(s.at(dx, dy), icon.pixels[i], icon.mask[i] != 0, icon.alpha, flags));
     }
   }

@@ -787,6 +787,11 @@ TEST_F(IconTest, DrawingMatchesThePeerPixelForPixel) {
       {23, {"i4.ico", 16, 16, 4, 4, 0, 0, 35, true}},    {24, {"i24.ico", 16, 16, 4, 4, 30, 30, 35, true}},
       {25, {"i24.ico", 16, 16, 4, 4, 0, 0, 3, true}},    {26, {"i24.ico", 16, 16, 4, 4, 30, 24, 3, true}},
       {27, {"i24.ico", 16, 16, 4, 4, 8, 6, 35, true}},   {28, {"i24.ico", 16, 16, 4, 4, 8, 6, 3, true}},
+      // Scaled by ratios that are not whole numbers, larger and smaller.
+      {40, {"i24.ico", 16, 16, 1, 2, 37, 23, 3, false}}, {41, {"i24.ico", 16, 16, 4, 4, 11, 7, 3, false}},
+      {42, {"i32.ico", 16, 16, 2, 3, 35, 30, 3, false}}, {43, {"i1.ico", 16, 16, 1, 1, 33, 31, 3, false}},
+      {44, {"i8.ico", 16, 16, 3, 3, 13, 29, 3, false}},  {45, {"i24.ico", 27, 27, 2, 2, 0, 0, 3, false}},
+      {46, {"i24.ico", 16, 16, 2, 2, 5, 3, 3, false}},
   };
   std::vector<std::string> args;
   for (const auto& [id, d] : ours)
