@@ -3,12 +3,25 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/drag_data.h"
+#include "platform/gui/crt.h"
+#include "platform/gui/dialog.h"
 #include "platform/gui/gra.h"
+#include "platform/gui/gui_events.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/pres_space.h"
 #include "platform/gui/printer.h"
+#include "platform/gui/window.h"
+#include "platform/runtime/call.h"
 
 namespace cvn::gui {
+
+namespace {
+
+Value fn_cvp_window(Call&) { return window_class(); }
+Value fn_cvp_base_dialog(Call&) { return dialog_class(); }
+Value fn_cvp_base_crt(Call&) { return crt_class(); }
+
+}  // namespace
 
 void install_gui() {
   register_message_box_functions();
@@ -17,6 +30,10 @@ void install_gui() {
   register_bitmap_functions();
   register_printer_functions();
   register_drag_data();
+  register_gui_event_functions();
+  define_builtin("CVPWINDOW", fn_cvp_window, 0);
+  define_builtin("CVPBASEDIALOG", fn_cvp_base_dialog, 0);
+  define_builtin("CVPBASECRT", fn_cvp_base_crt, 0);
 }
 
 }  // namespace cvn::gui

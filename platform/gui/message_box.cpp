@@ -96,9 +96,7 @@ namespace r = windows::raster;
 constexpr int kAppTypeGui = 3;
 bool gui_program() { return environment().app_type == kAppTypeGui; }
 
-// Window messages the boxes answer.
-constexpr uint32_t kWmPaint = 0x000F, kWmLButtonDown = 0x0201, kWmLButtonUp = 0x0202, kWmLButtonDblClk = 0x0203,
-                   kBmClick = 0x00F5;
+constexpr uint32_t kBmClick = 0x00F5;  // a button's click, sent
 constexpr uint32_t kWsPopup = 0x80000000u, kWsCaption = 0x00C00000u, kBsDefPushButton = 0x1;
 
 // Metrics of lay_out_box (message_box.h).
@@ -107,7 +105,7 @@ constexpr int kFontPixels = 13, kFrame = 2, kMargin = 12, kIconSide = 32, kButto
 constexpr uint32_t kTextFlags = windows::dt::wordbreak | windows::dt::noprefix | windows::dt::expandtabs;
 constexpr uint32_t kCaptionFlags = windows::dt::center | windows::dt::vcenter | windows::dt::singleline;
 // System colours by COLOR_* index.
-constexpr int kActiveCaption = 2, kCaptionText = 9;
+constexpr int kActiveCaption = 2, kInactiveCaption = 3, kCaptionText = 9, kInactiveCaptionText = 19;
 
 uint32_t sys_pixel(int index) { return r::pixel_of(windows::sys_colors()[static_cast<size_t>(index)]); }
 
@@ -155,6 +153,7 @@ struct OpenBox {
   DesktopBox box;
   BoxLayout layout;
   uint32_t window = 0;
+  uint32_t previous_foreground = 0;  // active again when the box goes
   std::vector<uint32_t> button_windows;
   int focused = 0;
   int pressed = -1;
@@ -208,11 +207,12 @@ void paint_box(const OpenBox& b) {
   r::draw_edge(*s, s->bounds(), r::edge::raised_outer | r::edge::raised_inner,
                r::edge::left | r::edge::top | r::edge::right | r::edge::bottom, colors);
   const BoxLayout& l = b.layout;
-  r::fill_rect(*s, l.title_bar, sys_pixel(kActiveCaption));
+  const bool active = windows::foreground_window() == b.window;
+  r::fill_rect(*s, l.title_bar, sys_pixel(active ? kActiveCaption : kInactiveCaption));
   const r::Rect title_text{l.title_bar.left + 4, l.title_bar.top, l.title_bar.right - 4, l.title_bar.bottom};
   windows::draw_text(*s, *font, text_of(b.box.title), title_text,
                      windows::dt::vcenter | windows::dt::singleline | windows::dt::noprefix,
-                     {sys_pixel(kCaptionText), 0, false});
+                     {sys_pixel(active ? kCaptionText : kInactiveCaptionText), 0, false});
   paint_icon(*s, l.icon, b.box.icon);
   windows::draw_text(*s, *font, text_of(b.box.text), l.text, kTextFlags, {sys_pixel(r::sys::window_text), 0, false});
 }
@@ -255,16 +255,16 @@ r::Point client_point(uint32_t lparam) {
 int32_t button_proc(const std::shared_ptr<OpenBox>& b, int i, const windows::Message& m,
                     const windows::NextProc& next) {
   switch (m.msg) {
-    case kWmPaint:
+    case windows::wm::paint:
       paint_button(*b, i);
       windows::validate(m.hwnd);
       return 0;
-    case kWmLButtonDown:
-    case kWmLButtonDblClk:
+    case windows::wm::lbuttondown:
+    case windows::wm::lbuttondblclk:
       b->pressed = i;
       paint_button(*b, i);
       return 0;
-    case kWmLButtonUp: {
+    case windows::wm::lbuttonup: {
       const bool was = b->pressed == i;
       b->pressed = -1;
       const r::Point p = client_point(m.lparam);
@@ -299,8 +299,12 @@ bool open(const std::shared_ptr<OpenBox>& b) {
   b->window = windows::create_window({"#32770", b->box.title, kWsPopup | kWsCaption | windows::kWsVisible, 0,
                                       b->layout.window, 0, 0, 0});
   if (!b->window) return false;
+  // The box is the active window while it waits; the one before shows inactive.
+  b->previous_foreground = windows::foreground_window();
+  windows::set_foreground_window(b->window);
+  if (b->previous_foreground) windows::invalidate(b->previous_foreground);
   windows::push_message_proc(b->window, [b](const windows::Message& m, const windows::NextProc& next) -> int32_t {
-    if (m.msg != kWmPaint) return next(m);
+    if (m.msg != windows::wm::paint) return next(m);
     paint_box(*b);
     windows::validate(m.hwnd);
     return 0;
@@ -490,6 +494,10 @@ std::optional<int> show_on_desktop(const DesktopBox& given, uint32_t* window) {
   }
   forget_open(b);
   windows::destroy_window(b->window);
+  if (windows::is_window(b->previous_foreground)) {
+    windows::set_foreground_window(b->previous_foreground);
+    windows::invalidate(b->previous_foreground);
+  }
   return b->answer;
 }
 

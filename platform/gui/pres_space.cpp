@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/gui/bitmap.h"
+#include "platform/gui/desktop.h"
 #include "platform/gui/names.h"
 #include "platform/gui/native.h"
 #include "platform/gui/printer.h"
@@ -119,27 +120,12 @@ Value raise_bad(Call& c, const char* operation) {
   return raise_arg(operation, c.args());
 }
 
-bool desktop_y_down() {
-  if (!is_function("APPDESKTOP")) return false;
-  const Value desktop = call("APPDESKTOP");
-  if (!desktop.is_object() || !is_method(desktop, msg::SetPresParam)) return false;
-  const Value answer = send(desktop, msg::SetPresParam);  // held while its array is read
-  const auto* pairs = items(answer);
-  if (!pairs) return false;
-  for (const Value& p : *pairs) {
-    const auto* pair = items(p);
-    if (pair && pair->size() >= 2 && (*pair)[0].is_num() && (*pair)[0].as_int() == 300)
-      return (*pair)[1].is_num() && (*pair)[1].as_int() == 1;
-  }
-  return false;
-}
-
 PsMapping mapping_of(const PsState& st) {
   PsMapping m;
   m.viewport = st.viewport;
   m.sx = st.viewport.width() / st.page_w;
   m.sy = st.viewport.height() / st.page_h;
-  m.y_down = (st.page_flags & kPageYDown) || desktop_y_down();
+  m.y_down = (st.page_flags & kPageYDown) || desktop_y_from_top();
   return m;
 }
 

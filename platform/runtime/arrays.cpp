@@ -178,7 +178,10 @@ Value fn_ascan(Call& c) {
     return Value::integer(0);
   }
   for (size_t i = r.from; i < r.to && i < a->items.size(); ++i) {
-    const Value& e = a->items[i];
+    // A row of a two-dimensional array (an {id, value} pair) is found by its first element.
+    const Value& row = a->items[i];
+    const ArrayData* cols = x.is_array() ? nullptr : row.as_array();
+    const Value& e = cols && !cols->items.empty() ? cols->items[0] : row;
     if (e.type() == x.type() && values_equal(e, x, false)) return Value::integer(static_cast<int64_t>(i + 1));
   }
   return Value::integer(0);

@@ -77,6 +77,10 @@ namespace cvn {
     "No input can come: {1} waits, but nothing scripted is left and no terminal or display can answer")             \
   /* gui */                                                                                                         \
   X(box_answer_no_button, arg_value, "BASE", "the scripted answer {1} is no button of the box ({2})")               \
+  X(part_not_initialised, object_state, "BASE", "the part has not been initialised")                                \
+  X(part_not_created, object_state, "BASE", "the part has no window: it is not created")                            \
+  X(part_created, object_state, "BASE", "the part is created already")                                              \
+  X(part_window_failed, memory, "BASE", "the window of the part cannot be created (error {1})")                      \
   /* library: data commands */                                                                                      \
   X(engine_pair_expected, arg_value, "BASE", "an engine information pair {nInfo, xValue} is expected")              \
   X(not_a_field, arg_value, "BASE", "not a field of the current work area")                                         \

@@ -3,6 +3,7 @@
 #include "platform/screen/events.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/no_input.h"
 #include "platform/runtime/runtime_lock.h"
+#include "platform/screen/app_window.h"
 #include "platform/screen/block_table.h"
 #include "platform/screen/keyboard.h"
 
@@ -36,11 +38,30 @@ EventQueue& queue() {
   return *q;
 }
 
+std::atomic<BeforeWaitHook> g_before_wait{nullptr};
+std::atomic<TargetHook> g_default_target{nullptr};
+
+Value default_target() {
+  TargetHook hook = g_default_target.load();
+  return hook ? hook() : app_window();
+}
+
+void before_wait() {
+  if (BeforeWaitHook hook = g_before_wait.load()) hook();
+}
+
 AppEventRecord key_record(const Key& key) { return {key.event, Value::integer(key.event), Value(), Value()}; }
 
 Key key_of_event(int64_t code) { return Key(key_of_event_code(code), code); }
 
 // Makes `e` the last event; a key event also becomes LastKey().
+// An event as its taker sees it: one without a target names the default target
+// (kept out of the queue and the last event, which would otherwise hold it).
+AppEventRecord with_target(AppEventRecord e) {
+  if (e.code != 0 && e.source.is_nil()) e.source = default_target();
+  return e;
+}
+
 AppEventRecord remember(AppEventRecord e, bool posted) {
   if (posted) {
     if (e.code > 0 && e.code < event::base) note_key_taken(key_of_event(e.code));
@@ -51,7 +72,7 @@ AppEventRecord remember(AppEventRecord e, bool posted) {
   std::lock_guard lock(q.mutex);
   q.last = e;
   q.keys_at_last = keys;
-  return e;
+  return with_target(std::move(e));
 }
 
 std::optional<AppEventRecord> pop_posted() {
@@ -165,6 +186,8 @@ AppEventRecord take_app_event(double seconds, std::string_view routine) {
   EventQueue& q = queue();
   for (;;) {
     if (std::optional<AppEventRecord> e = pop_posted()) return remember(std::move(*e), true);
+    before_wait();
+    if (std::optional<AppEventRecord> e = pop_posted()) return remember(std::move(*e), true);
     auto left_ms = [&] {
       if (forever) return int64_t{kSliceMs};
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -194,24 +217,27 @@ AppEventRecord take_app_event(double seconds, std::string_view routine) {
 }
 
 AppEventRecord peek_app_event() {
+  std::optional<AppEventRecord> front;
   {
     EventQueue& q = queue();
     std::lock_guard lock(q.mutex);
-    if (!q.events.empty()) return q.events.front();
+    if (!q.events.empty()) front = q.events.front();
   }
+  if (front) return with_target(std::move(*front));
   Key k = peek_key();
-  return k.code == 0 && k.event == 0 ? AppEventRecord{} : key_record(k);
+  return k.code == 0 && k.event == 0 ? AppEventRecord{} : with_target(key_record(k));
 }
 
 AppEventRecord last_app_event() {
   uint64_t keys = keys_taken();
   Key last = last_taken_key();
   EventQueue& q = queue();
+  std::optional<AppEventRecord> kept;
   {
     std::lock_guard lock(q.mutex);
-    if (keys == q.keys_at_last) return q.last;
+    if (keys == q.keys_at_last) kept = q.last;
   }
-  return key_record(last);
+  return with_target(kept ? std::move(*kept) : key_record(last));
 }
 
 Value app_event_block(int64_t code) {
@@ -238,6 +264,11 @@ bool set_mouse_enabled(bool on) {
   bool was = q.mouse;
   q.mouse = on;
   return was;
+}
+
+void set_event_hooks(BeforeWaitHook before_wait, TargetHook target) {
+  g_before_wait.store(before_wait);
+  g_default_target.store(target);
 }
 
 void reset_app_events() {

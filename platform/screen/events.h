@@ -50,6 +50,15 @@ Value set_app_event_block(int64_t code, Value block);  // answers the previous b
 bool mouse_enabled();  // off at start
 bool set_mouse_enabled(bool on);  // answers the previous state
 
+// The GUI layer's hooks (nullptr: none). `before_wait` runs whenever
+// take_app_event finds no posted event, before it takes a key or waits (the
+// windows are painted there). `default_target` names the part an event without
+// a target is for (the focused part, else the application window); without a
+// hook that is the application window. AppEvent's oPart is that part.
+using BeforeWaitHook = void (*)();
+using TargetHook = Value (*)();
+void set_event_hooks(BeforeWaitHook before_wait, TargetHook default_target);
+
 // Back to the start: no queued event, no last event, no event block, mouse off.
 void reset_app_events();
 

@@ -24,9 +24,11 @@ struct Table {
   HandleCounts counts{};
 };
 
+// Never destroyed, like the other process-wide registries: an object a live
+// handle holds (an owning picture) may still release handles at exit.
 Table& table() {
-  static Table t;
-  return t;
+  static Table* t = new Table;
+  return *t;
 }
 
 uint32_t compose(HandleKind kind, uint32_t serial) {

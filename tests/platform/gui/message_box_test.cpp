@@ -141,38 +141,10 @@ TEST_F(MessageBoxTest, BadArgumentsRaiseAndShowNothing) {
 
 namespace r = windows::raster;
 
-// The deepest visible window under a desktop point, and the point in its client pixels.
-uint32_t window_under(r::Point p, r::Point& client) {
-  uint32_t found = 0;
-  r::Point origin{0, 0};
-  std::vector<uint32_t> level = windows::child_windows(0);
-  for (bool deeper = true; deeper;) {
-    deeper = false;
-    for (auto it = level.rbegin(); it != level.rend(); ++it) {
-      const auto w = windows::window_params(*it);
-      if (!w || !(w->style & windows::kWsVisible)) continue;
-      const r::Rect at{origin.x + w->rect.left, origin.y + w->rect.top, origin.x + w->rect.right,
-                       origin.y + w->rect.bottom};
-      if (p.x < at.left || p.y < at.top || p.x >= at.right || p.y >= at.bottom) continue;
-      found = *it;
-      origin = {at.left, at.top};
-      level = windows::child_windows(*it);
-      deeper = true;
-      break;
-    }
-  }
-  client = {p.x - origin.x, p.y - origin.y};
-  return found;
-}
-
 // What a click does in the window system: the button goes down and up over the window under the pointer.
 void click(const screen::PointerInput& p) {
-  r::Point c;
-  const uint32_t h = window_under({p.x, p.y}, c);
-  if (!h) return;
-  const uint32_t lparam = static_cast<uint32_t>(c.x) | (static_cast<uint32_t>(c.y) << 16);
-  windows::send_message({.hwnd = h, .msg = 0x0201, .wparam = 1, .lparam = lparam, .lparam_bytes = {}});
-  windows::send_message({.hwnd = h, .msg = 0x0202, .wparam = 0, .lparam = lparam, .lparam_bytes = {}});
+  windows::pointer_input(windows::PointerKind::LeftDown, p.x, p.y);
+  windows::pointer_input(windows::PointerKind::LeftUp, p.x, p.y);
 }
 
 class DesktopBoxTest : public MessageBoxTest {
@@ -307,6 +279,14 @@ TEST_F(DesktopBoxTest, ABoxNoInputCanAnswerStaysOnTheDesktopAndTheNextGoesBelowI
   ASSERT_TRUE(first && second);  // both still shown
   EXPECT_GE(second->rect.top, first->rect.bottom);
   EXPECT_EQ(windows::child_windows(0), (std::vector<uint32_t>{boxes[0].window, boxes[1].window}));
+  // The newest box is the active window; the one before shows its title bar inactive.
+  EXPECT_EQ(windows::foreground_window(), boxes[1].window);
+  windows::paint_pending();
+  std::optional<r::Surface> d = windows::compose(0);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->at(first->rect.right - 6, first->rect.top + 5), pixel(3));
+  EXPECT_EQ(d->at(second->rect.right - 6, second->rect.top + 5), pixel(2));
+  if (HasFailure()) r::write_png(*d, ::testing::TempDir() + "two_boxes.png");
   reset_dialogs();
   EXPECT_TRUE(windows::child_windows(0).empty());
 }

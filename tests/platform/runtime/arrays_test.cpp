@@ -153,6 +153,16 @@ TEST_F(ArraysTest, ScanValuesOfMixedTypes) {
   EXPECT_EQ(call("ASCAN", holder, obj).as_int(), 2);  // objects by identity
 }
 
+TEST_F(ArraysTest, ScanFindsARowOfATableByItsFirstElement) {
+  Value inner = A({N(300), N(1)});
+  Value pairs = A({A({N(100), S("a")}), A({}), inner, N(300)});
+  EXPECT_EQ(call("ASCAN", pairs, 300).as_int(), 3);
+  EXPECT_EQ(call("ASCAN", pairs, 1).as_int(), 0);  // only the first element counts
+  EXPECT_EQ(call("ASCAN", pairs, 300, 4).as_int(), 4);
+  EXPECT_EQ(call("ASCAN", pairs, inner).as_int(), 3);  // an array is still found by identity
+  EXPECT_EQ(call("ASCAN", pairs, A({N(300), N(1)})).as_int(), 0);
+}
+
 TEST_F(ArraysTest, ScanWithBlocks) {
   Value a = A({N(10), N(20), N(30), N(40)});
   auto seen = std::make_shared<std::vector<int64_t>>();

@@ -1,0 +1,80 @@
+// Focus, key states, the desktop function, the event-target rule and painting
+// before waits.
+#include "platform/gui/gui_events.h"
+
+#include "platform/gui/desktop.h"
+#include "platform/gui/window.h"
+#include "platform/runtime/call.h"
+#include "platform/runtime/errors.h"
+#include "platform/screen/app_window.h"
+#include "platform/screen/events.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/window_system.h"
+
+namespace cvn::gui {
+
+namespace {
+
+// The window that takes the focus for a part: a form's client, else its window.
+uint32_t focus_hwnd(const PartState& s) { return s.client ? s.client : s.hwnd; }
+
+// An event without a target is for the focused part, else the application window.
+Value default_target() {
+  Value f = focused_part();
+  return f.is_nil() ? screen::app_window() : f;
+}
+
+Value fn_app_desktop(Call&) { return desktop_part(); }
+
+// SetAppFocus([oPart]): answers the part that had the focus.
+Value fn_set_app_focus(Call& c) {
+  const Value p = c.arg(1);
+  if (p.is_nil()) return focused_part();
+  if (!part_state(p)) {
+    raise_args_of("SETAPPFOCUS", c);
+    return focused_part();
+  }
+  return set_app_focus(p);
+}
+
+// AppKeyState(nKey): 1 while the key is down, else 0. nKey is a key code: a
+// character below 256, or 65536 plus a virtual-key code.
+Value fn_app_key_state(Call& c) {
+  const Value k = c.arg(1);
+  if (!k.is_num()) {
+    raise_args_of("APPKEYSTATE", c);
+    return Value::integer(0);
+  }
+  const int64_t key = k.as_int();
+  const int64_t vk = key >= 65536 ? key - 65536 : key;
+  return Value::integer(vk >= 0 && vk < 256 && windows::key_down(static_cast<int>(vk)) ? 1 : 0);
+}
+
+}  // namespace
+
+Value focused_part() { return part_of_hwnd(windows::focus_window()); }
+
+Value set_app_focus(const Value& part) {
+  const PartState* s = part_state(part);
+  const Value previous = focused_part();
+  if (!s || !focus_hwnd(*s)) return previous;
+  const uint32_t to = focus_hwnd(*s);
+  const uint32_t from = windows::focus_window();
+  windows::set_foreground_window(s->hwnd);
+  if (from == to) return previous;
+  windows::set_focus(to);
+  if (from) windows::send_message({.hwnd = from, .msg = wm::killfocus, .wparam = to});
+  windows::send_message({.hwnd = to, .msg = wm::setfocus, .wparam = from});
+  return previous;
+}
+
+void paint_windows() { windows::paint_pending(); }
+
+void register_gui_event_functions() {
+  define_builtin("APPDESKTOP", fn_app_desktop, 0);
+  define_builtin("SETAPPFOCUS", fn_set_app_focus, 1);
+  define_builtin("APPKEYSTATE", fn_app_key_state, 1);
+  screen::set_event_hooks(paint_windows, default_target);
+}
+
+}  // namespace cvn::gui

@@ -1,0 +1,52 @@
+// The GUI test fixture.
+#include "tests/support/gui_fixture.h"
+
+#include "platform/gui/desktop.h"
+#include "platform/gui/gui.h"
+#include "platform/gui/gui_events.h"
+#include "platform/gui/window.h"
+#include "platform/screen/app_window.h"
+#include "platform/screen/events.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/text_screen.h"
+#include "platform/windows/dll.h"
+#include "platform/windows/raster/vector.h"
+#include "platform/windows/window_system.h"
+
+namespace cvn::testing {
+
+void GuiTest::SetUp() {
+  RuntimeTest::SetUp();
+  screen::install_screen();
+  windows::install_windows();
+  gui::install_gui();
+  gui::reset_parts();
+  windows::reset_window_system();
+  screen::reset_app_events();
+  screen::set_app_window(Value());
+  screen::reset_screen();
+  gui::desktop_part();  // lasts for the run
+  record_live_counts();
+  handles_ = windows::live_handles();
+}
+
+void GuiTest::TearDown() {
+  gui::reset_parts();
+  screen::reset_app_events();
+  screen::set_app_window(Value());
+  const windows::HandleCounts now = windows::live_handles();
+  for (size_t k = 1; k < now.size(); ++k)
+    EXPECT_EQ(now[k], handles_[k]) << "live handles of kind " << k << " after the test";
+  windows::reset_window_system();
+  RuntimeTest::TearDown();
+}
+
+void GuiTest::paint() { gui::paint_windows(); }
+
+std::string GuiTest::write_picture(const windows::raster::Surface& s, const std::string& name) {
+  const std::string path = name + ".png";
+  windows::raster::write_png(s, path);
+  return path;
+}
+
+}  // namespace cvn::testing

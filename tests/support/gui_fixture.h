@@ -1,0 +1,29 @@
+// The fixture of GUI tests: a started runtime with the GUI layer, a fresh
+// window system and desktop, and a leak check when the test ends: no more live
+// handles of any kind (windows, DCs, GDI objects) than at set-up, besides the
+// runtime's live counts (RuntimeTest).
+#pragma once
+
+#include <string>
+
+#include "platform/windows/handles.h"
+#include "platform/windows/raster/surface.h"
+#include "tests/support/runtime_fixture.h"
+
+namespace cvn::testing {
+
+class GuiTest : public RuntimeTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Paints every dirty window (what happens before each wait for an event).
+  static void paint();
+  // Writes the surface as a PNG under the test output directory (the current
+  // one) and answers its path, for a person to look at.
+  static std::string write_picture(const windows::raster::Surface& s, const std::string& name);
+
+ private:
+  windows::HandleCounts handles_{};
+};
+
+}  // namespace cvn::testing
