@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/library.h"
+#include "platform/gui/desktop.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/window_system.h"
@@ -116,6 +117,7 @@ class GraTest : public RuntimeTest {
     record().clear();
     answers().clear();
     windows::clear_dll_log();
+    gui::desktop_part();  // lasts for the run
     record_live_counts();
   }
   void TearDown() override {

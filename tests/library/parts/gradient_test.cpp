@@ -8,6 +8,7 @@
 
 #include "library/parts/gra.h"
 #include "platform/runtime/environment.h"
+#include "platform/screen/app_window.h"
 #include "platform/windows/gdi.h"
 #include "tests/library/parts/gra_fixture.h"
 
@@ -403,6 +404,30 @@ TEST_F(GraTest, BothRoadsCoverTheSamePixelsInTheSameColours) {
     EXPECT_EQ(lines.at(10, 5), first);
     EXPECT_EQ(lines.at(60, 45), last);  // the far corner, in either mode
   }
+}
+
+}  // namespace
+}  // namespace cvn::lib::parts::testing
+
+namespace cvn::lib::parts::testing {
+namespace {
+
+// A window's own space is a CvpPresSpace, so the forwarders' default (the
+// application window's space) draws captions and gradients.
+TEST_F(GraTest, TheApplicationWindowsSpaceDrawsCaptionsAndGradients) {
+  const Value dialog = send(call("CVPDIALOG"), "New", NIL(), NIL(), A({N(10), N(10)}), A({N(200), N(150)}));
+  send(dialog, "Create");
+  const Value old = screen::set_app_window(dialog);
+  EXPECT_EQ(send(send(dialog, "PresSpace"), "ClassName").as_str(), "CvpPresSpace");
+  const Value colors = A({make_rgb_color(A({N(255), N(0), N(0)})), make_rgb_color(A({N(0), N(0), N(255)}))});
+  EXPECT_TRUE(call("GRAGRADIENT", NIL(), A({N(5), N(5)}), A({A({N(60), N(40)})}), colors, N(0)).as_log());
+  const std::vector<windows::DllLogEntry> fills = windows::dll_calls("GradientFill");
+  ASSERT_EQ(fills.size(), 1u);
+  EXPECT_EQ(fills[0].result.as_int(), 1);
+  EXPECT_TRUE(call("GRACAPTIONSTR", NIL(), A({N(5), N(60)}), NIL(), S("Caption")).as_log());
+  screen::set_app_window(old);
+  send(dialog, "Destroy");
+  EXPECT_EQ(errors().count(), 0u);
 }
 
 }  // namespace
