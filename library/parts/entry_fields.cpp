@@ -8,6 +8,7 @@
 #include "library/frame/application.h"
 #include "library/frame/exception.h"
 #include "library/names.h"
+#include "library/parts/part_args.h"
 #include "library/parts/drops.h"
 
 namespace cvn::lib::parts {
@@ -18,13 +19,6 @@ constexpr int kSetCueBanner = 5377;  // EM_SETCUEBANNER
 constexpr int kEditWindow = 1;       // GetHWND's sub-window: the edit field
 constexpr int kPartParams = 6;
 
-std::vector<Value> declared(const Call& c, int n) {
-  std::vector<Value> v;
-  for (int i = 1; i <= n; ++i) v.push_back(i <= c.count() ? c.raw(i) : Value());
-  return v;
-}
-
-bool is_number(const Value& v, double n) { return v.is_num() && v.as_num() == n; }
 
 // SetCueBanner(cText): stores the text (the member itself: a direct send must not
 // run the ASSIGN again) and hands it to a created part's edit field.
@@ -45,13 +39,13 @@ template <const char* Base>
 Value init(Call& c) {
   const Value self = c.self();
   put(self, msg::CueBanner, Value::str(""));
-  return send_as(self, Base, msg::init, declared(c, kPartParams));
+  return send_as(self, Base, msg::init, declared_params(c, kPartParams));
 }
 
 template <const char* Base, const Name& Method>
 Value create_or_configure(Call& c) {
   const Value self = c.self();
-  send_as(self, Base, Method, declared(c, kPartParams));
+  send_as(self, Base, Method, declared_params(c, kPartParams));
   send(self, msg::SetCueBanner, get(self, msg::CueBanner));
   return self;
 }

@@ -5,6 +5,7 @@
 #include "library/frame/application.h"
 #include "library/frame/module_state.h"
 #include "library/names.h"
+#include "library/parts/part_args.h"
 #include "library/parts/win_wrappers.h"
 #include "platform/runtime/event_codes.h"
 #include "platform/runtime/object.h"
@@ -32,18 +33,10 @@ struct Form {
 Form dialog() { return {"CvpBaseDialog", 6, g_state.dialog_init_class_runs}; }
 Form crt() { return {"CvpBaseCrt", 7, g_state.crt_init_class_runs}; }
 
-// The declared parameters, NIL for those not passed: passed on unchanged.
-std::vector<Value> declared(const Call& c, int n) {
-  std::vector<Value> v;
-  for (int i = 1; i <= n; ++i) v.push_back(i <= c.count() ? c.raw(i) : Value());
-  return v;
-}
-
-bool is_number(const Value& v, double n) { return v.is_num() && v.as_num() == n; }
 
 template <Form (*F)()>
 Value init(Call& c) {
-  send_as(c.self(), F().base, msg::init, declared(c, F().params));
+  send_as(c.self(), F().base, msg::init, declared_params(c, F().params));
   put(c.self(), msg::ModalResult, Value::integer(0));
   put(c.self(), msg::IsModal, Value::logical(false));
   return c.self();
@@ -53,7 +46,7 @@ Value init(Call& c) {
 template <Form (*F)()>
 Value create(Call& c) {
   const Value self = c.self();
-  send_as(self, F().base, msg::Create, declared(c, F().params));
+  send_as(self, F().base, msg::Create, declared_params(c, F().params));
   const Value task_list = get(self, msg::TaskList);
   if (task_list.is_log() && task_list.as_log() && application_member(msg::MainForm).is_nil())
     put_application_member(msg::MainForm, self);

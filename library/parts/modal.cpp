@@ -6,6 +6,7 @@
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
 #include "library/names.h"
+#include "library/parts/part_args.h"
 #include "library/parts/win_wrappers.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/event_codes.h"
@@ -29,7 +30,6 @@ constexpr int kMinThemedMajor = 5;      // the common controls must be newer
 constexpr int kDefaultMask = 3;
 constexpr int kTopDownParameter = 300;  // the desktop's: 1 means y counts from the top
 
-bool is_number(const Value& v, double n) { return v.is_num() && v.as_num() == n; }
 bool nonzero(const Value& v) { return v.is_num() && v.as_num() != 0; }
 
 bool is_form(const Value& o) {

@@ -5,6 +5,7 @@
 
 #include "library/frame/exception.h"
 #include "library/names.h"
+#include "library/parts/part_args.h"
 #include "platform/runtime/ops.h"
 
 namespace cvn::lib::parts {
@@ -18,14 +19,6 @@ constexpr int kPressed = 3;  // ControlState
 constexpr int kSunkenOuter = 2, kRaised = 5, kSunken = 10;
 constexpr int kFlat = 16399, kMono = 32783;  // BF_RECT with BF_FLAT, with BF_MONO
 
-std::vector<Value> declared(const Call& c, int n) {
-  std::vector<Value> v;
-  for (int i = 1; i <= n; ++i) v.push_back(i <= c.count() ? c.raw(i) : Value());
-  return v;
-}
-
-bool is_true(const Value& v) { return v.is_log() && v.as_log(); }
-bool is_number(const Value& v, double n) { return v.is_num() && v.as_num() == n; }
 Value point(int64_t x, int64_t y) { return Value::array({Value::integer(x), Value::integer(y)}); }
 
 bool themed(const Value& self) {
@@ -56,14 +49,14 @@ Value set_draw_mode(Call& c) {
 
 Value init(Call& c) {
   const Value self = c.self();
-  send_as(self, "CvpBasePushButton", msg::init, declared(c, kPartParams));
+  send_as(self, "CvpBasePushButton", msg::init, declared_params(c, kPartParams));
   put(self, msg::drawMode, Value::integer(0));
   return self;
 }
 
 Value create(Call& c) {
   const Value self = c.self();
-  send_as(self, "CvpBasePushButton", msg::Create, declared(c, kPartParams));
+  send_as(self, "CvpBasePushButton", msg::Create, declared_params(c, kPartParams));
   if (!is_number(get(self, msg::drawMode), 0)) send(self, msg::SetTrackPointer, true);
   return self;
 }
