@@ -19,10 +19,6 @@ FormsState g_state;
 
 constexpr uint32_t kPartOption = 0x200;
 constexpr int kMdiGetActive = 553;  // WM_MDIGETACTIVE
-// Pointer events of a text window: mp1 {nButton, {x, y}} in pixels from the bottom.
-constexpr int64_t kPointerDown = 1048650;
-constexpr int64_t kPointerUp = 1048651;
-constexpr int64_t kDoubleClick = 1048653;
 
 struct Form {
   std::string_view base;
@@ -128,7 +124,8 @@ Value crt_handle_event(Call& c) {
   const Value self = c.self();
   const Value code = c.arg(1);
   Value mp1 = c.arg(2);
-  if (is_number(code, kPointerDown) || is_number(code, kPointerUp) || is_number(code, kDoubleClick)) {
+  if (is_number(code, event::pointer_down) || is_number(code, event::pointer_up) ||
+      is_number(code, event::pointer_double)) {
     if (!call("SETMOUSE").as_log()) return Value::integer(0);
     if (is_number(get(self, msg::MouseMode), 1)) mp1 = to_cell(self, mp1);
   }

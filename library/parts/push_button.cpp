@@ -6,6 +6,7 @@
 #include "library/frame/exception.h"
 #include "library/names.h"
 #include "library/parts/part_args.h"
+#include "platform/runtime/event_codes.h"
 #include "platform/runtime/ops.h"
 
 namespace cvn::lib::parts {
@@ -13,7 +14,6 @@ namespace cvn::lib::parts {
 namespace {
 
 constexpr int kPartParams = 6;
-constexpr int64_t kOwnerDraw = 1048655;  // mp1 a CvpMicroPS, mp2 {nItem, nPhase, nState, {x1, y1, x2, y2}}
 constexpr int64_t kBackgroundPhase = 8, kFocusPhase = 32;
 constexpr int kPressed = 3;  // ControlState
 constexpr int kSunkenOuter = 2, kRaised = 5, kSunken = 10;
@@ -73,7 +73,7 @@ void draw_phase(const Value& self, const Value& ps, const Value& info) {
 
 Value handle_event(Call& c) {
   const Value self = c.self();
-  if (!is_number(c.arg(1), kOwnerDraw)) return send_as(self, "CvpBasePushButton", msg::handleEvent, c.args());
+  if (!is_number(c.arg(1), event::owner_draw)) return send_as(self, "CvpBasePushButton", msg::handleEvent, c.args());
   const Value ps = c.arg(2), info = c.arg(3);
   ArrayData* phases = info.as_array();
   if (is_number(get(self, msg::drawMode), 1) || !phases || phases->items.size() < 2) {

@@ -549,25 +549,5 @@ TEST_F(ApplicationTest, AMalformedRectangleIsABoundError) {
   for (const std::string& line : g_log) EXPECT_EQ(line.find("invalidate"), std::string::npos) << line;
 }
 
-// Until the platform simulates UXTHEME and has a desktop, reaching them is a runtime
-// error of DllCall and of the missing APPDESKTOP; without a desktop object the walk
-// is skipped.
-TEST_F(ApplicationTest, PlatformPiecesNotThereYetAreRuntimeErrors) {
-  if (windows::dll_load_count("UXTHEME.DLL") != -1 || is_function("APPDESKTOP"))
-    GTEST_SKIP() << "the platform has them now";
-  windows_version("06.01");
-  errors().answer(Value::integer(5));
-  EXPECT_EQ(get(cvp(), "EnableVisualStyles").as_int(), 5) << "the error block's answer comes back";
-  ASSERT_EQ(errors().count(), 1u);
-  EXPECT_EQ(get(errors().last(), "operation").as_str(), "DLLCALL");
-  errors().clear();
-  errors().answer(Value());
-  put(cvp(), "EnableVisualStyles", Value::integer(3));
-  ASSERT_EQ(errors().count(), 2u);
-  EXPECT_EQ(get(errors().errors()[0], "operation").as_str(), "DLLCALL");
-  EXPECT_EQ(get(errors().errors()[1], "operation").as_str(), "APPDESKTOP");
-  EXPECT_EQ(get(errors().errors()[1], "genCode").as_int(), 16);
-}
-
 }  // namespace
 }  // namespace cvn::lib
