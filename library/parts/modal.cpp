@@ -121,6 +121,11 @@ Value run_modal(const Value& dlg, const Value& focus) {
       call("SETAPPFOCUS", send(dlg, msg::SetOwner));
     }
     put(dlg, msg::IsModal, Value::logical(false));
+  } else if (own_owner && owner.is_object() && is_created(owner)) {
+    // The window cannot give its owner back: the owner is enabled and focused here.
+    const Value hwnd = send(owner, msg::GetHWND);
+    if (nonzero(hwnd)) call("DLLCALL", g_state.user32, kStdcall, g_state.enable_window, hwnd, 1);
+    call("SETAPPFOCUS", owner);
   }
   if (saved_focus.is_object() && !saved_focus.identical(dlg)) call("SETAPPFOCUS", saved_focus);
   if (!destroyed) send(dlg, msg::Hide);
@@ -140,6 +145,8 @@ int modal_module_init(int) {
   g_state.is_app_themed = Value::str("IsAppThemed");
   g_state.comctl32 = Value::str("comctl32.dll");
   g_state.dll_get_version = Value::str("DllGetVersion");
+  g_state.user32 = Value::str("USER32.DLL");
+  g_state.enable_window = Value::str("EnableWindow");
   return kModuleInitialised;
 }
 

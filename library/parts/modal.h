@@ -16,6 +16,8 @@ struct ModalState {
   Value is_app_themed;
   Value comctl32;       // "comctl32.dll"
   Value dll_get_version;
+  Value user32;         // "USER32.DLL"
+  Value enable_window;  // "EnableWindow", for the owner of a window destroyed during its run
 };
 
 ModalState& modal_state();
@@ -25,8 +27,9 @@ int modal_module_init(int ignored);
 // the value that ended the run: its ModalResult, or 2 when it was closed (event
 // 1048632) or hidden; -1 for anything that is not such a window, and -1 after
 // the object-state error for one that is not created (nothing is shown). A run
-// whose window is destroyed meanwhile ends with the ModalResult it had; a run
-// that can get no more input ends with the ModalResult it has.
+// whose window is destroyed meanwhile ends with the ModalResult it had (its
+// owner enabled and focused again); a run that can get no more input ends with
+// the ModalResult it has.
 Value fn_display_modal_dlg(Call& c);
 // GetParentForm(oPart): the nearest CvpDialog or CvpCrt above oPart; NIL when
 // there is none before the chain of parents ends.

@@ -94,6 +94,21 @@ TEST_F(GuiRoadTest, AModalRunOfARealDialogEndsWithTheCloseEvent) {
   EXPECT_EQ(errors().count(), 0u);
 }
 
+TEST_F(GuiRoadTest, AWindowDestroyedDuringItsRunGivesItsOwnerBack) {
+  const Value owner = made("CVPDIALOG", NIL(), A({N(10), N(10)}), A({N(300), N(200)}));
+  send(owner, "Show");
+  const Value dlg = send(call("CVPDIALOG"), "New", NIL(), owner, A({N(40), N(40)}), A({N(100), N(80)}));
+  send(dlg, "Create");
+  parts_.push_back(dlg);
+  call("SETAPPEVENT", N(1048700), ev("{|a, b, o| o:ModalResult := 7, o:Destroy()}"));
+  call("POSTAPPEVENT", N(1048700), NIL(), NIL(), dlg);
+  EXPECT_EQ(call("DISPLAYMODALDLG", dlg).as_int(), 7);
+  const Value owner_hwnd = send(owner, "GetHWND");
+  EXPECT_EQ(call("DLLCALL", S("USER32.DLL"), N(32), S("IsWindowEnabled"), owner_hwnd).as_int(), 1);
+  EXPECT_TRUE(call("SETAPPFOCUS").identical(owner));
+  call("SETAPPEVENT", N(1048700), NIL());
+}
+
 TEST_F(GuiRoadTest, TheFormHelpersOnRealParts) {
   const Value dlg = made("CVPDIALOG", NIL(), A({N(100), N(100)}), A({N(301), N(200)}));
   const Value inner = made("CVPCRT", dlg, A({N(0), N(0)}), NIL());

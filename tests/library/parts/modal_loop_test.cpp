@@ -218,7 +218,7 @@ TEST_F(ModalLoopTest, AWindowDestroyedDuringTheRunEndsItWithTheResultItHadAndIsN
     bind({{kUser, k.block}});
     EXPECT_TRUE(run(dlg_).identical(k.result));
     EXPECT_EQ(part_log(), (std::vector<std::string>{"Show dlg", "focus dlg", "SetModalState dlg 2", "Destroy dlg",
-                                                     "HandleEvent dlg 1048700 inner NIL", "focus prev"}));
+                                                     "HandleEvent dlg 1048700 inner NIL", "focus owner", "focus prev"}));
     EXPECT_EQ(screen::app_events_pending(), 1u);  // the run took no more
     screen::reset_app_events();
   }
