@@ -39,6 +39,7 @@ class GuiRoadTest : public RuntimeTest {
     windows::reset_window_system();
     // The desktop part lives for the process, and with it the parameter the tests set.
     send(call("APPDESKTOP"), "SetPresParam", N(300), N(0));
+    baseline_ = windows::live_handles();
     record_live_counts();
   }
   void TearDown() override {
@@ -50,6 +51,7 @@ class GuiRoadTest : public RuntimeTest {
     library_entry(kProcessDetach);  // lets the application object's main form go
     collect_cycles();
     windows::reset_window_system();
+    EXPECT_EQ(windows::live_handles(), baseline_) << "GDI handles leaked";
     RuntimeTest::TearDown();
   }
   // A created part of a library class: New(oParent, NIL, aPos, aSize), Create().
@@ -60,6 +62,7 @@ class GuiRoadTest : public RuntimeTest {
     return p;
   }
   std::vector<Value> parts_;
+  windows::HandleCounts baseline_{};
 };
 
 TEST_F(GuiRoadTest, AppSysMakesTheCentredTextWindowOfAGuiProgram) {
