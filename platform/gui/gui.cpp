@@ -2,9 +2,10 @@
 #include "platform/gui/gui.h"
 
 #include "platform/gui/bitmap.h"
-#include "platform/gui/drag_data.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/crt.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/drag_data.h"
 #include "platform/gui/gra.h"
 #include "platform/gui/gui_events.h"
 #include "platform/gui/message_box.h"
@@ -34,6 +35,7 @@ void install_gui() {
   define_builtin("CVPWINDOW", fn_cvp_window, 0);
   define_builtin("CVPBASEDIALOG", fn_cvp_base_dialog, 0);
   define_builtin("CVPBASECRT", fn_cvp_base_crt, 0);
+  register_control_classes();
 }
 
 }  // namespace cvn::gui

@@ -547,6 +547,28 @@ void paint_static_in(Surface& s, const Rect& r, const StaticLook& look, const Sy
     case StaticKind::BlackRect: fill_rect(s, r, px(c, sys::window_frame)); break;
     case StaticKind::GrayRect: fill_rect(s, r, px(c, sys::btn_shadow)); break;
     case StaticKind::WhiteRect: fill_rect(s, r, px(c, sys::btn_highlight)); break;
+    case StaticKind::RaisedBox: draw_edge(s, r, kRaised, kRect, c); break;
+    case StaticKind::SunkenBox: draw_edge(s, r, kSunken, kRect, c); break;
+    case StaticKind::EtchedLine: {
+      const int y = r.top + r.height() / 2;
+      draw_edge(s, {r.left, y - 1, r.right, y + 1}, kEtched, edge::top | edge::bottom, c);
+      break;
+    }
+    case StaticKind::GroupBox: {
+      const int half = list_item_height() / 2;
+      draw_edge(s, {r.left, r.top + half, r.right, r.bottom}, kEtched, kRect, c);
+      const Font* f = font();
+      const Prefixed p = strip_prefix(look.text, true);
+      if (!f || p.text.empty()) break;
+      const Rect label{r.left + 8, r.top, std::min(r.right - 8, r.left + 8 + f->measure(p.text)), r.top + 2 * half};
+      fill_rect(s, {label.left - 2, label.top, label.right + 2, label.bottom}, look.background);
+      const LabelStyle style{Align::Left, false, true};
+      if (look.disabled)
+        draw_disabled_label(s, label, look.text, style, c);
+      else
+        draw_label(s, label, look.text, look.foreground, style);
+      break;
+    }
   }
 }
 }  // namespace

@@ -119,11 +119,14 @@ ScrollParts scroll_bar_parts(const Rect& r, const ScrollLook& look);
 // The up/down control of a spin button: two arrow buttons stacked.
 void paint_spin_arrows(Surface& s, const Rect& r, int pressed, bool disabled, const SysColors& colors);
 
-// Static: a text, a frame or a filled rectangle.
+// Static: a text, a frame, a filled rectangle, a raised or sunken box, an
+// etched line across the middle, or a group box (an etched frame from half a
+// line down, the text over it at the top left).
 enum class StaticKind {
   Text,
   BlackFrame, GrayFrame, WhiteFrame, EtchedFrame,
   BlackRect, GrayRect, WhiteRect,
+  RaisedBox, SunkenBox, EtchedLine, GroupBox,
 };
 struct StaticLook {
   StaticKind kind = StaticKind::Text;

@@ -359,6 +359,8 @@ TEST(ControlPainters, StaticKinds) {
       {StaticKind::BlackRect, sc(sys::window_frame), sc(sys::window_frame)},
       {StaticKind::GrayRect, sc(sys::btn_shadow), sc(sys::btn_shadow)},
       {StaticKind::WhiteRect, sc(sys::btn_highlight), sc(sys::btn_highlight)},
+      {StaticKind::RaisedBox, sc(sys::light), bg}, {StaticKind::SunkenBox, sc(sys::btn_shadow), bg},
+      {StaticKind::EtchedLine, bg, sc(sys::btn_highlight)}, {StaticKind::GroupBox, bg, bg},
   };
   for (const auto& c : cases) {
     Surface s = make(10, 8);
@@ -370,6 +372,23 @@ TEST(ControlPainters, StaticKinds) {
   paint_static(etched, etched.bounds(), {.kind = StaticKind::EtchedFrame, .background = bg}, kColors);
   EXPECT_EQ(etched.at(1, 1), sc(sys::btn_highlight));  // the inner raised ring
   EXPECT_EQ(etched.at(9, 7), sc(sys::btn_highlight));
+
+  Surface line = make(10, 8);
+  paint_static(line, line.bounds(), {.kind = StaticKind::EtchedLine, .background = bg}, kColors);
+  EXPECT_EQ(line.at(3, 3), sc(sys::btn_shadow));
+  EXPECT_EQ(line.at(3, 4), sc(sys::btn_highlight));
+  // A group box: the etched frame from half a line down, the caption over its top line.
+  Surface group = make(80, 40);
+  paint_static(group, group.bounds(), {.kind = StaticKind::GroupBox, .text = U"Gr", .background = bg, .foreground = fg},
+               kColors);
+  const int half = list_item_height() / 2;
+  EXPECT_EQ(group.at(0, half), sc(sys::btn_shadow));
+  EXPECT_EQ(group.at(70, half), sc(sys::btn_shadow));
+  EXPECT_EQ(group.at(7, half), bg);  // beside the caption the line gives way
+  const Rect caption = ink_of(group, group.bounds(), fg);
+  ASSERT_FALSE(caption.empty());
+  EXPECT_GE(caption.left, 8);
+  EXPECT_LE(caption.top, half);
 
   Surface text = make(80, 20);
   paint_static(text, text.bounds(), {.text = U"Hi", .align = Align::Right, .background = bg, .foreground = fg},
@@ -536,6 +555,10 @@ std::vector<std::pair<std::string, Painter>> every_painter() {
       {"static etched", [c](Surface& s, const Rect& r) {
          paint_static(s, r, {.kind = StaticKind::EtchedFrame, .background = pixel_of(c[sys::btn_face])}, c); }},
       {"static gray rect", [c](Surface& s, const Rect& r) { paint_static(s, r, {.kind = StaticKind::GrayRect}, c); }},
+      {"group box", [c](Surface& s, const Rect& r) {
+         paint_static(s, r, {.kind = StaticKind::GroupBox, .text = U"&Group", .background = pixel_of(c[sys::btn_face])}, c); }},
+      {"raised box", [c](Surface& s, const Rect& r) {
+         paint_static(s, r, {.kind = StaticKind::RaisedBox, .background = pixel_of(c[sys::btn_face])}, c); }},
       {"tabs", [c](Surface& s, const Rect& r) {
          static const std::vector<std::u32string> caps = {U"&General", U"Details", U"More"};
          paint_tabs(s, r, {.captions = caps, .selected = 1, .focused = true}, c); }},

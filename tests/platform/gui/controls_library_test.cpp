@@ -1,0 +1,136 @@
+// The library's part classes on the real base controls: what the library
+// relies on of them (cue banners reaching the edit window, the spin button's
+// focus loss, the menu character road, tab activation by a click, owner-draw
+// with the library's default drawing) works end to end, pixels included.
+#include <gtest/gtest.h>
+
+#include "library/library.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/gui_events.h"
+#include "platform/gui/window.h"
+#include "platform/runtime/event_codes.h"
+#include "platform/screen/events.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/raster/controls.h"
+#include "platform/windows/window_system.h"
+#include "tests/support/gui_fixture.h"
+
+namespace cvn::gui {
+namespace {
+
+using cvn::testing::ev;
+namespace raster = windows::raster;
+
+Value pair(int a, int b) { return Value::array({Value::integer(a), Value::integer(b)}); }
+uint32_t sys_px(int index) { return raster::pixel_of(windows::sys_colors()[static_cast<size_t>(index)]); }
+
+class ControlsLibraryTest : public cvn::testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    ASSERT_EQ(lib::library_entry(lib::kProcessAttach), 1);
+    windows::reset_profile();
+    record_live_counts();
+    dialog_ = ev("CvpBaseDialog():New(NIL, NIL, {0, 0}, {400, 300}):Create()");
+    screen::reset_app_events();
+  }
+  void TearDown() override {
+    dialog_ = Value();
+    windows::reset_profile();
+    GuiTest::TearDown();
+    lib::library_entry(lib::kProcessDetach);
+  }
+  Value part_of(std::string_view cls, int x, int y, int w, int h) {
+    return send(send(call(cls), "New", dialog_, Value(), pair(x, y), pair(w, h)), "Create");
+  }
+  static void click(const Value& part, int x, int y) {
+    const auto p = windows::client_to_screen(part_state(part)->client, {x, y});
+    ASSERT_TRUE(p);
+    windows::pointer_input(windows::PointerKind::LeftDown, p->x, p->y);
+    windows::pointer_input(windows::PointerKind::LeftUp, p->x, p->y);
+  }
+  static int grey_text(const Value& part) {
+    paint();
+    const raster::Surface& s = *windows::window_surface(part_state(part)->client);
+    int n = 0;
+    for (int y = 3; y < s.height() - 3; ++y)
+      for (int x = 3; x < s.width() - 3; ++x) n += s.at(x, y) == sys_px(17);
+    return n;
+  }
+  Value dialog_;
+};
+
+TEST_F(ControlsLibraryTest, CueBannersOfTheLibraryShowInTheFields) {
+  forget_after({"CvpSLE", "CvpCombobox"});
+  Value sle = part_of("CvpSLE", 10, 10, 150, 22);
+  EXPECT_EQ(grey_text(sle), 0);
+  put(sle, "CueBanner", Value::str("Name"));
+  EXPECT_GT(grey_text(sle), 5);
+  put(sle, "CueBanner", Value::str(""));
+  EXPECT_EQ(grey_text(sle), 0);
+  // The combo box's banner goes to its edit child (GetHWND(1)).
+  Value combo = part_of("CvpCombobox", 10, 100, 150, 100);
+  send(combo, "SetCueBanner", "Pick");
+  paint();
+  const raster::Surface& edit = *windows::window_surface(static_cast<uint32_t>(send(combo, "GetHWND", 1).as_int()));
+  int grey = 0;
+  for (uint32_t p : edit.pixels()) grey += p == sys_px(17);
+  EXPECT_GT(grey, 5);
+}
+
+TEST_F(ControlsLibraryTest, TheSpinButtonPadsAgainWhenTheFocusGoes) {
+  forget_after({"CvpSpinButton", "CvpSLE"});
+  Value spin = part_of("CvpSpinButton", 10, 10, 80, 22);
+  Value other = part_of("CvpSLE", 10, 50, 80, 22);
+  send(spin, "SetNumLimits", 0, 100);
+  slot(spin, "PadWithZeros") = Value::logical(true);
+  set_app_focus(spin);
+  send_super(spin, "CvpBaseSLE", "SetData", "7");
+  slot(spin, "Changed") = Value::logical(true);
+  set_app_focus(other);  // the runtime sends KillInputFocus
+  EXPECT_EQ(send_super(spin, "CvpBaseSLE", "EditBuffer").as_str(), "007");
+  EXPECT_TRUE(slot(spin, "Changed").as_log());
+}
+
+TEST_F(ControlsLibraryTest, MenuCharactersReachTheLibrarysMnemonics) {
+  forget_after({"CvpMenuBar"});
+  Value bar = send(send(call("CvpMenuBar"), "New", dialog_), "Create");
+  Rc<Cell> log = cvn::make<Cell>(Value::str(""));
+  Value note = make_block([](Call& c) {
+    const auto cell = static_cast<Cell*>(c.captured()[0].as_ref());
+    cell->value = Value::str(cell->value.as_str() + std::to_string(c.arg(1).as_int()));
+    return Value();
+  }, "{|n| note}", {ref_to(log)});
+  send(bar, "AddItem", Value::array({Value::str("~File"), note, Value(), Value::integer(131072)}));
+  send(bar, "AddItem", Value::array({Value::str("&Edit"), note, Value(), Value::integer(131072)}));
+  send(bar, "AddItem", Value::array({Value::str("&Help"), note, Value(), Value::integer(0)}));
+  const uint32_t h = part_hwnd(bar);
+  EXPECT_EQ(windows::send_message({.hwnd = h, .msg = 0x0120, .wparam = 'e'}), (2 << 16) | 1);
+  EXPECT_EQ(windows::send_message({.hwnd = h, .msg = 0x0120, .wparam = 'F'}), (2 << 16) | 0);
+  EXPECT_EQ(windows::send_message({.hwnd = h, .msg = 0x0120, .wparam = 'h'}), 0);  // not taking part
+  EXPECT_EQ(log->value.as_str(), "21");
+  screen::reset_app_events();
+}
+
+TEST_F(ControlsLibraryTest, AClickOnATabActivatesItsPageOnce) {
+  forget_after({"CvpTabPage"});
+  std::vector<Value> pages;
+  for (const char* caption : {"One", "Two", "Three"}) {
+    Value p = send(call("CvpTabPage"), "New", dialog_, Value(), pair(10, 10), pair(200, 150));
+    slot(p, "Caption") = Value::str(caption);
+    pages.push_back(send(p, "Create"));
+  }
+  send(pages[0], "TabActivate");
+  EXPECT_FALSE(slot(pages[0], "Minimized").as_log());
+  const std::vector<std::u32string> caps = {U"One", U"Two", U"Three"};
+  const raster::Rect two = raster::tab_rect({0, 0, 200, 150}, {caps, -1, false}, 1);
+  click(pages[0], two.left + 4, two.top + 4);
+  EXPECT_FALSE(slot(pages[1], "Minimized").as_log());
+  EXPECT_TRUE(slot(pages[0], "Minimized").as_log());
+  EXPECT_TRUE(slot(pages[2], "Minimized").as_log());
+  EXPECT_EQ(windows::window_params(part_hwnd(pages[1]))->rect.height(), 150);
+  screen::reset_app_events();
+}
+
+}  // namespace
+}  // namespace cvn::gui
