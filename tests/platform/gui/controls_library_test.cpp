@@ -6,6 +6,7 @@
 
 #include "library/library.h"
 #include "platform/gui/controls.h"
+#include "platform/gui/drag_data.h"
 #include "platform/gui/gui_events.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/event_codes.h"
@@ -76,6 +77,25 @@ TEST_F(ControlsLibraryTest, CueBannersOfTheLibraryShowInTheFields) {
   int grey = 0;
   for (uint32_t p : edit.pixels()) grey += p == sys_px(17);
   EXPECT_GT(grey, 5);
+}
+
+TEST_F(ControlsLibraryTest, DroppedTextLandsAtTheCaret) {
+  forget_after({"CvpSLE", "CvpMLE"});
+  Value sle = part_of("CvpSLE", 10, 10, 150, 22);
+  send(sle, "SetData", "abcde");
+  send(sle, "SetMarked", pair(2, 2));
+  const Value text = make_drag_data({.text = std::string("XY")});
+  EXPECT_EQ(drop_on_part(sle, text), 1);
+  EXPECT_EQ(send(sle, "EditBuffer").as_str(), "abXYcde");
+  send(sle, "SetMarked", pair(1, 4));  // a selection is replaced
+  EXPECT_EQ(drop_on_part(sle, text), 1);
+  EXPECT_EQ(send(sle, "EditBuffer").as_str(), "aXYcde");
+  Value mle = part_of("CvpMLE", 10, 50, 150, 80);
+  send(mle, "SetData", "one two");
+  send(mle, "SetMarked", pair(3, 3));
+  EXPECT_EQ(drop_on_part(mle, text), 1);
+  EXPECT_EQ(send(mle, "EditBuffer").as_str(), "oneXY two");
+  EXPECT_EQ(drop_on_part(mle, make_drag_data({})), 0);  // nothing it takes
 }
 
 TEST_F(ControlsLibraryTest, TheSpinButtonPadsAgainWhenTheFocusGoes) {
