@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/gui/window.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
@@ -154,6 +155,7 @@ struct OpenBox {
   BoxLayout layout;
   uint32_t window = 0;
   uint32_t previous_foreground = 0;  // active again when the box goes
+  uint32_t disabled_owner = 0;       // the top-level window the box disabled
   std::vector<uint32_t> button_windows;
   int focused = 0;
   int pressed = -1;
@@ -296,9 +298,20 @@ void place(BoxLayout& l, const r::Rect& desktop) {
 
 // Makes the box's windows and paints them; false when the window system refuses.
 bool open(const std::shared_ptr<OpenBox>& b) {
+  uint32_t owner = b->box.owner;  // its top-level window owns the box
+  while (const auto p = windows::window_params(owner)) {
+    if (!p->parent) break;
+    owner = p->parent;
+  }
+  if (!windows::is_window(owner)) owner = 0;
   b->window = windows::create_window({"#32770", b->box.title, kWsPopup | kWsCaption | windows::kWsVisible, 0,
-                                      b->layout.window, 0, 0, 0});
+                                      b->layout.window, 0, owner, 0});
   if (!b->window) return false;
+  // The owner takes no input while the box waits.
+  if (owner && windows::is_window_enabled(owner)) {
+    windows::enable_window(owner, false);
+    b->disabled_owner = owner;
+  }
   // The box is the active window while it waits; the one before shows inactive.
   b->previous_foreground = windows::foreground_window();
   windows::set_foreground_window(b->window);
@@ -316,6 +329,7 @@ bool open(const std::shared_ptr<OpenBox>& b) {
                                                b->window, 0, static_cast<uint32_t>(b->box.buttons[i].answer)});
     if (!h) {
       windows::destroy_window(b->window);
+      if (b->disabled_owner) windows::enable_window(b->disabled_owner, true);
       return false;
     }
     b->button_windows.push_back(h);
@@ -494,6 +508,7 @@ std::optional<int> show_on_desktop(const DesktopBox& given, uint32_t* window) {
   }
   forget_open(b);
   windows::destroy_window(b->window);
+  if (windows::is_window(b->disabled_owner)) windows::enable_window(b->disabled_owner, true);
   if (windows::is_window(b->previous_foreground)) {
     windows::set_foreground_window(b->previous_foreground);
     windows::invalidate(b->previous_foreground);
@@ -552,6 +567,7 @@ int show_dialog(DialogBox box) {
     std::string text = box.text;
     DesktopBox desk{box.routine, box.title, std::move(text), box.style & 0xF0, buttons_of(box.buttons),
                     escape_of(box.buttons)};
+    desk.owner = box.owner.is_object() ? part_hwnd(box.owner) : 0;
     box.answer = show_on_desktop(desk, &box.window).value_or(answer::none);
     return box.answer;
   } else {

@@ -69,7 +69,9 @@ struct DialogBox {
 // WM_LBUTTONDOWN and WM_LBUTTONUP, or BM_CLICK), Enter or Space for the focused
 // button (the default one at first), Tab/Right/Down and Shift+Tab/Left/Up to move
 // the focus, the underlined letter of a button, Esc where the box has an escape
-// answer. The window goes when it is answered. When no input can come the wait
+// answer. The owner's top-level window (ConfirmBox's oOwner, a part) is
+// disabled while the box waits, so clicks do not reach it. The window goes
+// when it is answered, and the owner is enabled again. When no input can come the wait
 // fails with the no-input error naming the routine, and the box stays on the
 // desktop unanswered, as a person would still see it (a snapshot shows it).
 struct BoxButton {
@@ -83,6 +85,7 @@ struct DesktopBox {
   std::vector<BoxButton> buttons;
   std::optional<int> escape;      // what Esc answers; none: Esc does nothing
   double seconds = -1;            // > 0: after that long the box answers 0 and goes
+  uint32_t owner = 0;             // a window whose top-level window is disabled while the box waits
 };
 
 // Where a box and its parts go, for a box alone on a desktop `desktop` pixels

@@ -134,6 +134,19 @@ TEST(Options, ParsesEveryForm) {
   EXPECT_TRUE(term->size_terminal);
   EXPECT_EQ(term->rows, 0);
   EXPECT_FALSE(term->headless);
+
+  auto gui = parse_options({"--gui", "--desktop", "800x600", "--snapshot=end.png", "--keys", "{Click 3,4}", "s.cvn"},
+                           error);
+  ASSERT_TRUE(gui) << error;
+  EXPECT_TRUE(gui->gui);
+  EXPECT_EQ(gui->desktop_width, 800);
+  EXPECT_EQ(gui->desktop_height, 600);
+  EXPECT_EQ(gui->snapshot_file, "end.png");
+  EXPECT_TRUE(*gui->keys == (std::vector<screen::ScriptedKey>{screen::PointerInput{screen::PointerInput::Kind::Click, 3, 4}}));
+  auto plain = parse_options({"--gui", "-e", "1"}, error);
+  ASSERT_TRUE(plain) << error;
+  EXPECT_EQ(plain->desktop_width, 0);  // the window system's own size
+  EXPECT_EQ(plain->snapshot_file, "");
 }
 
 TEST(Options, RefusesBadCommandLines) {
@@ -157,6 +170,19 @@ TEST(Options, RefusesBadCommandLines) {
       {{"a.cvn", "b.cvn"}, "only one script can run, but 'a.cvn' and 'b.cvn' were given"},
       {{"--memory", "10"}, "--memory needs a number of megabytes from 64, not '10'"},
       {{"--memory=lots"}, "--memory needs a number of megabytes from 64, not 'lots'"},
+      {{"--keys", "{Click 5}"},
+       "--keys: bad pointer input {Click 5}: Click needs X,Y in desktop pixels (0..32767, y from the top)"},
+      {{"--desktop", "800x600"}, "--desktop needs --gui"},
+      {{"--snapshot", "a.png", "-e", "1"}, "--snapshot needs --gui"},
+      {{"--gui", "--snapshot="}, "--snapshot needs a file name"},
+      {{"--gui", "--desktop", "800"},
+       "--desktop needs WIDTHxHEIGHT (64..8192 each, 16777216 pixels at most), not '800'"},
+      {{"--gui", "--desktop", "63x600"},
+       "--desktop needs WIDTHxHEIGHT (64..8192 each, 16777216 pixels at most), not '63x600'"},
+      {{"--gui", "--desktop", "8192x8192"},
+       "--desktop needs WIDTHxHEIGHT (64..8192 each, 16777216 pixels at most), not '8192x8192'"},
+      {{"--gui", "--desktop=1024x-768"},
+       "--desktop needs WIDTHxHEIGHT (64..8192 each, 16777216 pixels at most), not '1024x-768'"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -20,6 +20,8 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminal.h"
 #include "platform/screen/text_screen.h"
+#include "platform/windows/raster/vector.h"
+#include "platform/windows/window_system.h"
 #include "tools/cvn/options.h"
 #include "tools/cvn/script.h"
 
@@ -28,7 +30,8 @@ namespace cvn::runner {
 namespace {
 
 constexpr int kExitError = 1;     // an unhandled runtime error or a stray Break
-constexpr int kExitUsage = 2;     // a bad command line, an unreadable script, no GUI
+constexpr int kExitUsage = 2;     // a bad command line, an unreadable script, an unwritable file
+constexpr int kAppTypeGui = 3;
 constexpr int kExitNoInput = 3;   // a wait for input that cannot come
 
 // The process's two streams, remembering how each one's output ends so that the
@@ -140,15 +143,24 @@ bool write_screen(const std::string& path) {
   return false;
 }
 
+// The desktop as a PNG picture, for --snapshot: the desktop with its visible
+// windows as they were painted last.
+bool write_snapshot(const std::string& path) {
+  std::optional<windows::raster::Surface> desktop = windows::compose(0);
+  if (desktop && windows::raster::write_png(*desktop, path)) return true;
+  g_streams.message("cannot write the snapshot to " + path);
+  return false;
+}
+
 // Where the text screen shows: the terminal (standard input and output a terminal,
-// no scripted keys, no screen file, no --headless) or memory; line mode, in which
-// console output is copied to standard output, unless a screen file is written.
-// False after a message when the command line asks for what cannot be.
+// no scripted keys, no screen file, no --headless, no --gui) or memory; line mode,
+// in which console output is copied to standard output, unless a screen file is
+// written. False after a message when the command line asks for what cannot be.
 bool show_screen(const Options& o) {
   const bool in = isatty(STDIN_FILENO) == 1, out = isatty(STDOUT_FILENO) == 1;
   if (o.rows > 0) screen::text_screen().resize(o.rows, o.cols);
   screen::set_line_mode(o.screen_file.empty());
-  if (!o.headless && o.screen_file.empty() && !o.keys && in && out) {
+  if (!o.headless && !o.gui && o.screen_file.empty() && !o.keys && in && out) {
     std::string why;
     if (screen::install_terminal(screen::TerminalOptions{o.size_terminal}, why)) return true;
     g_streams.message(why + ": the screen stays in memory");
@@ -210,12 +222,14 @@ int run(const Options& o) {
   screen::set_console_sink(screen::ConsoleSink{[](std::string_view b) { g_streams.out(b); },
                                                [](std::string_view b) { g_streams.err(b); }});
   if (o.keys) screen::set_scripted_keys(*o.keys);
+  if (o.gui) environment().app_type = kAppTypeGui;
 
   int status = -1;
   TopLevelResult start = run_top_level([&] {
     lib::library_entry(lib::kProcessAttach);
     screen::register_console_functions();
     set_assign_creates_public(true);
+    if (o.desktop_width > 0) windows::set_desktop_size(o.desktop_width, o.desktop_height);
   });
   status = report(start);
   if (status < 0 && !show_screen(o)) status = kExitUsage;
@@ -254,6 +268,15 @@ int run(const Options& o) {
   if (status < 0) status = close_status;
   // Threads still working end before the library goes.
   end_threads();
+  if (!o.snapshot_file.empty()) {
+    // Windows that still need painting are painted first, as before a wait.
+    int paint_status = report(run_top_level([&] {
+      Frame main("MAIN");
+      windows::paint_pending();
+    }));
+    if (status < 0) status = paint_status;
+    if (!write_snapshot(o.snapshot_file)) status = kExitUsage;
+  }
   if (!o.screen_file.empty() && !write_screen(o.screen_file)) status = kExitUsage;
   // Garbage cycles go while the library is still there for what their parts hold.
   collect_cycles();
@@ -292,12 +315,6 @@ int main_entry(int argc, char** argv) {
     g_streams.out("cvn " + environment().version + "\n");
     g_streams.finish();
     return 0;
-  }
-  if (o->gui) {
-    environment().app_type = 3;
-    g_streams.message("the GUI is not available yet");
-    g_streams.finish();
-    return kExitUsage;
   }
   if (!o->has_script && o->exprs.empty()) {
     g_streams.message("nothing to run: give a SCRIPT or -e EXPR (cvn --help shows the options)");

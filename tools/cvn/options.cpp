@@ -5,21 +5,21 @@
 
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
+#include "platform/windows/raster/surface.h"
 
 namespace cvn::runner {
 
 namespace {
 
-// "ROWSxCOLS" within the text screen's limits.
-bool parse_size(const std::string& v, Options& o) {
+// "AxB": two numbers, each from `low` to its own `high`.
+bool parse_pair(const std::string& v, int low, int high_a, int high_b, int& a, int& b) {
   const size_t x = v.find_first_of("xX");
   if (x == std::string::npos) return false;
-  auto number = [](std::string_view s, int max, int& out) {
+  auto number = [low](std::string_view s, int high, int& out) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && out >= 1 && out <= max;
+    return ec == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
   };
-  return number(std::string_view(v).substr(0, x), screen::kMaxRows, o.rows) &&
-         number(std::string_view(v).substr(x + 1), screen::kMaxCols, o.cols);
+  return number(std::string_view(v).substr(0, x), high_a, a) && number(std::string_view(v).substr(x + 1), high_b, b);
 }
 
 }  // namespace
@@ -62,7 +62,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       name = "-e";
       inline_value = a.substr(2);
     }
-    bool takes_value = name == "-e" || name == "--keys" || name == "--screen" || name == "--size" || name == "--memory";
+    bool takes_value = name == "-e" || name == "--keys" || name == "--screen" || name == "--size" || name == "--memory" ||
+                       name == "--desktop" || name == "--snapshot";
     if (!takes_value && inline_value) {
       error = "option " + name + " takes no argument";
       return std::nullopt;
@@ -80,19 +81,19 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
         error = "--keys: " + why;
         return std::nullopt;
       }
-    } else if (name == "--screen") {
+    } else if (name == "--screen" || name == "--snapshot") {
       auto v = value(name, inline_value);
       if (!v) return std::nullopt;
       if (v->empty()) {
-        error = "--screen needs a file name";
+        error = name + " needs a file name";
         return std::nullopt;
       }
-      o.screen_file = *v;
+      (name == "--screen" ? o.screen_file : o.snapshot_file) = *v;
     } else if (name == "--size") {
       auto v = value(name, inline_value);
       if (!v) return std::nullopt;
       o.size_terminal = *v == "terminal";
-      if (!o.size_terminal && !parse_size(*v, o)) {
+      if (!o.size_terminal && !parse_pair(*v, 1, screen::kMaxRows, screen::kMaxCols, o.rows, o.cols)) {
         error = "--size needs ROWSxCOLS (1.." + std::to_string(screen::kMaxRows) + " x 1.." +
                 std::to_string(screen::kMaxCols) + ") or 'terminal', not '" + *v + "'";
         return std::nullopt;
@@ -103,6 +104,17 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), o.memory_mb);
       if (ec != std::errc() || end != v->data() + v->size() || o.memory_mb < 64 || o.memory_mb > (uint64_t{1} << 30)) {
         error = "--memory needs a number of megabytes from 64, not '" + *v + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--desktop") {
+      auto v = value(name, inline_value);
+      if (!v) return std::nullopt;
+      constexpr int side = windows::raster::kMaxSurfaceSide;
+      if (!parse_pair(*v, kMinDesktopSide, side, side, o.desktop_width, o.desktop_height) ||
+          int64_t{o.desktop_width} * o.desktop_height > windows::raster::kMaxSurfacePixels) {
+        error = "--desktop needs WIDTHxHEIGHT (" + std::to_string(kMinDesktopSide) + ".." +
+                std::to_string(windows::raster::kMaxSurfaceSide) + " each, " +
+                std::to_string(windows::raster::kMaxSurfacePixels) + " pixels at most), not '" + *v + "'";
         return std::nullopt;
       }
     } else if (name == "--headless") {
@@ -117,6 +129,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       error = "unknown option " + name;
       return std::nullopt;
     }
+  }
+  if (!o.gui && (o.desktop_width > 0 || !o.snapshot_file.empty())) {
+    error = std::string(o.desktop_width > 0 ? "--desktop" : "--snapshot") + " needs --gui";
+    return std::nullopt;
   }
   return o;
 }
@@ -148,13 +164,17 @@ std::string help_text() {
          "                 beyond it an allocation raises \"Not enough memory\"\n"
          "  --headless     keep the screen in memory even on a terminal (console output then\n"
          "                 goes to standard output)\n"
-         "  --gui          run as a GUI application (not available yet)\n"
+         "  --gui          run as a GUI application (AppType() 3) on a simulated desktop;\n"
+         "                 its screen stays in memory\n"
+         "  --desktop WxH  the desktop's size in pixels with --gui (default 1024x768)\n"
+         "  --snapshot FILE.png  with --gui, write the desktop as a PNG picture when the\n"
+         "                 program ends (also by an error or Quit)\n"
          "  --version      print the runtime version\n"
          "  --help         print this help\n"
          "\n"
          "exit status: ErrorLevel() at the end (also after Quit); 1 for an unhandled runtime\n"
-         "error; 2 for a bad command line or an unreadable script; 3 when the program waits\n"
-         "for input that cannot come.\n";
+         "error; 2 for a bad command line, an unreadable script or an unwritable screen or\n"
+         "snapshot file; 3 when the program waits for input that cannot come.\n";
 }
 
 }  // namespace cvn::runner

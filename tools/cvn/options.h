@@ -10,11 +10,15 @@
 
 namespace cvn::runner {
 
+inline constexpr int kMinDesktopSide = 64;  // a desktop smaller than this holds no window worth showing
+
 struct Options {
   std::vector<std::string> exprs;  // -e, in order
   std::string script;              // "" when none; "-" reads standard input
   bool has_script = false;
   bool gui = false;
+  int desktop_width = 0, desktop_height = 0;  // --desktop (0: the window system's 1024 x 768)
+  std::string snapshot_file;                  // --snapshot: the desktop as PNG at the end
   std::optional<std::vector<screen::ScriptedKey>> keys;  // --keys, parsed
   std::string screen_file;               // --screen
   bool headless = false;                 // --headless: never the terminal backend

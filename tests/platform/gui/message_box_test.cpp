@@ -291,6 +291,29 @@ TEST_F(DesktopBoxTest, ABoxNoInputCanAnswerStaysOnTheDesktopAndTheNextGoesBelowI
   EXPECT_TRUE(windows::child_windows(0).empty());
 }
 
+TEST_F(DesktopBoxTest, TheOwnerTakesNoInputWhileTheBoxWaits) {
+  const uint32_t owner = windows::create_window({"Owner", "", windows::kWsVisible, 0, {0, 0, 1024, 768}, 0, 0, 0});
+  const uint32_t child = windows::create_window({"Child", "", windows::kWsVisible | windows::kWsChild, 0,
+                                                 {0, 0, 100, 100}, owner, 0, 0});
+  ASSERT_TRUE(owner && child);
+  DesktopBox box = confirm("Sure?", "", buttons::ok_cancel, 0);
+  box.owner = child;  // its top-level window is the one disabled
+  std::vector<bool> enabled;
+  std::vector<uint32_t> hit;
+  screen::set_pointer_handler([&](const screen::PointerInput& p) {
+    enabled.push_back(windows::is_window_enabled(owner));
+    hit.push_back(windows::window_at({p.x, p.y}));
+    click(p);
+  });
+  testing::script_keys("{Click 10,10}{Enter}");
+  uint32_t window = 0;
+  EXPECT_EQ(show_on_desktop(box, &window), std::optional<int>(answer::ok));
+  EXPECT_EQ(enabled, std::vector<bool>{false});
+  EXPECT_EQ(hit, std::vector<uint32_t>{0});  // the pointer passes over the disabled owner
+  EXPECT_TRUE(windows::is_window_enabled(owner));
+  EXPECT_EQ(windows::window_params(window), std::nullopt);
+}
+
 TEST_F(DesktopBoxTest, ABreakOutOfTheWaitKeepsTheRecordAndTheBox) {
   Outcome o = guarded(break_block(), [] { return Value::integer(confirm_box(Value(), "x", "", buttons::ok, 0)); });
   EXPECT_TRUE(o.broke);
