@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/gui/names.h"
+#include "platform/runtime/text_palette.h"
+#include "platform/windows/colors.h"
 #include "platform/windows/code_pages.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/raster/text.h"
@@ -16,7 +18,6 @@ namespace {
 
 constexpr int kCloseWidth = 16, kCloseHeight = 14;
 constexpr int kCaptionFontPixels = 12;
-constexpr int64_t kRgbBit = int64_t{1} << 24;
 
 uint32_t sys_pixel(int index) { return raster::pixel_of(windows::sys_colors()[static_cast<size_t>(index)]); }
 
@@ -80,27 +81,21 @@ void paint_frame(const PartState& s, raster::Surface& surface) {
   }
 }
 
-uint32_t palette_pixel(int index) {
-  static constexpr uint32_t kPalette[16] = {
-      0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-      0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-  return kPalette[index & 15];
-}
+uint32_t palette_pixel(int index) { return kTextPalette[static_cast<size_t>(index & 15)]; }
 
 uint32_t colour_pixel(int64_t colour, uint32_t fallback) {
-  if (colour >= 0 && colour < 16) return palette_pixel(static_cast<int>(colour));
-  if (colour >= kRgbBit && colour < 2 * kRgbBit) return raster::pixel_of(static_cast<uint32_t>(colour - kRgbBit));
-  return fallback;
+  const std::optional<uint32_t> c = windows::colorref_of_color_number(colour);
+  return c ? raster::pixel_of(*c) : fallback;
 }
 
 uint32_t face_pixel(const PartState& s) {
   const uint32_t face = sys_pixel(raster::sys::btn_face);
-  return s.bg ? colour_pixel(int64_t{s.bg} - 1, face) : face;
+  return s.bg ? colour_pixel(*s.bg, face) : face;
 }
 
 uint32_t text_pixel(const PartState& s) {
   const uint32_t ink = sys_pixel(raster::sys::window_text);
-  return s.fg ? colour_pixel(int64_t{s.fg} - 1, ink) : ink;
+  return s.fg ? colour_pixel(*s.fg, ink) : ink;
 }
 
 }  // namespace cvn::gui

@@ -27,8 +27,9 @@ raster::Point form_size_for_client(raster::Point client);
 // one), title (the part's `title` member) and close button.
 void paint_frame(const PartState& s, raster::Surface& surface);
 
-// A runtime colour number as a pixel: 0..15 the palette, an RGB colour
-// (R + G*256 + B*65536 + 2^24) itself; `fallback` for anything else.
+// A runtime colour number as a pixel, by the one colour table (windows/colors.h:
+// 0..15 the text palette, negative system colours, RGB numbers); `fallback`
+// for a number it does not know.
 uint32_t colour_pixel(int64_t colour, uint32_t fallback);
 uint32_t palette_pixel(int index);  // 0..15, as the text screen's attribute nibbles
 // The part's background: SetColorBG's colour, else the button face.

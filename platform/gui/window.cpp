@@ -18,6 +18,7 @@
 #include "platform/runtime/symbols.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/events.h"
+#include "platform/windows/colors.h"
 #include "platform/windows/dll.h"
 #include "platform/windows/raster/paint.h"
 
@@ -872,18 +873,21 @@ Value m_pres_space(Call& c) {
   return s->pres_space;
 }
 
-Value colour_method(Call& c, std::string_view method, uint32_t PartState::*field) {
+// SetColorBG/SetColorFG(nColour): any colour number of the one colour table
+// (windows/colors.h: palette, system colours such as -53, RGB); answers the old
+// one, NIL while the kind's default holds.
+Value colour_method(Call& c, std::string_view method, std::optional<int64_t> PartState::*field) {
   PartState* s = state_or_raise(c, method);
   if (!s) return Value();
-  const uint32_t old = s->*field;
+  const std::optional<int64_t> old = s->*field;
   const Value n = c.arg(1);
-  if (n.is_num() && n.as_num() >= 0 && n.as_num() < 4294967295.0) {
-    s->*field = static_cast<uint32_t>(n.as_int()) + 1;
+  if (n.is_num() && std::abs(n.as_num()) < 4294967296.0 && windows::colorref_of_color_number(n.as_int())) {
+    s->*field = n.as_int();
     invalidate_part(*s);
   } else if (!n.is_nil()) {
     raise_arg(op(method), c.args());
   }
-  return old ? Value::integer(old - 1) : Value();
+  return old ? Value::integer(*old) : Value();
 }
 
 Value m_set_color_bg(Call& c) { return colour_method(c, "SetColorBG", &PartState::bg); }

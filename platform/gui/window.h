@@ -82,7 +82,7 @@ struct PartState final : NativeState {
   Value pres_params;   // an array of {id, value} pairs
   Value pres_space;    // the one presentation space, made on first ask
   Value pointer;       // SetPointer's arguments
-  uint32_t fg = 0, bg = 0;  // 0: the kind's defaults; else colour + 1 (SetColorFG/BG)
+  std::optional<int64_t> fg, bg;  // SetColorFG/BG's colour numbers; none: the kind's defaults
   int proc_id = 0;          // the part procedure on hwnd's chain
   int client_proc_id = 0;   // and on the client's
   std::shared_ptr<void> extra;  // the kind's own state

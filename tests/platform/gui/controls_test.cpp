@@ -851,6 +851,17 @@ TEST_F(ControlsTest, StaticPaintsItsKindAndRunsItsBlocks) {
   }, "{|a| note}", {ref_to(got)});
   windows::send_message({.hwnd = hwnd(frame), .msg = 0x0201, .lparam = at(5, 29)});
   EXPECT_TRUE(same(got->value, 5, 0));
+  // Negative colour numbers are system colours (-53 the face, -255 transparent:
+  // the face too, translated); an unknown number is an argument error.
+  EXPECT_EQ(send(frame, "SetColorBG", -53).as_int(), 14);
+  EXPECT_EQ(pixels(frame).at(20, 15), sys_px(raster::sys::btn_face));
+  EXPECT_EQ(send(frame, "SetColorBG", -255).as_int(), -53);
+  send(frame, "SetColorBG", -7);  // -(COLOR_WINDOWFRAME + 1)
+  EXPECT_EQ(pixels(frame).at(20, 15), sys_px(raster::sys::window_frame));
+  const int before = static_cast<int>(errors().errors().size());
+  EXPECT_EQ(send(frame, "SetColorBG", -999).as_int(), -7);
+  EXPECT_EQ(static_cast<int>(errors().errors().size()), before + 1);
+  EXPECT_EQ(errors().last_gen(), 2);
   // A style class while the theme is on: the themed background in the state ControlState.
   Value grip = part_of("CvpBaseStatic", 200, 10, 17, 17);
   slot(grip, "StyleClass") = Value::str("Status");
