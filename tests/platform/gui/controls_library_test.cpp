@@ -14,41 +14,24 @@
 #include "platform/windows/profile.h"
 #include "platform/windows/raster/controls.h"
 #include "platform/windows/window_system.h"
-#include "tests/support/gui_fixture.h"
+#include "tests/platform/gui/controls_fixture.h"
 
 namespace cvn::gui {
 namespace {
 
-using cvn::testing::ev;
-namespace raster = windows::raster;
+using namespace cvn::gui::testing;
 
-Value pair(int a, int b) { return Value::array({Value::integer(a), Value::integer(b)}); }
-uint32_t sys_px(int index) { return raster::pixel_of(windows::sys_colors()[static_cast<size_t>(index)]); }
-
-class ControlsLibraryTest : public cvn::testing::GuiTest {
+// The control fixture with the library attached.
+class ControlsLibraryTest : public ControlsTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    ControlsTest::SetUp();
     ASSERT_EQ(lib::library_entry(lib::kProcessAttach), 1);
-    windows::reset_profile();
     record_live_counts();
-    dialog_ = ev("CvpBaseDialog():New(NIL, NIL, {0, 0}, {400, 300}):Create()");
-    screen::reset_app_events();
   }
   void TearDown() override {
-    dialog_ = Value();
-    windows::reset_profile();
-    GuiTest::TearDown();
+    ControlsTest::TearDown();
     lib::library_entry(lib::kProcessDetach);
-  }
-  Value part_of(std::string_view cls, int x, int y, int w, int h) {
-    return send(send(call(cls), "New", dialog_, Value(), pair(x, y), pair(w, h)), "Create");
-  }
-  static void click(const Value& part, int x, int y) {
-    const auto p = windows::client_to_screen(part_state(part)->client, {x, y});
-    ASSERT_TRUE(p);
-    windows::pointer_input(windows::PointerKind::LeftDown, p->x, p->y);
-    windows::pointer_input(windows::PointerKind::LeftUp, p->x, p->y);
   }
   static int grey_text(const Value& part) {
     paint();
@@ -58,7 +41,6 @@ class ControlsLibraryTest : public cvn::testing::GuiTest {
       for (int x = 3; x < s.width() - 3; ++x) n += s.at(x, y) == sys_px(17);
     return n;
   }
-  Value dialog_;
 };
 
 TEST_F(ControlsLibraryTest, CueBannersOfTheLibraryShowInTheFields) {
