@@ -1,8 +1,9 @@
-// A dialog's worth of drawing through the simulated window system against the
-// floor measured in the same run: 100 child windows created, each painted
-// through DllCall (FillRect, DrawEdge, DrawTextA on a DC of its own) and the
-// whole composited into one picture, against the same rectangles filled and the
-// same captions rendered straight into one surface.
+// A dialog's worth of drawing against the floor measured in the same run: the
+// same rectangles filled and the same captions rendered straight into one
+// surface. Measured twice: 100 child windows painted through DllCall
+// (FillRect, DrawEdge, DrawTextA on a DC of their own), and a dialog part with
+// 100 child parts (push buttons, entry fields, statics with captions) created,
+// painted by the window system's paint driver and composited into one picture.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +11,9 @@
 #include <vector>
 
 #include "bench/collecting_reporter.h"
+#include "platform/gui/gui.h"
+#include "platform/gui/window.h"
+#include "platform/runtime/macro.h"
 #include "platform/runtime/runtime.h"
 #include "platform/windows/dll.h"
 #include "platform/windows/raster/paint.h"
@@ -73,6 +77,30 @@ void dialog(benchmark::State& state) {
   }
 }
 
+// The part kinds in turn; positions count y from the bottom of the 620 x 600 client.
+void parts_dialog(benchmark::State& state) {
+  using namespace cvn;
+  static const char* kKinds[] = {"CvpBasePushButton", "CvpBaseSLE", "CvpBaseStatic"};
+  for (auto _ : state) {
+    const Value dlg = macro_eval("CvpBaseDialog():New(NIL, NIL, {100, 100}, {620, 600}):Create()");
+    for (int i = 0; i < kChildren; ++i) {
+      const Rect r = child_rect(i);
+      const Value pos = Value::array({Value::integer(r.left), Value::integer(600 - r.bottom)});
+      const Value size = Value::array({Value::integer(r.width()), Value::integer(r.height())});
+      const Value part = send(send(call_function(kKinds[i % 3], {}), "New", dlg, Value(), pos, size), "Create");
+      const std::string text = caption(i);
+      if (i % 3 == 1)
+        send(part, "SetData", Value::str(text));
+      else
+        send(part, "SetCaption", Value::str(text));
+    }
+    windows::paint_pending();
+    auto picture = windows::compose(gui::part_hwnd(dlg));
+    benchmark::DoNotOptimize(picture);
+    send(dlg, "Destroy");
+  }
+}
+
 void floor_drawing(benchmark::State& state) {
   using namespace cvn::windows;
   const auto font = raster::Font::at(kDefaultFontPixels);
@@ -92,6 +120,7 @@ void floor_drawing(benchmark::State& state) {
 }
 
 BENCHMARK(dialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(parts_dialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(floor_drawing)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -99,14 +128,20 @@ BENCHMARK(floor_drawing)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   cvn::install_runtime();
   cvn::windows::install_windows();
+  cvn::gui::install_gui();
   return cvn::bench::run_benchmarks(argc, argv, 5, [](const cvn::bench::CollectingReporter& rep) {
     const auto& res = rep.results();
-    auto b = res.find("dialog"), r = res.find("floor_drawing");
-    if (b == res.end() || r == res.end() || r->second.seconds <= 0) {
-      std::printf("dialog/floor = not measured\n");
-      return;
-    }
-    std::printf("\ndialog/floor (100 children painted through DllCall and composited) = %.2f (target at most 5)\n",
-                b->second.seconds / r->second.seconds);
+    const auto r = res.find("floor_drawing");
+    const auto report = [&](const char* name, const char* what) {
+      const auto b = res.find(name);
+      if (b == res.end() || r == res.end() || r->second.seconds <= 0) {
+        std::printf("%s/floor = not measured\n", name);
+        return;
+      }
+      std::printf("%s/floor (%s) = %.2f (target at most 5)\n", name, what, b->second.seconds / r->second.seconds);
+    };
+    std::printf("\n");
+    report("dialog", "100 children painted through DllCall and composited");
+    report("parts_dialog", "a dialog part with 100 child parts created, painted and composited");
   });
 }

@@ -4,21 +4,40 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace cvn::windows::raster {
 
 namespace {
 
+// The pixels a drawing may touch: the points' bounding box grown by `margin`,
+// within the surface.
+Rect touched(std::span<const Point> points, int margin, const Surface& s) {
+  Rect r{points[0].x, points[0].y, points[0].x + 1, points[0].y + 1};
+  for (const Point& p : points) {
+    r.left = std::min(r.left, p.x);
+    r.top = std::min(r.top, p.y);
+    r.right = std::max(r.right, p.x + 1);
+    r.bottom = std::max(r.bottom, p.y + 1);
+  }
+  return intersect({r.left - margin, r.top - margin, r.right + margin, r.bottom + margin}, s.bounds());
+}
+
+// Wraps the surface for one drawing clipped to the pixels it may touch, so the
+// clean-up after it costs what the drawing covers, not the whole surface.
 class Canvas {
  public:
-  explicit Canvas(Surface& s)
+  Canvas(Surface& s, const Rect& touched)
       : target_(s),
+        touched_(touched),
         surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(s.pixels().data()),
                                                      s.alpha() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
                                                      s.width(), s.height(), s.width() * 4)),
         cr_(cairo_create(surface_)) {
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr_, touched.left, touched.top, touched.width(), touched.height());
+    cairo_clip(cr_);
   }
   ~Canvas() {
     cairo_destroy(cr_);
@@ -26,7 +45,8 @@ class Canvas {
     cairo_surface_destroy(surface_);
     // RGB24 leaves the top byte undefined; ours is always 0.
     if (!target_.alpha())
-      for (uint32_t& p : target_.pixels()) p &= 0x00FFFFFFu;
+      for (int y = touched_.top; y < touched_.bottom; ++y)
+        for (int x = touched_.left; x < touched_.right; ++x) target_.row(y)[x] &= 0x00FFFFFFu;
   }
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -37,6 +57,7 @@ class Canvas {
 
  private:
   Surface& target_;
+  Rect touched_;
   cairo_surface_t* surface_;
   cairo_t* cr_;
 };
@@ -57,14 +78,16 @@ void add_line(cairo_t* cr, Point from, Point to) {
 
 void draw_line(Surface& s, Point from, Point to, uint32_t pixel) {
   if (from == to) return;
-  Canvas c(s);
+  const Point ends[] = {from, to};
+  Canvas c(s, touched(ends, 0, s));
   c.colour(pixel);
   add_line(c.cr(), from, to);
   cairo_fill(c.cr());
 }
 
 void draw_wide_line(Surface& s, Point from, Point to, int width, uint32_t pixel) {
-  Canvas c(s);
+  const Point ends[] = {from, to};
+  Canvas c(s, touched(ends, std::max(width, 1), s));
   c.colour(pixel);
   cairo_set_line_width(c.cr(), width);
   cairo_set_line_cap(c.cr(), CAIRO_LINE_CAP_SQUARE);
@@ -75,7 +98,7 @@ void draw_wide_line(Surface& s, Point from, Point to, int width, uint32_t pixel)
 
 void fill_polygon_inclusive(Surface& s, std::span<const Point> points, uint32_t pixel) {
   if (points.empty()) return;
-  Canvas c(s);
+  Canvas c(s, touched(points, 0, s));
   c.colour(pixel);
   if (points.size() >= 3) {
     // The vertices at pixel centres; the interior's pixels are those whose
@@ -96,7 +119,7 @@ void fill_polygon_inclusive(Surface& s, std::span<const Point> points, uint32_t 
 
 void fill_polygon(Surface& s, std::span<const Point> points, uint32_t pixel) {
   if (points.size() < 3) return;
-  Canvas c(s);
+  Canvas c(s, touched(points, 1, s));
   c.colour(pixel);
   cairo_set_fill_rule(c.cr(), CAIRO_FILL_RULE_EVEN_ODD);
   cairo_move_to(c.cr(), points[0].x, points[0].y);
