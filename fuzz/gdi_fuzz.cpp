@@ -15,7 +15,9 @@
 #include "platform/windows/dll.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/icons.h"
 #include "platform/windows/profile.h"
+#include "platform/windows/structs.h"
 #include "platform/windows/window_system.h"
 
 namespace {
@@ -51,6 +53,8 @@ constexpr EntryRef kEntries[] = {
     {"KERNEL32", "FreeLibrary", 1},    {"UXTHEME", "IsThemeActive", 0},     {"UXTHEME", "IsAppThemed", 0},
     {"UXTHEME", "GetThemeAppProperties", 0}, {"UXTHEME", "SetThemeAppProperties", 1},
     {"COMCTL32", "DllGetVersion", 1},  {"CVNUI1", "__graTranslateColor", 3, 8},
+    {"USER32", "LoadImageA", 6},       {"USER32", "CopyIcon", 1},           {"USER32", "DestroyIcon", 1},
+    {"USER32", "GetIconInfo", 2},      {"USER32", "DrawIconEx", 9},         {"USER32", "DrawStateA", 10},
 };
 constexpr size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
 
@@ -63,7 +67,7 @@ struct BadFirst {
   int64_t answer;
 };
 constexpr cvn::windows::HandleKind kWnd = cvn::windows::HandleKind::Window, kDc = cvn::windows::HandleKind::DC,
-                                   kMod = cvn::windows::HandleKind::Module;
+                                   kMod = cvn::windows::HandleKind::Module, kIcon = cvn::windows::HandleKind::Icon;
 constexpr BadFirst kBadFirst[] = {
     {"GetWindowLongA", kWnd, 0},   {"SetWindowLongA", kWnd, 0},  {"ShowWindow", kWnd, 0},
     {"IsWindowVisible", kWnd, 0},  {"EnableWindow", kWnd, 0},    {"IsWindowEnabled", kWnd, 0},
@@ -79,6 +83,8 @@ constexpr BadFirst kBadFirst[] = {
     {"BitBlt", kDc, 0},            {"GradientFill", kDc, 0},     {"CreateCompatibleBitmap", kDc, 0},
     {"CreateCompatibleDC", kDc, 0}, {"SetBkMode", kDc, 0},       {"SetTextColor", kDc, -1},
     {"SetBkColor", kDc, -1},       {"SetTextAlign", kDc, -1},    {"FreeLibrary", kMod, 0},
+    {"CopyIcon", kIcon, 0},        {"DestroyIcon", kIcon, 0},    {"GetIconInfo", kIcon, 0},
+    {"DrawIconEx", kDc, 0},        {"DrawStateA", kDc, 0},
 };
 
 const BadFirst* bad_first(const char* name) {
@@ -146,6 +152,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const uint32_t printer = create_printer_dc(1 + in.byte() % 64, 1 + in.byte() % 64, 96)) pool.push_back(printer);
   for (const char* module : {"USER32", "UXTHEME", "COMCTL32"}) pool.push_back(module_handle(module));
   {
+    // An icon of the input's size and pixels, colour or monochrome.
+    cvn::windows::ico::IconImage image;
+    image.width = 1 + in.byte() % 32;
+    image.height = 1 + in.byte() % 32;
+    image.bits = in.byte() % 2 ? 32 : 1;
+    const uint32_t ink = in.u32();
+    for (int i = 0; i < image.width * image.height; ++i) {
+      image.pixels.push_back(image.bits == 1 ? (i % 3 ? 0xFFFFFF : 0) : ink ^ static_cast<uint32_t>(i));
+      image.mask.push_back(i % 5 == 0);
+    }
+    if (const uint32_t icon = create_icon(image)) pool.push_back(icon);
+  }
+  {
     Profile p;  // the machine as the input has it: modules there or not, theme on or off
     const uint8_t b = in.byte();
     p.uxtheme = static_cast<ModuleState>(b % 3);
@@ -195,6 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint32_t h = static_cast<uint32_t>(r.as_int());
       if (handle_kind_of(h) != HandleKind{} && pool.size() < 32) pool.push_back(h);
     }
+    // GetIconInfo hands out two new bitmaps in the structure it fills.
+    if (std::string_view(e.name) == "GetIconInfo" && r.is_num() && r.as_int() != 0 && args.size() == 2 &&
+        args[1].is_ref()) {
+      const std::string info = args[1].deref().as_str();
+      if (info.size() >= 20)
+        for (size_t at : {12u, 16u}) pool.push_back(cvn::windows::read_u32(info, at));
+    }
   }
   // Release what the calls made: DCs first (they hold bitmaps), then objects.
   for (uint32_t h : pool) {
@@ -208,6 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t h : pool)
     if (handle_kind_of(h) == HandleKind::Bitmap || handle_kind_of(h) == HandleKind::Brush)
       dll_call("GDI32", "DeleteObject", {cvn::Value::integer(h)});
+  for (uint32_t h : pool)
+    if (handle_kind_of(h) == HandleKind::Icon) destroy_icon(h);
   for (uint32_t h : pool)
     if ((handle_kind_of(h) == HandleKind::Window || h == 0) && open_window_dcs(h) != 0) std::abort();  // unpaired
   reset_window_system();

@@ -1,7 +1,13 @@
 // Little-endian 32-bit layouts of the structures the simulated entries exchange.
 #include "platform/windows/structs.h"
 
+#include <algorithm>
+
 namespace cvn::windows {
+
+namespace {
+int coordinate_at(const std::string& b, size_t at) { return clamp_coordinate(static_cast<int32_t>(read_u32(b, at))); }
+}  // namespace
 
 uint32_t read_u32(const std::string& b, size_t at) {
   uint32_t v = 0;
@@ -24,8 +30,7 @@ void write_u16(std::string& b, size_t at, uint16_t v) {
 
 std::optional<raster::Rect> read_rect(const std::string& b) {
   if (b.size() < kRectSize) return std::nullopt;
-  auto i = [&](size_t at) { return static_cast<int32_t>(read_u32(b, at)); };
-  return raster::Rect{i(0), i(4), i(8), i(12)};
+  return raster::Rect{coordinate_at(b, 0), coordinate_at(b, 4), coordinate_at(b, 8), coordinate_at(b, 12)};
 }
 
 void write_rect(std::string& b, const raster::Rect& r) {
@@ -37,7 +42,7 @@ void write_rect(std::string& b, const raster::Rect& r) {
 
 std::optional<raster::Point> read_point(const std::string& b) {
   if (b.size() < kPointSize) return std::nullopt;
-  return raster::Point{static_cast<int32_t>(read_u32(b, 0)), static_cast<int32_t>(read_u32(b, 4))};
+  return raster::Point{coordinate_at(b, 0), coordinate_at(b, 4)};
 }
 
 void write_point(std::string& b, const raster::Point& p) {
@@ -75,7 +80,7 @@ std::optional<std::vector<raster::Vertex>> read_vertices(const std::string& b, u
   std::vector<raster::Vertex> v(count);
   for (size_t i = 0; i < count; ++i) {
     const size_t at = i * kTriVertexSize;
-    v[i] = {static_cast<int32_t>(read_u32(b, at)), static_cast<int32_t>(read_u32(b, at + 4)), read_u16(b, at + 8),
+    v[i] = {coordinate_at(b, at), coordinate_at(b, at + 4), read_u16(b, at + 8),
             read_u16(b, at + 10), read_u16(b, at + 12), read_u16(b, at + 14)};
   }
   return v;

@@ -13,17 +13,21 @@
 
 namespace cvn::windows {
 
+// Coordinates read from callers are clamped to GDI's space (raster::kMaxCoordinate).
+using raster::clamp_coordinate;
+using raster::kMaxCoordinate;
+
 uint32_t read_u32(const std::string& b, size_t at);
 uint16_t read_u16(const std::string& b, size_t at);
 void write_u32(std::string& b, size_t at, uint32_t v);
 void write_u16(std::string& b, size_t at, uint16_t v);
 
-// RECT {left, top, right, bottom}: 16 bytes.
+// RECT {left, top, right, bottom}: 16 bytes; read clamped.
 inline constexpr size_t kRectSize = 16;
 std::optional<raster::Rect> read_rect(const std::string& b);
 void write_rect(std::string& b, const raster::Rect& r);
 
-// POINT {x, y}: 8 bytes.
+// POINT {x, y}: 8 bytes; read clamped.
 inline constexpr size_t kPointSize = 8;
 std::optional<raster::Point> read_point(const std::string& b);
 void write_point(std::string& b, const raster::Point& p);
@@ -44,7 +48,7 @@ inline constexpr size_t kLogBrushSize = 12;
 void write_log_brush(std::string& b, uint32_t colorref);
 
 // TRIVERTEX {x, y, Red:16, Green:16, Blue:16, Alpha:16}: 16 bytes each, back to
-// back; nothing when the buffer holds fewer than `count`.
+// back, x and y clamped; nothing when the buffer holds fewer than `count`.
 inline constexpr size_t kTriVertexSize = 16;
 std::optional<std::vector<raster::Vertex>> read_vertices(const std::string& b, uint32_t count);
 // `count` unsigned 32-bit numbers; nothing when the buffer is shorter.

@@ -103,15 +103,25 @@ void draw_into(raster::Surface& to, uint32_t hwnd, int x, int y, const raster::R
 
 // The desktop position of a window's top-left pixel.
 std::optional<raster::Point> origin_locked(uint32_t hwnd) {
-  raster::Point p;
+  int64_t x = 0, y = 0;
   for (uint32_t h = hwnd; h != 0;) {
     auto w = find_window(h);
     if (!w) return std::nullopt;
-    p.x += w->params.rect.left;
-    p.y += w->params.rect.top;
+    x += w->params.rect.left;
+    y += w->params.rect.top;
     h = w->params.parent;
   }
-  return p;
+  return raster::Point{clamp_coordinate(x), clamp_coordinate(y)};
+}
+
+// A point in the coordinate space the table computes in.
+raster::Point clamped(raster::Point p) { return {clamp_coordinate(p.x), clamp_coordinate(p.y)}; }
+
+// A window's rectangle must lie in the coordinate space.
+bool in_space(const raster::Rect& r) {
+  for (int v : {r.left, r.top, r.right, r.bottom})
+    if (v != clamp_coordinate(v)) return false;
+  return true;
 }
 
 bool contains(const raster::Rect& r, raster::Point p) {
@@ -366,7 +376,7 @@ uint32_t set_sys_colors(ApiArgs& a) {
 uint32_t create_window(const WindowParams& params) {
   std::lock_guard lock(sys().mutex);
   if ((params.parent && !find_window(params.parent)) || (params.owner && !find_window(params.owner))) return 0;
-  if (params.rect.right < params.rect.left || params.rect.bottom < params.rect.top)
+  if (params.rect.right < params.rect.left || params.rect.bottom < params.rect.top || !in_space(params.rect))
     return fail(win_error::invalid_parameter);
   auto w = std::make_shared<Window>();
   w->params = params;
@@ -423,7 +433,7 @@ bool move_window(uint32_t hwnd, const raster::Rect& rect) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(hwnd);
   if (!w) return false;
-  if (rect.empty()) return fail(win_error::invalid_parameter);
+  if (rect.empty() || !in_space(rect)) return fail(win_error::invalid_parameter);
   if (rect.width() != w->surface->width() || rect.height() != w->surface->height()) {
     auto s = new_surface(rect);
     if (!s) return fail(win_error::not_enough_memory);
@@ -550,13 +560,15 @@ int paint_pending() {
 
 uint32_t window_at(raster::Point desktop) {
   std::lock_guard lock(sys().mutex);
-  return hit_locked(sys().top_level, desktop, true);
+  return hit_locked(sys().top_level, clamped(desktop), true);
 }
 
 uint32_t pointer_input(PointerKind kind, int x, int y) {
   Message m;
   {
     std::lock_guard lock(sys().mutex);
+    x = clamp_coordinate(x);
+    y = clamp_coordinate(y);
     sys().cursor = {x, y};
     uint32_t& buttons = sys().buttons;
     switch (kind) {
@@ -601,14 +613,14 @@ std::optional<raster::Point> client_to_screen(uint32_t hwnd, raster::Point p) {
   std::lock_guard lock(sys().mutex);
   auto o = origin_locked(hwnd);
   if (!o) return std::nullopt;
-  return raster::Point{p.x + o->x, p.y + o->y};
+  return clamped({clamp_coordinate(p.x) + o->x, clamp_coordinate(p.y) + o->y});
 }
 
 std::optional<raster::Point> screen_to_client(uint32_t hwnd, raster::Point p) {
   std::lock_guard lock(sys().mutex);
   auto o = origin_locked(hwnd);
   if (!o) return std::nullopt;
-  return raster::Point{p.x - o->x, p.y - o->y};
+  return clamped({clamp_coordinate(p.x) - o->x, clamp_coordinate(p.y) - o->y});
 }
 
 bool bring_to_top(uint32_t hwnd) {

@@ -66,7 +66,7 @@ void fill_rect(Surface& s, const Rect& r, uint32_t pixel) {
   for (int y = c.top; y < c.bottom; ++y) std::fill_n(s.row(y) + c.left, c.width(), pixel);
 }
 
-void draw_focus_rect(Surface& s, const Rect& r) {
+void draw_focus_rect(Surface& s, const Rect& given) {
   // Four strips, each inverted on its own: top, bottom, then the sides between
   // them. A strip of negative extent covers the pixels it spans backwards, so a
   // rectangle one pixel high leaves only its two end pixels inverted.
@@ -77,6 +77,12 @@ void draw_focus_rect(Surface& s, const Rect& r) {
       for (int xx = q.left; xx < q.right; ++xx)
         if ((xx + yy) & 1) s.set(xx, yy, s.at(xx, yy) ^ 0xFFFFFFu);
   };
+  // Coordinates far outside are brought to just outside the surface: the strips
+  // move monotonically with them, so what lands on the surface is the same, and
+  // no arithmetic below can overflow.
+  auto near = [](int v, int size) { return std::clamp(v, -1, size + 1); };
+  const Rect r{near(given.left, s.width()), near(given.top, s.height()), near(given.right, s.width()),
+               near(given.bottom, s.height())};
   const int w = r.right - r.left, h = r.bottom - r.top;
   strip(r.left, r.top, w, 1);
   strip(r.left, r.bottom - 1, w, 1);
@@ -131,7 +137,17 @@ void draw_size_grip(Surface& s, const Rect& r, const SysColors& colors) {
     }
 }
 
-void gradient_rect(Surface& s, const Vertex& a, const Vertex& b, bool vertical) {
+namespace {
+// A vertex in the coordinate space, so differences and products cannot overflow.
+Vertex in_space(Vertex v) {
+  v.x = clamp_coordinate(v.x);
+  v.y = clamp_coordinate(v.y);
+  return v;
+}
+}  // namespace
+
+void gradient_rect(Surface& s, const Vertex& a0, const Vertex& b0, bool vertical) {
+  const Vertex a = in_space(a0), b = in_space(b0);
   const Vertex& lo = vertical ? (a.y <= b.y ? a : b) : (a.x <= b.x ? a : b);
   const Vertex& hi = &lo == &a ? b : a;
   const Rect r{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -153,7 +169,7 @@ void gradient_rect(Surface& s, const Vertex& a, const Vertex& b, bool vertical) 
 }
 
 void gradient_triangle(Surface& s, const Vertex& a0, const Vertex& b0, const Vertex& c0) {
-  Vertex a = a0, b = b0, c = c0;
+  Vertex a = in_space(a0), b = in_space(b0), c = in_space(c0);
   int64_t area = edge_fn(a, b, c.x, c.y);
   if (area == 0) return;
   if (area < 0) {
@@ -169,8 +185,11 @@ void gradient_triangle(Surface& s, const Vertex& a0, const Vertex& b0, const Ver
       const int64_t wa = edge_fn(b, c, x, y), wb = edge_fn(c, a, x, y), wc = edge_fn(a, b, x, y);
       if (wa < 0 || wb < 0 || wc < 0) continue;
       if ((wa == 0 && !tl_bc) || (wb == 0 && !tl_ca) || (wc == 0 && !tl_ab)) continue;
+      // The weights reach 2^56 in the coordinate space; times a channel they need 128 bits.
       auto mix = [&](uint16_t ca, uint16_t cb, uint16_t cc) {
-        return static_cast<uint8_t>(((wa * ca + wb * cb + wc * cc) / area) >> 8);
+        const __int128 sum = static_cast<__int128>(wa) * ca + static_cast<__int128>(wb) * cb +
+                             static_cast<__int128>(wc) * cc;
+        return static_cast<uint8_t>(static_cast<int64_t>(sum / area) >> 8);
       };
       s.set(x, y, rgb_pixel(mix(a.red, b.red, c.red), mix(a.green, b.green, c.green), mix(a.blue, b.blue, c.blue)));
     }

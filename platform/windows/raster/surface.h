@@ -15,6 +15,13 @@ namespace cvn::windows::raster {
 inline constexpr int kMaxSurfaceSide = 8192;
 inline constexpr int64_t kMaxSurfacePixels = int64_t{16} * 1024 * 1024;
 
+// GDI's coordinate space is 27 bits wide. Coordinates from outside are clamped
+// to +-kMaxCoordinate before use, so no arithmetic on them can overflow.
+inline constexpr int kMaxCoordinate = (1 << 27) - 1;
+constexpr int clamp_coordinate(int64_t v) {
+  return static_cast<int>(v < -kMaxCoordinate ? -kMaxCoordinate : v > kMaxCoordinate ? kMaxCoordinate : v);
+}
+
 // Half-open, as GDI has them: right and bottom are outside.
 struct Rect {
   int left = 0, top = 0, right = 0, bottom = 0;

@@ -137,6 +137,62 @@ TEST_F(GdiTest, DcsAndObjectsCheckTheirHandles) {
   EXPECT_EQ(api("USER32", "ReleaseDC", {n(hwnd), n(hdc)}), 0);
 }
 
+// Coordinates past GDI's 27-bit space (up to the ends of int32) draw as the
+// space's edge would: the same pixels, and no arithmetic overflows on the way.
+TEST_F(GdiTest, FarCoordinatesDrawAsTheEdgeOfTheCoordinateSpace) {
+  constexpr int64_t kFar = 0x7FFFFFFF, kNear = kMaxCoordinate;
+  struct Case {
+    const char* what;
+    std::function<void(int64_t hdc, int64_t far)> draw;
+  };
+  const Case cases[] = {
+      {"DrawFocusRect", [](int64_t hdc, int64_t f) {
+         api("USER32", "DrawFocusRect", {n(hdc), s(rect_bytes({int(-f), int(-f), int(f), 5}))});
+         api("USER32", "DrawFocusRect", {n(hdc), s(rect_bytes({3, int(f), int(-f), 7}))});  // backwards
+       }},
+      {"FillRect backwards", [](int64_t hdc, int64_t f) {
+         api("USER32", "FillRect", {n(hdc), s(rect_bytes({int(f), 2, 4, int(-f)})), n(1 + raster::sys::highlight)});
+       }},
+      {"DrawEdge", [](int64_t hdc, int64_t f) {
+         api("USER32", "DrawEdge", {n(hdc), s(rect_bytes({2, int(-f), int(f), 9})), n(5), n(0xF)});
+       }},
+      {"GradientFill triangle", [](int64_t hdc, int64_t f) {
+         api("MSIMG32", "GradientFill",
+             {n(hdc), s(vertex(int(-f), 0, 0xFF00, 0, 0) + vertex(int(f), 3, 0, 0xFF00, 0) + vertex(4, int(f), 0, 0, 0xFF00)),
+              n(3), s(u32s({0, 1, 2})), n(1), n(2)});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    raster::Surface got[2] = {*raster::Surface::create(1, 1), *raster::Surface::create(1, 1)};
+    int i = 0;
+    for (int64_t extent : {kFar, kNear}) {
+      const uint32_t hwnd = window(12, 10);
+      const int64_t hdc = api("USER32", "GetDC", {n(hwnd)});
+      c.draw(hdc, extent);
+      got[i++] = *window_surface(hwnd);
+      api("USER32", "ReleaseDC", {n(hwnd), n(hdc)});
+      destroy_window(hwnd);
+    }
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_NE(got[1], *raster::Surface::create(12, 10, raster::pixel_of(sys_colors()[raster::sys::btn_face])))
+        << "something was drawn";
+    check_surface(got[0], c.what);
+  }
+  // Windows must lie in the space; a point far off hits nothing and moves nothing.
+  WindowParams far;
+  far.rect = {int(kNear) + 1, 0, int(kNear) + 11, 10};
+  set_last_error(0);
+  EXPECT_EQ(create_window(far), 0u);
+  EXPECT_EQ(last_error(), win_error::invalid_parameter);
+  const uint32_t top = window(10, 10);
+  EXPECT_FALSE(move_window(top, {int(-kFar), 0, int(-kFar) + 10, 10}));
+  EXPECT_EQ(window_at({int(-kFar), int(kFar)}), 0u);
+  EXPECT_EQ(pointer_input(PointerKind::Move, int(-kFar), int(kFar)), 0u);
+  EXPECT_EQ(cursor_pos(), (raster::Point{int(-kNear), int(kNear)}));
+  EXPECT_EQ(client_to_screen(top, {int(kFar), 0}), (raster::Point{int(kNear), 0}));
+}
+
 TEST_F(GdiTest, PaintingEntriesDrawOnBitmapsAndWindows) {
   const uint32_t hwnd = window(10, 8);
   const int64_t wdc = api("USER32", "GetDC", {n(hwnd)});
