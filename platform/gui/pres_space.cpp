@@ -112,7 +112,9 @@ const std::vector<Value>* items(const Value& v) {
 std::optional<PointD> point_of(const Value& v) {
   const auto* a = items(v);
   if (!a || a->size() < 2 || !(*a)[0].is_num() || !(*a)[1].is_num()) return std::nullopt;
-  return PointD{(*a)[0].as_num(), (*a)[1].as_num()};
+  const PointD p{(*a)[0].as_num(), (*a)[1].as_num()};
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  return p;
 }
 
 Value raise_bad(Call& c, const char* operation) {
@@ -336,7 +338,7 @@ Value m_map_point(Call& c) {
     const raster::Point d = m.to_device(p->x, p->y);
     return Value::array({Value::integer(d.x), Value::integer(d.y)});
   }
-  const PointD q = m.from_device(static_cast<int>(std::lround(p->x)), static_cast<int>(std::lround(p->y)));
+  const PointD q = m.from_device(windows::pin_coordinate(p->x), windows::pin_coordinate(p->y));
   return Value::array({num(q.x), num(q.y)});
 }
 
@@ -569,9 +571,8 @@ Value fn_cvpmicrops(Call&) { return micro_ps_class(); }
 }  // namespace
 
 raster::Point PsMapping::to_device(double x, double y) const {
-  auto clamp = [](double v) { return static_cast<int>(std::clamp(std::lround(v), -(1L << 30), 1L << 30)); };
-  const int dx = clamp(x * sx) + viewport.left;
-  const int dy = y_down ? viewport.top + clamp(y * sy) : viewport.bottom - 1 - clamp(y * sy);
+  const int dx = windows::pin_coordinate(x * sx + viewport.left);
+  const int dy = windows::pin_coordinate(y_down ? viewport.top + y * sy : viewport.bottom - 1 - y * sy);
   return {dx, dy};
 }
 

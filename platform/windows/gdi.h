@@ -4,6 +4,8 @@
 // without a DLL call, so nothing of it enters the DLL log.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +14,14 @@
 #include "platform/windows/raster/surface.h"
 
 namespace cvn::windows {
+
+// A mapped coordinate (a DC's transform, a presentation space's mapping)
+// rounded into GDI's coordinate space (raster::kMaxCoordinate; NaN to 0).
+inline int pin_coordinate(double v) {
+  if (std::isnan(v)) return 0;
+  const double m = raster::kMaxCoordinate;
+  return static_cast<int>(std::lround(std::clamp(v, -m, m)));
+}
 
 // A window's DC, as GetDC makes it; 0 (last error set) for a bad window.
 uint32_t get_window_dc(uint32_t hwnd);

@@ -484,10 +484,7 @@ uint32_t get_device_caps_entry(ApiArgs& a) {
 
 raster::Point DcTransform::map(double x, double y) const {
   const double dx = x0 + x * scale_x, dy = y_up ? y0 - y * scale_y : y0 + y * scale_y;
-  auto clamp = [](double v) {
-    return static_cast<int>(std::clamp<double>(std::round(v), -kMaxCoordinate, kMaxCoordinate));
-  };
-  return {clamp(dx), clamp(dy)};
+  return {pin_coordinate(dx), pin_coordinate(dy)};
 }
 
 int open_window_dcs(uint32_t hwnd) {

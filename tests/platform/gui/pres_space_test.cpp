@@ -179,13 +179,19 @@ TEST_F(PresSpaceTest, MapPointUpDownAndScaled) {
   EXPECT_EQ(ints(send(metric, "MapPoint", A({N(0), N(0)}), L(true), L(true))), (std::vector<int64_t>{0, 49}));
 
   errors().clear();
-  for (Value bad : {NIL(), A({N(1)}), A({S("x"), N(1)})}) send(ps, "MapPoint", bad, L(true), L(true));
-  EXPECT_EQ(errors().count(), 3u);
+  for (Value bad : {NIL(), A({N(1)}), A({S("x"), N(1)}), A({F(1.0 / 0.0), N(1)})})
+    send(ps, "MapPoint", bad, L(true), L(true));
+  EXPECT_EQ(errors().count(), 4u);
   EXPECT_EQ(errors().last_gen(), 2);
   send(ps, "SetViewport", A({N(5), N(5), N(5), N(10)}));  // empty
   send(ps, "SetPageSize", A({N(0), N(10)}));
-  EXPECT_EQ(errors().count(), 5u);
+  EXPECT_EQ(errors().count(), 6u);
   EXPECT_EQ(ints(send(ps, "SetViewport")), (std::vector<int64_t>{0, 0, 100, 50}));
+  // Far points are pinned, never wrapped: a tiny page puts them far off the device.
+  send(ps, "SetPageSize", A({A({F(1e-300, 0), F(1e-300, 0)}), N(1), N(0)}));
+  const auto far = ints(send(ps, "MapPoint", A({N(5), N(5)}), L(true), L(true)));
+  EXPECT_EQ(far[0], windows::raster::kMaxCoordinate);
+  EXPECT_EQ(far[1], -windows::raster::kMaxCoordinate);
 }
 
 TEST_F(PresSpaceTest, AttributesQuerySetAndRestore) {
