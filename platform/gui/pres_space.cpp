@@ -11,6 +11,7 @@
 #include "platform/gui/names.h"
 #include "platform/gui/native.h"
 #include "platform/gui/printer.h"
+#include "platform/gui/window.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/lifetime.h"
 #include "platform/runtime/observation_log.h"
@@ -344,6 +345,7 @@ Value m_map_point(Call& c) {
 
 Value m_device(Call& c) {
   PsState& st = state(c.self());
+  if (st.fixed_hwnd) return part_of_hwnd(st.fixed_hwnd);  // a micro space's: the part it paints
   return st.devices.empty() ? Value() : st.devices.front();
 }
 

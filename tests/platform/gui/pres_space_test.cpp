@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui/pres_space.h"
+#include "platform/gui/window.h"
 #include "platform/windows/dll.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
@@ -338,6 +339,39 @@ TEST_F(PresSpaceTest, ACaptionThroughALockLandsInItsMappedRectangle) {
   EXPECT_EQ(windows::raster::intersect(ink, r), ink);  // inside the rectangle
   EXPECT_LE(std::abs((ink.top - r.top) - (r.bottom - ink.bottom)), 4);  // centred vertically, give or take the descent
   keep_picture(*surface, "ps_caption");
+}
+
+// With the runtime's own parts: a CvpWindow as the device, its PresSpace(),
+// the micro space's part, and the desktop's parameter 300 turning y downward.
+TEST_F(PresSpaceTest, OnTheRuntimesWindowPartsAndTheDesktop) {
+  Value w = send(send(window_class(), "New", NIL(), NIL(), A({N(0), N(0)}), A({N(50), N(30)})), "Create");
+  const uint32_t hwnd = part_hwnd(w);
+  ASSERT_NE(hwnd, 0u);
+  Value ps = ps_on(w);
+  EXPECT_TRUE(send(ps, "Device").identical(w));
+  EXPECT_EQ(ints(send(ps, "SetViewport")), (std::vector<int64_t>{0, 0, 50, 30}));
+  const auto [token, hdc] = lock(ps, 4);
+  EXPECT_EQ(windows::dc_surface(static_cast<uint32_t>(hdc)), windows::window_surface(hwnd));
+  EXPECT_TRUE(unlock(ps, token, hdc));
+  // The window's own space has the window as its device.
+  const Value own = send(w, "PresSpace");
+  ASSERT_TRUE(is_pres_space(own));
+  EXPECT_TRUE(send(own, "Device").identical(w));
+  // A micro space answers the part whose window it paints.
+  const uint32_t dc = windows::get_window_dc(hwnd);
+  Value micro = make_micro_ps(hwnd, dc, {0, 0, 50, 30});
+  EXPECT_TRUE(send(micro, "Device").identical(w));
+  windows::close_dc(dc);
+
+  EXPECT_EQ(ints(send(ps, "MapPoint", A({N(0), N(0)}), L(true), L(true))), (std::vector<int64_t>{0, 29}));
+  Value desktop = call("APPDESKTOP");
+  send(desktop, "SetPresParam", N(300), N(1));
+  EXPECT_EQ(ints(send(ps, "MapPoint", A({N(0), N(0)}), L(true), L(true))), (std::vector<int64_t>{0, 0}));
+  EXPECT_EQ(ints(send(ps, "MapPoint", A({N(3), N(4)}), L(true), L(true))), (std::vector<int64_t>{3, 4}));
+  send(desktop, "SetPresParam", N(300), N(0));
+  EXPECT_EQ(ints(send(ps, "MapPoint", A({N(3), N(4)}), L(true), L(true))), (std::vector<int64_t>{3, 25}));
+  send(ps, "Destroy");
+  send(w, "Destroy");
 }
 
 TEST_F(PresSpaceTest, MicroSpaceDrawsOverTheWholePartOrItsPoints) {

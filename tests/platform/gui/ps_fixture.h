@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui/gui.h"
+#include "platform/gui/window.h"
 #include "platform/screen/app_window.h"
 #include "platform/windows/dll.h"
 #include "platform/windows/handles.h"
@@ -35,11 +36,14 @@ class PsTest : public cvn::testing::RuntimeTest {
     windows::reset_window_system();
     windows::clear_dll_log();
     forget_after({"CvpTestPart"});
+    call("APPDESKTOP");  // the desktop part lives for the run
+    record_live_counts();
     baseline_ = windows::live_handles();
   }
   void TearDown() override {
     screen::set_app_window(Value());
     parts_.clear();
+    reset_parts();
     collect_cycles();
     windows::reset_window_system();
     EXPECT_EQ(windows::live_handles(), baseline_) << "GDI handles leaked";
