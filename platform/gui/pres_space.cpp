@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/gui/bitmap.h"
+#include "platform/gui/controls_common.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/names.h"
 #include "platform/gui/native.h"
@@ -17,6 +18,7 @@
 #include "platform/runtime/observation_log.h"
 #include "platform/windows/colors.h"
 #include "platform/windows/gdi.h"
+#include "platform/windows/raster/controls.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/text_layout.h"
 #include "platform/windows/window_system.h"
@@ -517,10 +519,28 @@ Value m_init_class(Call& c) { return c.self(); }
 // --- CvpMicroPS ------------------------------------------------------------------
 
 // drawBackground(aPos1, aPos2, lState, nPart): the part's background over the
-// rectangle (NIL points: the whole part), in the classic face colour.
+// rectangle (NIL points: the whole part). Themed when the part draws itself
+// themed: the theme's background of its StyleClass (by default its window
+// class) for part nPart (1 by
+// default) in the part's state (with lState .T.: 3 while its ControlState is
+// 3, pressed; else 1, normal). Otherwise the classic face colour.
 Value m_draw_background(Call& c) {
-  return draw_rect_with(c, "CVPMICROPS:DRAWBACKGROUND", [](raster::Surface& s, const raster::Rect& r) {
-    raster::fill_rect(s, r, raster::pixel_of(windows::sys_colors()[raster::sys::btn_face]));
+  PsState& st = state(c.self());
+  const Value part = st.fixed_hwnd ? part_of_hwnd(st.fixed_hwnd) : Value();
+  if (!part.is_object() || !controls::themed(part)) {
+    return draw_rect_with(c, "CVPMICROPS:DRAWBACKGROUND", [](raster::Surface& s, const raster::Rect& r) {
+      raster::fill_rect(s, r, raster::pixel_of(windows::sys_colors()[raster::sys::btn_face]));
+    });
+  }
+  // The part's StyleClass, else its window's class ("Button", "Static", ...).
+  std::string style = controls::caption_of(part, msg::StyleClass);
+  if (style.empty())
+    if (auto w = windows::window_params(st.fixed_hwnd)) style = w->class_name;
+  const int theme_part = c.arg(4).is_num() ? static_cast<int>(std::clamp<int64_t>(c.arg(4).as_int(), 0, 1000)) : 1;
+  const Value control_state = controls::member(part, msg::ControlState);
+  const int theme_state = c.arg(3).as_log() && control_state.is_num() && control_state.as_int() == 3 ? 3 : 1;
+  return draw_rect_with(c, "CVPMICROPS:DRAWBACKGROUND", [&](raster::Surface& s, const raster::Rect& r) {
+    raster::paint_themed_background(s, r, style, theme_part, theme_state);
   });
 }
 

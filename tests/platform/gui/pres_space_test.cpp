@@ -11,6 +11,8 @@
 #include "platform/windows/dll.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/profile.h"
+#include "platform/windows/raster/controls.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/structs.h"
@@ -372,6 +374,34 @@ TEST_F(PresSpaceTest, OnTheRuntimesWindowPartsAndTheDesktop) {
   EXPECT_EQ(ints(send(ps, "MapPoint", A({N(3), N(4)}), L(true), L(true))), (std::vector<int64_t>{3, 25}));
   send(ps, "Destroy");
   send(w, "Destroy");
+}
+
+// A micro space paints a themed part's background in the theme's look, and
+// the classic face when the theme is off.
+TEST_F(PresSpaceTest, AMicroSpacesBackgroundFollowsTheTheme) {
+  Value button = send(send(call("CVPBASEPUSHBUTTON"), "New", NIL(), NIL(), A({N(0), N(0)}), A({N(40), N(20)})), "Create");
+  const uint32_t hwnd = part_hwnd(button);
+  ASSERT_NE(hwnd, 0u);
+  put(button, "UseVisualStyle", L(true));
+  auto surface = windows::window_surface(hwnd);
+  const uint32_t face = windows::raster::pixel_of(windows::sys_colors()[windows::raster::sys::btn_face]);
+  const uint32_t hdc = windows::get_window_dc(hwnd);
+  Value micro = make_micro_ps(hwnd, hdc, {0, 0, 40, 20});
+  windows::raster::fill_rect(*surface, surface->bounds(), 0);
+  EXPECT_TRUE(send(micro, "drawBackground", NIL(), NIL(), L(true)).as_log());
+  windows::raster::Surface themed_look = *surface;
+  windows::raster::Surface want = *windows::raster::Surface::create(40, 20);
+  windows::raster::paint_themed_background(want, want.bounds(), "Button", 1, 1);
+  EXPECT_EQ(themed_look, want);
+  EXPECT_NE(themed_look.at(20, 10), face);
+  windows::Profile off = windows::profile();
+  off.theme_active = false;
+  windows::set_profile(off);
+  send(micro, "drawBackground", NIL(), NIL(), L(true));
+  EXPECT_EQ(surface->at(20, 10), face);
+  windows::reset_profile();
+  windows::close_dc(hdc);
+  send(button, "Destroy");
 }
 
 TEST_F(PresSpaceTest, MicroSpaceDrawsOverTheWholePartOrItsPoints) {
