@@ -521,9 +521,9 @@ Value m_init_class(Call& c) { return c.self(); }
 // drawBackground(aPos1, aPos2, lState, nPart): the part's background over the
 // rectangle (NIL points: the whole part). Themed when the part draws itself
 // themed: the theme's background of its StyleClass (by default its window
-// class) for part nPart (1 by
-// default) in the part's state (with lState .T.: 3 while its ControlState is
-// 3, pressed; else 1, normal). Otherwise the classic face colour.
+// class) for part nPart (1 by default) in the part's state (with lState .T.:
+// 3 while its ControlState is 3, pressed; else 1, normal). Otherwise the
+// classic face colour.
 Value m_draw_background(Call& c) {
   PsState& st = state(c.self());
   const Value part = st.fixed_hwnd ? part_of_hwnd(st.fixed_hwnd) : Value();
