@@ -11,6 +11,7 @@
 #include "platform/gui/window.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/text_palette.h"
 #include "platform/screen/codepage.h"
 #include "platform/screen/text_screen.h"
 #include "platform/windows/raster/paint.h"
@@ -73,7 +74,7 @@ std::shared_ptr<const raster::Font> cell_font(int cell_w, int cell_h) {
 }
 
 void paint_crt(PartState& s, raster::Surface& surface) {
-  raster::fill_rect(surface, surface.bounds(), palette_pixel(0));
+  raster::fill_rect(surface, surface.bounds(), kTextPalette[0]);
   std::shared_ptr<CrtBackend> backend;
   {
     std::lock_guard lock(crts().mutex);
@@ -270,6 +271,82 @@ void CrtBackend::screen_in_use() {
   if (next_) next_->screen_in_use();
 }
 
+namespace {
+
+// Box-drawing and block characters fill their cell edge to edge, as a text
+// screen's font draws them, so frames join: each line character is its arms
+// (left, right, up, down: 0 none, 1 single, 2 double).
+struct Arms {
+  char32_t glyph;
+  uint8_t left, right, up, down;
+};
+constexpr Arms kArms[] = {
+    {U'\u2500', 1, 1, 0, 0}, {U'\u2502', 0, 0, 1, 1}, {U'\u250C', 0, 1, 0, 1}, {U'\u2510', 1, 0, 0, 1},
+    {U'\u2514', 0, 1, 1, 0}, {U'\u2518', 1, 0, 1, 0}, {U'\u251C', 0, 1, 1, 1}, {U'\u2524', 1, 0, 1, 1},
+    {U'\u252C', 1, 1, 0, 1}, {U'\u2534', 1, 1, 1, 0}, {U'\u253C', 1, 1, 1, 1}, {U'\u2550', 2, 2, 0, 0},
+    {U'\u2551', 0, 0, 2, 2}, {U'\u2552', 0, 2, 0, 1}, {U'\u2553', 0, 1, 0, 2}, {U'\u2554', 0, 2, 0, 2},
+    {U'\u2555', 2, 0, 0, 1}, {U'\u2556', 1, 0, 0, 2}, {U'\u2557', 2, 0, 0, 2}, {U'\u2558', 0, 2, 1, 0},
+    {U'\u2559', 0, 1, 2, 0}, {U'\u255A', 0, 2, 2, 0}, {U'\u255B', 2, 0, 1, 0}, {U'\u255C', 1, 0, 2, 0},
+    {U'\u255D', 2, 0, 2, 0}, {U'\u255E', 0, 2, 1, 1}, {U'\u255F', 0, 1, 2, 2}, {U'\u2560', 0, 2, 2, 2},
+    {U'\u2561', 2, 0, 1, 1}, {U'\u2562', 1, 0, 2, 2}, {U'\u2563', 2, 0, 2, 2}, {U'\u2564', 2, 2, 0, 1},
+    {U'\u2565', 1, 1, 0, 2}, {U'\u2566', 2, 2, 0, 2}, {U'\u2567', 2, 2, 1, 0}, {U'\u2568', 1, 1, 2, 0},
+    {U'\u2569', 2, 2, 2, 0}, {U'\u256A', 2, 2, 1, 1}, {U'\u256B', 1, 1, 2, 2}, {U'\u256C', 2, 2, 2, 2},
+};
+
+// Draws a line or block character into `box`; false for any other character.
+// A double arm is a band three pixels wide from the edge through the centre
+// with its middle line taken out again, which joins double corners and
+// crossings without stubs.
+bool draw_cell_art(raster::Surface& s, const raster::Rect& box, char32_t glyph, uint32_t ink, uint32_t paper) {
+  const int w = box.width(), h = box.height(), cx = w / 2, cy = h / 2;
+  auto fill = [&](int x1, int y1, int x2, int y2, uint32_t p) {  // inclusive, cell pixels
+    raster::fill_rect(s, raster::intersect(box, {box.left + x1, box.top + y1, box.left + x2 + 1, box.top + y2 + 1}), p);
+  };
+  auto set = [&](int x1, int y1, int x2, int y2) { fill(x1, y1, x2, y2, ink); };
+  switch (glyph) {
+    case U'\u2588': set(0, 0, w - 1, h - 1); return true;      // full block
+    case U'\u2580': set(0, 0, w - 1, h / 2 - 1); return true;  // upper half
+    case U'\u2584': set(0, h / 2, w - 1, h - 1); return true;  // lower half
+    case U'\u258C': set(0, 0, w / 2 - 1, h - 1); return true;  // left half
+    case U'\u2590': set(w / 2, 0, w - 1, h - 1); return true;  // right half
+    case U'\u2591':
+    case U'\u2592':
+    case U'\u2593': {  // light, medium and dark shade
+      const raster::Rect r = raster::intersect(box, s.bounds());
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+          const int dx = x - box.left, dy = y - box.top;
+          const bool on = glyph == U'\u2591' ? (dx % 2 == 0 && dy % 2 == 0)
+                          : glyph == U'\u2592' ? ((dx + dy) % 2 == 0)
+                                               : !(dx % 2 == 1 && dy % 2 == 1);
+          if (on) s.set(x, y, ink);
+        }
+      return true;
+    }
+    default: break;
+  }
+  const Arms* a = nullptr;
+  for (const Arms& k : kArms)
+    if (k.glyph == glyph) a = &k;
+  if (!a) return false;
+  // Double bands first, then their middles out, then the single lines.
+  if (a->left == 2) set(0, cy - 1, cx + 1, cy + 1);
+  if (a->right == 2) set(cx - 1, cy - 1, w - 1, cy + 1);
+  if (a->up == 2) set(cx - 1, 0, cx + 1, cy + 1);
+  if (a->down == 2) set(cx - 1, cy - 1, cx + 1, h - 1);
+  if (a->left == 2) fill(0, cy, cx, cy, paper);
+  if (a->right == 2) fill(cx, cy, w - 1, cy, paper);
+  if (a->up == 2) fill(cx, 0, cx, cy, paper);
+  if (a->down == 2) fill(cx, cy, cx, h - 1, paper);
+  if (a->left == 1) set(0, cy, cx, cy);
+  if (a->right == 1) set(cx, cy, w - 1, cy);
+  if (a->up == 1) set(cx, 0, cx, cy);
+  if (a->down == 1) set(cx, cy, cx, h - 1);
+  return true;
+}
+
+}  // namespace
+
 void render_text_screen(const screen::HeadlessBackend& from, raster::Surface& to, int cell_w, int cell_h) {
   auto font = cell_font(cell_w, cell_h);
   const bool blink = from.blinking();
@@ -284,11 +361,13 @@ void render_text_screen(const screen::HeadlessBackend& from, raster::Surface& to
       const screen::Cell cell = from.cell(r, c);
       const int bg = (cell.attr >> 4) & (blink ? 0x7 : 0xF);
       const raster::Rect box{left, top, left + cell_w, top + cell_h};
-      raster::fill_rect(to, box, palette_pixel(bg));
+      raster::fill_rect(to, box, kTextPalette[static_cast<size_t>(bg)]);
       if (cell.ch != ' ' && font) {
         glyph[0] = screen::to_unicode(cell.ch, screen::CodePage::cp850);
+        const uint32_t ink = kTextPalette[cell.attr & 0xFu];
+        if (draw_cell_art(to, box, glyph[0], ink, kTextPalette[static_cast<size_t>(bg)])) continue;
         const int x = left + (cell_w - font->advance()) / 2, y = top + (cell_h - font->height()) / 2;
-        font->draw(to, x, y, glyph, palette_pixel(cell.attr & 0xF), box);
+        font->draw(to, x, y, glyph, ink, box);
       }
     }
   }

@@ -2,12 +2,15 @@
 // before waits.
 #include "platform/gui/gui_events.h"
 
+#include <atomic>
+
 #include "platform/gui/desktop.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/events.h"
+#include "platform/screen/keyboard.h"
 #include "platform/windows/profile.h"
 #include "platform/windows/window_system.h"
 
@@ -17,6 +20,46 @@ namespace {
 
 // The window that takes the focus for a part: a form's client, else its window.
 uint32_t focus_hwnd(const PartState& s) { return s.client ? s.client : s.hwnd; }
+
+// The window the pointer was last over: it gets WM_MOUSELEAVE when the pointer
+// moves on (what tracking the pointer asks of the window system).
+std::atomic<uint32_t> g_hovered{0};
+
+void pointer_at(windows::PointerKind kind, int x, int y) {
+  const uint32_t w = windows::pointer_input(kind, x, y);
+  const uint32_t was = g_hovered.exchange(w);
+  if (was && was != w && windows::is_window(was)) windows::send_message({.hwnd = was, .msg = wm::mouseleave});
+}
+
+// A scripted pointer action: the pointer moves to the point first, as a hand
+// moves it, then the buttons act on the window under it.
+void deliver_pointer(const screen::PointerInput& p) {
+  using K = windows::PointerKind;
+  using Kind = screen::PointerInput::Kind;
+  pointer_at(K::Move, p.x, p.y);
+  switch (p.kind) {
+    case Kind::Click:
+      pointer_at(K::LeftDown, p.x, p.y);
+      pointer_at(K::LeftUp, p.x, p.y);
+      break;
+    case Kind::RClick:
+      pointer_at(K::RightDown, p.x, p.y);
+      pointer_at(K::RightUp, p.x, p.y);
+      break;
+    case Kind::DblClick:
+      pointer_at(K::LeftDown, p.x, p.y);
+      pointer_at(K::LeftUp, p.x, p.y);
+      pointer_at(K::LeftDouble, p.x, p.y);
+      pointer_at(K::LeftUp, p.x, p.y);
+      break;
+    case Kind::Move: break;
+    case Kind::Drag:
+      pointer_at(K::LeftDown, p.x, p.y);
+      pointer_at(K::Move, p.x2, p.y2);
+      pointer_at(K::LeftUp, p.x2, p.y2);
+      break;
+  }
+}
 
 // An event without a target is for the focused part, else the application window.
 Value default_target() {
@@ -61,6 +104,12 @@ Value set_app_focus(const Value& part) {
   const uint32_t to = focus_hwnd(*s);
   const uint32_t from = windows::focus_window();
   windows::set_foreground_window(s->hwnd);
+  // A form inside a form is its parent's active child (recorded on the client
+  // it lies in; the parent's frame answers WM_MDIGETACTIVE from there).
+  if (s->kind->form) {
+    if (const PartState* p = part_state(s->parent); p && p->client && p->kind->form)
+      windows::set_mdi_active(p->client, s->hwnd);
+  }
   if (from == to) return previous;
   windows::set_focus(to);
   if (from) windows::send_message({.hwnd = from, .msg = wm::killfocus, .wparam = to});
@@ -75,6 +124,7 @@ void register_gui_event_functions() {
   define_builtin("SETAPPFOCUS", fn_set_app_focus, 1);
   define_builtin("APPKEYSTATE", fn_app_key_state, 1);
   screen::set_event_hooks(paint_windows, default_target);
+  screen::set_pointer_handler(deliver_pointer);
 }
 
 }  // namespace cvn::gui

@@ -6,8 +6,8 @@
 
 #include "platform/gui/names.h"
 #include "platform/runtime/text_palette.h"
-#include "platform/windows/colors.h"
 #include "platform/windows/code_pages.h"
+#include "platform/windows/colors.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/raster/text.h"
 #include "platform/windows/raster/vector.h"

@@ -1,6 +1,6 @@
 // The classic look the runtime's parts share: the frame and title bar of a
-// top-level part, its client rectangle inside them, the 16-colour palette of
-// runtime colour numbers, and the face a part is filled with.
+// form, its client rectangle inside them, colour numbers as pixels, and the
+// face a part is filled with.
 #pragma once
 
 #include <cstdint>

@@ -147,6 +147,7 @@ double units_per_pixel(int units, double dpi) {
 }
 
 uint32_t window_of(const Value& device) {
+  if (const PartState* s = part_state(device)) return s->client;  // a form draws inside its frame
   if (!device.is_object() || !is_method(device, msg::GetHWND)) return 0;
   const Value h = send(device, msg::GetHWND);
   return h.is_num() ? static_cast<uint32_t>(h.as_int()) : 0;

@@ -309,6 +309,9 @@ int32_t part_proc(ObjectData* object, const windows::Message& m, const windows::
     case wm::themechanged:
       invalidate_part(*s);
       return next(m);
+    case wm::mdigetactive:
+      if (frame) return static_cast<int32_t>(windows::mdi_active(s->client));
+      return next(m);
     default:
       return next(m);
   }

@@ -26,14 +26,7 @@ namespace raster = cvn::windows::raster;
 
 struct PartState;
 
-// Window messages the part procedure reads.
-namespace wm {
-inline constexpr uint32_t setfocus = 0x0007, killfocus = 0x0008, enable = 0x000A, paint = 0x000F,
-                          close = 0x0010, settingchange = 0x001A, mousemove = 0x0200, lbuttondown = 0x0201,
-                          lbuttonup = 0x0202, lbuttondblclk = 0x0203, rbuttondown = 0x0204, rbuttonup = 0x0205,
-                          rbuttondblclk = 0x0206, mouseleave = 0x02A3, powerbroadcast = 0x0218,
-                          mdigetactive = 0x0229, themechanged = 0x031A;
-}  // namespace wm
+namespace wm = cvn::windows::wm;
 
 // What a kind of part is in the window system. A control class registers its
 // kind once (register_part_kind) under its runtime base class's name; CvpWindow's

@@ -26,9 +26,10 @@ inline constexpr int32_t kGwlStyle = -16, kGwlExStyle = -20, kGwlId = -12, kGwlU
 
 // Messages the window system itself sends or answers.
 namespace wm {
-inline constexpr uint32_t setfocus = 0x0007, killfocus = 0x0008, paint = 0x000F, mousemove = 0x0200,
-                          lbuttondown = 0x0201, lbuttonup = 0x0202, lbuttondblclk = 0x0203, rbuttondown = 0x0204,
-                          rbuttonup = 0x0205, mdigetactive = 0x0229, themechanged = 0x031A;
+inline constexpr uint32_t setfocus = 0x0007, killfocus = 0x0008, paint = 0x000F, close = 0x0010,
+                          settingchange = 0x001A, mousemove = 0x0200, lbuttondown = 0x0201, lbuttonup = 0x0202,
+                          lbuttondblclk = 0x0203, rbuttondown = 0x0204, rbuttonup = 0x0205, rbuttondblclk = 0x0206,
+                          powerbroadcast = 0x0218, mdigetactive = 0x0229, mouseleave = 0x02A3, themechanged = 0x031A;
 }  // namespace wm
 // The key and button bits of a pointer message's wParam.
 inline constexpr uint32_t kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8;

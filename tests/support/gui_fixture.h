@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/screen/keyboard.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/raster/surface.h"
 #include "tests/support/runtime_fixture.h"
@@ -18,9 +19,14 @@ class GuiTest : public RuntimeTest {
   void TearDown() override;
   // Paints every dirty window (what happens before each wait for an event).
   static void paint();
+  // A scripted pointer action (desktop pixels, y from the top), delivered at once.
+  static void pointer(screen::PointerInput p);
   // Writes the surface as a PNG under the test output directory (the current
   // one) and answers its path, for a person to look at.
   static std::string write_picture(const windows::raster::Surface& s, const std::string& name);
+  // The same for a part of it enlarged `scale` times, to look at pixels.
+  static std::string write_picture(const windows::raster::Surface& s, const windows::raster::Rect& part, int scale,
+                                   const std::string& name);
 
  private:
   windows::HandleCounts handles_{};
