@@ -769,7 +769,7 @@ TEST_F(ControlsTest, StaticPaintsItsKindAndRunsItsBlocks) {
   send(frame, "InvalidateRect");
   s = pixels(frame);
   EXPECT_EQ(s.at(0, 0), sys_px(raster::sys::window_frame));
-  EXPECT_EQ(s.at(20, 15), palette_pixel(14));
+  EXPECT_EQ(s.at(20, 15), colour_pixel(14, 0));
   // Paint and LbDown blocks: the rectangle and the point (y from the bottom).
   Rc<Cell> got = cvn::make<Cell>(Value());
   slot(frame, "Paint") = make_block([](Call& c) {
