@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/runtime/call.h"
+#include "platform/runtime/environment.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/no_input.h"
 #include "platform/runtime/runtime_lock.h"
@@ -50,7 +51,13 @@ void before_wait() {
   if (BeforeWaitHook hook = g_before_wait.load()) hook();
 }
 
-AppEventRecord key_record(const Key& key) { return {key.event, Value::integer(key.event), Value(), Value()}; }
+// A key as an event: its event code, with the code in mp1; in a GUI program the
+// keyboard event of the focused window, with the key's event code in mp1.
+constexpr int kAppTypeGui = 3;
+AppEventRecord key_record(const Key& key) {
+  const int64_t code = environment().app_type == kAppTypeGui ? event::keyboard : key.event;
+  return {code, Value::integer(key.event), Value(), Value()};
+}
 
 Key key_of_event(int64_t code) { return Key(key_of_event_code(code), code); }
 

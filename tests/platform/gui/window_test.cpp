@@ -8,7 +8,10 @@
 #include "platform/gui/desktop.h"
 #include "platform/gui/gui_events.h"
 #include "platform/gui/look.h"
+#include "platform/runtime/environment.h"
 #include "platform/runtime/event_codes.h"
+#include "platform/runtime/key_codes.h"
+#include "platform/screen/keyboard.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/events.h"
 #include "platform/windows/window_system.h"
@@ -400,6 +403,26 @@ TEST_F(WindowTest, AnEventWithoutATargetIsForTheFocusedPartOrTheAppWindow) {
   // An event with a target keeps it.
   screen::post_app_event(event::base + 501, Value(), Value(), app);
   EXPECT_TRUE(app_event().second.identical(app));
+}
+
+TEST_F(WindowTest, AKeyIsAKeyboardEventOfTheFocusedPartInAGuiProgram) {
+  Value app = dialog(0, 0, 100, 100);
+  Value field = child(app, 0, 0, 10, 10);
+  set_app_focus(field);
+  screen::reset_app_events();
+  screen::set_scripted_keys({'A'});
+  screen::AppEventRecord e = screen::take_app_event(0, "TEST");
+  EXPECT_EQ(e.code, 'A');  // a text-mode program takes the key itself
+  environment().app_type = 3;
+  screen::set_scripted_keys({'A', screen::Key(key::up, event_key::up)});
+  e = screen::take_app_event(0, "TEST");
+  EXPECT_EQ(e.code, event::keyboard);
+  EXPECT_EQ(e.mp1.as_int(), 'A');
+  EXPECT_TRUE(e.source.identical(field));
+  EXPECT_EQ(screen::last_key(), 'A');
+  e = screen::take_app_event(0, "TEST");
+  EXPECT_EQ(e.code, event::keyboard);
+  EXPECT_EQ(e.mp1.as_int(), event_key::up);
 }
 
 }  // namespace
