@@ -32,10 +32,12 @@ bool input_waiting();
 
 // Takes the next input: a posted event, else a key of the keyboard queue (the
 // type-ahead, the scripted keys, the key source) in event form with its code in
-// mp1 (in a GUI program the keyboard event with the key's code in mp1). A scripted pointer action on the way goes to the pointer handler
-// (keyboard.h), and what that posts is taken before the keys after it. `seconds` as for read_key: 0 only looks, kWaitForever waits without end.
-// A wait without end that no input can end raises the no-input error naming
-// `routine` and answers code 0. The answer becomes the last event.
+// mp1 (in a GUI program the keyboard event with the key's code in mp1). A
+// scripted pointer action on the way goes to the pointer handler (keyboard.h),
+// and what that posts is taken before the keys after it. `seconds` as for
+// read_key: 0 only looks, kWaitForever waits without end. A wait without end
+// that no input can end raises the no-input error naming `routine` and answers
+// code 0. The answer becomes the last event.
 AppEventRecord take_app_event(double seconds, std::string_view routine);
 // The input take_app_event would answer next, left where it is; code 0 when none.
 AppEventRecord peek_app_event();
