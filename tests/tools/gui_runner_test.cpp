@@ -183,5 +183,86 @@ TEST_F(GuiRunnerTest, TheErrorBoxShowsOnTheDesktopAndTheLogIsWritten) {
   keep_on_failure(*after, "gui_error_box_answered");
 }
 
+// A click scripted in desktop pixels answers the error box's OK as Enter does.
+TEST_F(GuiRunnerTest, AClickOnTheErrorBoxsOkWritesTheLog) {
+  RunResult unanswered = run(kOneRoad);
+  std::optional<r::Surface> s = read_picture(snapshot());
+  ASSERT_TRUE(s);
+  const ErrorBox box = find_error_box(*s);
+  ASSERT_TRUE(box.ok) << "no error box";
+  const std::string at = std::to_string(box.ok->x) + "," + std::to_string(box.ok->y);
+  RunResult clicked = run(kOneRoad, {"--keys", "{Click " + at + "}{Enter}"});
+  EXPECT_EQ(clicked.status, 1);
+  EXPECT_EQ(clicked.err, "");  // Enter answered the box naming the log
+  EXPECT_TRUE(log_written());
+  std::optional<r::Surface> after = read_picture(snapshot());
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(bounds_of(*after, kStopRed, after->bounds()).empty()) << "the error box is gone";
+
+  // A click beside the buttons answers nothing: the box waits on until no input can come.
+  const std::string beside = std::to_string(box.ok->x) + "," + std::to_string(box.ok->y - 30);
+  RunResult missed = run(kOneRoad, {"--keys", "{Click " + beside + "}"});
+  EXPECT_EQ(missed.status, 1);
+  std::optional<r::Surface> still = read_picture(snapshot());
+  ASSERT_TRUE(still);
+  EXPECT_FALSE(bounds_of(*still, kStopRed, still->bounds()).empty());
+}
+
+// The GUI example, run as its "// test with:" line says: the click on Speichern
+// ends the modal dialog with 1, the text window shows the result and the dialog
+// saying what became of the order stays open.
+TEST_F(GuiRunnerTest, TheOrderExampleDrawsWhatItSays) {
+  const std::string example = std::string(CVN_EXAMPLES_DIR) + "/order.cvn";
+  std::ifstream in(example);
+  std::vector<std::string> args;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("// test with: ", 0) == 0) {
+      // Words split at blanks outside double quotes, as the build's test runs take them.
+      std::string word;
+      bool quoted = false, any = false;
+      for (char ch : line.substr(14) + " ") {
+        if (ch == '"') {
+          quoted = !quoted;
+          any = true;
+        } else if (ch == ' ' && !quoted) {
+          if (any) args.push_back(word);
+          word.clear();
+          any = false;
+        } else {
+          word += ch;
+          any = true;
+        }
+      }
+    }
+  ASSERT_FALSE(args.empty()) << "no test-with line in " << example;
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--snapshot") args[i + 1] = snapshot();
+  args.push_back(example);
+  RunResult res = run_cvn(args, dir_.path());
+  EXPECT_EQ(res.status, 0) << res.err;
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.out, "\nErgebnis:          1\n");
+  std::optional<r::Surface> s = read_picture(snapshot());
+  ASSERT_TRUE(s);
+  // The result dialog is the active window: its title bar below the text window's.
+  const r::Rect bar = bounds_of(*s, kActiveCaption, s->bounds());
+  ASSERT_FALSE(bar.empty());
+  EXPECT_GT(bar.top, 500);
+  EXPECT_NEAR(bar.width(), 292, 8);
+  // Its text stands in its client area, below the bar.
+  const r::Rect client{bar.left, bar.bottom + 4, bar.right, bar.bottom + 100};
+  EXPECT_FALSE(bounds_of(*s, kBlack, client).empty());
+  // The modal dialog is gone: where its buttons were the text window's black shows.
+  EXPECT_EQ(s->at(436, 435) & 0xFFFFFF, kBlack);
+  // The result's text on the text window's first line, light on black.
+  const r::Rect first_line{196, 180, 400, 215};
+  int ink = 0;
+  for (int y = first_line.top; y < first_line.bottom; ++y)
+    for (int x = first_line.left; x < first_line.right; ++x)
+      if ((s->at(x, y) & 0xFFFFFF) != kBlack && (s->at(x, y) & 0xFFFFFF) != kInactiveCaption) ++ink;
+  EXPECT_GT(ink, 50);
+  keep_on_failure(*s, "gui_order");
+}
+
 }  // namespace
 }  // namespace cvn
