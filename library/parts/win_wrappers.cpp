@@ -46,19 +46,19 @@ int win_wrappers_module_init(int) {
 }
 
 Value win_call(Win w, std::span<const Value> args) {
-  const WinWrapper& spec = g_state.wrappers.at(static_cast<size_t>(w));
+  const WinWrapper& wrapper = g_state.wrappers.at(static_cast<size_t>(w));
   std::vector<Value> out;
-  out.reserve(static_cast<size_t>(spec.params));
-  for (int i = 0; i < spec.params; ++i) {
+  out.reserve(static_cast<size_t>(wrapper.params));
+  for (int i = 0; i < wrapper.params; ++i) {
     const Value given = static_cast<size_t>(i) < args.size() ? args[static_cast<size_t>(i)] : Value();
-    if (spec.by_ref & (1u << i)) {
+    if (wrapper.by_ref & (1u << i)) {
       // The caller's variable when it gave one; else a copy the call may write.
       out.push_back(given.is_ref() ? given : ref_to(make<Cell>(given.deref())));
     } else {
       out.push_back(given.deref());
     }
   }
-  return windows_call(spec.dll, spec.entry, std::move(out), spec.convention);
+  return windows_call(wrapper.dll, wrapper.entry, std::move(out), wrapper.convention);
 }
 
 }  // namespace cvn::lib::parts
