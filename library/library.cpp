@@ -32,6 +32,7 @@
 #include "library/textmode/read_status.h"
 #include "library/textmode/text_redirection.h"
 #include "platform/automation/automation.h"
+#include "platform/controls/controls.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/object.h"
 #include "platform/gui/gui.h"
@@ -229,6 +230,7 @@ void register_all() {
   gui::install_gui();
   windows::install_windows();
   automation::install_automation();
+  controls::install_controls();
   g_library.runtime_version = environment().version;
   for (const ModuleRecord& m : kModules) m.init(0);
   for (const FunctionRecord& r : kTable) define_function(r.name, r.entry, r.declared, r.flags);

@@ -77,10 +77,12 @@ Value late_bound(Call& c, Symbol name, Reach how) {
                                      .can_default = true});
   }
   const std::string_view text = symbol_name(name);
-  std::optional<Value> answer;
-  if (how == Reach::read || (how == Reach::send && c.args().empty())) answer = object->get_property(text);
-  if (!answer && how == Reach::send) answer = object->call_method(text, c.args());
-  if (answer) return *answer;
+  std::vector<windows::Variant> args(c.args().begin(), c.args().end());
+  std::optional<windows::Variant> answer;
+  if (how == Reach::read || (how == Reach::send && args.empty()))
+    answer = windows::com_get(*object, text, args);
+  if (!answer && how == Reach::send) answer = windows::com_call(*object, text, args);
+  if (answer && !answer->is_object()) return answer->value;
   return not_understood(c.self(), name, how, c.args());
 }
 

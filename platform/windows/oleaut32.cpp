@@ -26,31 +26,18 @@ constexpr uint32_t kSOk = 0;
 constexpr uint32_t kENotImpl = 0x80004001u, kENoInterface = 0x80004002u, kEPointer = 0x80004003u,
                    kEFail = 0x80004005u, kEAccessDenied = 0x80070005u, kEInvalidArg = 0x80070057u;
 
-struct ComSlot {
-  uint32_t refs = 1;
-  std::shared_ptr<ComObject> object;
-};
-
-std::mutex& com_mutex() {
-  static std::mutex m;
-  return m;
-}
-
-std::shared_ptr<ComSlot> find_slot(uint32_t token) { return find_as<ComSlot>(token, HandleKind::Interface); }
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return up(x) == up(y);
-  });
-}
-
 // Pixels in HIMETRIC units (0.01 mm) at 96 pixels an inch, as pictures report their size.
 int64_t himetric(int pixels) { return (int64_t{pixels} * 2540 + 48) / 96; }
 
-class Picture final : public ComObject {
+class Picture final : public DispatchObject {
  public:
-  explicit Picture(const PictureInfo& info) : info_(info) {}
+  explicit Picture(const PictureInfo& info) : info_(info) {
+    computed("Type", [this](auto) { return Variant(Value::integer(info_.type)); });
+    computed("Handle", [this](auto) { return Variant(Value::integer(info_.handle)); });
+    computed("Width", [this](auto) { return Variant(Value::integer(himetric(info_.width))); });
+    computed("Height", [this](auto) { return Variant(Value::integer(himetric(info_.height))); });
+  }
+  std::string_view type_name() const override { return "Picture"; }
   ~Picture() override {
     if (!info_.own) return;
     if (info_.type == kPicTypeIcon)
@@ -59,13 +46,6 @@ class Picture final : public ComObject {
       delete_bitmap(info_.handle);
   }
   const PictureInfo& info() const { return info_; }
-  std::optional<Value> get_property(std::string_view name) const override {
-    if (same_name(name, "Type")) return Value::integer(info_.type);
-    if (same_name(name, "Handle")) return Value::integer(info_.handle);
-    if (same_name(name, "Width")) return Value::integer(himetric(info_.width));
-    if (same_name(name, "Height")) return Value::integer(himetric(info_.height));
-    return std::nullopt;
-  }
 
  private:
   PictureInfo info_;
@@ -177,45 +157,6 @@ uint32_t save_picture_file(ApiArgs& a) {
 }
 
 }  // namespace
-
-uint32_t com_register(std::shared_ptr<ComObject> object) {
-  auto slot = std::make_shared<ComSlot>();
-  slot->object = std::move(object);
-  return new_handle(HandleKind::Interface, slot);
-}
-
-std::shared_ptr<ComObject> com_object(uint32_t token) {
-  auto slot = find_slot(token);
-  return slot ? slot->object : nullptr;
-}
-
-uint32_t com_add_ref(uint32_t token) {
-  auto slot = find_slot(token);
-  if (!slot) return 0;
-  std::lock_guard lock(com_mutex());
-  return ++slot->refs;
-}
-
-uint32_t com_release(uint32_t token) {
-  auto slot = find_slot(token);
-  if (!slot) return 0;
-  uint32_t left;
-  {
-    std::lock_guard lock(com_mutex());
-    left = --slot->refs;
-  }
-  // The object goes with the last holder of the slot, outside the lock: a
-  // picture's destructor releases its handle.
-  if (left == 0) close_handle(token, HandleKind::Interface);
-  return left;
-}
-
-uint32_t com_ref_count(uint32_t token) {
-  auto slot = find_slot(token);
-  if (!slot) return 0;
-  std::lock_guard lock(com_mutex());
-  return slot->refs;
-}
 
 std::optional<PictureInfo> picture_info(uint32_t token) {
   auto picture = find_picture(token);

@@ -635,11 +635,12 @@ TEST_F(IconTest, OleCreatePictureIndirectChecksWhatItIsGiven) {
     EXPECT_FALSE(info->own);
     // Properties by name, in any case; sizes in HIMETRIC at 96 pixels an inch.
     auto object = com_object(token);
-    EXPECT_EQ(object->get_property("type")->as_int(), info->type);
-    EXPECT_EQ(object->get_property("HANDLE")->as_int(), info->handle);
-    EXPECT_EQ(object->get_property("Width")->as_int(), info->type == 3 ? 423 : 132);  // 16 or 5 pixels
-    EXPECT_EQ(object->get_property("Height")->as_int(), info->type == 3 ? 423 : 79);
-    EXPECT_FALSE(object->get_property("Render"));
+    auto read = [&](std::string_view name) { return com_get(*object, name, {}); };
+    EXPECT_EQ(read("type")->value.as_int(), info->type);
+    EXPECT_EQ(read("HANDLE")->value.as_int(), info->handle);
+    EXPECT_EQ(read("Width")->value.as_int(), info->type == 3 ? 423 : 132);  // 16 or 5 pixels
+    EXPECT_EQ(read("Height")->value.as_int(), info->type == 3 ? 423 : 79);
+    EXPECT_FALSE(read("Render"));
     EXPECT_EQ(com_release(token), 0u);
   }
   // Not owned: the handles live on after the pictures.

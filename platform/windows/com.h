@@ -1,0 +1,251 @@
+// Automation objects of the simulated system: objects reached through 32-bit
+// interface tokens (the interface range of the handle table) with a reference
+// count, members found by name, the one road every property read, write and
+// method call takes (logged per object, with faults a test can inject), the
+// class registry behind ProgIDs, and the hosting of controls in windows.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/value.h"
+
+namespace cvn::windows {
+
+class ComObject;
+using ComPtr = std::shared_ptr<ComObject>;
+
+// HRESULTs, as the signed 32-bit codes callers see.
+namespace hresult {
+inline constexpr int32_t kOk = 0;
+inline constexpr int32_t kFail = static_cast<int32_t>(0x80004005u);
+inline constexpr int32_t kInvalidArg = static_cast<int32_t>(0x80070057u);
+inline constexpr int32_t kNoInterface = static_cast<int32_t>(0x80004002u);
+inline constexpr int32_t kMemberNotFound = static_cast<int32_t>(0x80020003u);
+inline constexpr int32_t kTypeMismatch = static_cast<int32_t>(0x80020005u);
+inline constexpr int32_t kBadIndex = static_cast<int32_t>(0x8002000Bu);
+inline constexpr int32_t kClassNotRegistered = static_cast<int32_t>(0x80040154u);
+inline constexpr int32_t kBusy = static_cast<int32_t>(0x800700AAu);       // ERROR_BUSY
+inline constexpr int32_t kCancelled = static_cast<int32_t>(0x800704C7u);  // ERROR_CANCELLED
+}  // namespace hresult
+
+// A call that failed inside an object: thrown by members, turned into a
+// runtime error by the automation layer.
+struct ComError {
+  int32_t os_code = hresult::kFail;
+  std::string description;
+};
+
+// A value crossing into or out of an object: a plain runtime value (never an
+// object of the runtime), or an automation object.
+struct Variant {
+  Value value;
+  ComPtr object;
+
+  Variant() = default;
+  Variant(Value v) : value(std::move(v)) {}  // NOLINT: values convert freely
+  Variant(ComPtr o) : object(std::move(o)) {}  // NOLINT
+  bool is_object() const { return object != nullptr; }
+  bool is_nil() const { return !object && value.is_nil(); }
+};
+
+// What a member is; a late-bound send without arguments reads a property and
+// calls a method.
+enum class MemberKind { none, property, method };
+
+// One entry of an object's call log.
+enum class ComOp { get, put, call };
+struct ComCall {
+  ComOp op = ComOp::get;
+  std::string name;
+  std::vector<Variant> args;  // for a put: the index arguments, then the value
+  std::optional<Variant> result;
+  std::optional<int32_t> failed;  // the os code of a failed call
+  std::string route;              // how the caller reached it ("GetProperty", "late", "base", ...)
+  bool marshalling = true;        // the caller's UseMarshalling at the time
+};
+
+// An automation object. Each kind answers its own members by name (matched
+// without regard to case). Members throw ComError for a failing call.
+class ComObject : public std::enable_shared_from_this<ComObject> {
+ public:
+  virtual ~ComObject() = default;
+
+  // For logs and messages: "SBarCtrl", "Panel", "Picture"...
+  virtual std::string_view type_name() const = 0;
+  virtual MemberKind member_kind(std::string_view name) const = 0;
+  // nullopt: the object has no such member (the caller reports not understood).
+  virtual std::optional<Variant> get(std::string_view name, std::span<const Variant> args) = 0;
+  virtual bool put(std::string_view name, std::span<const Variant> args, const Variant& value) = 0;
+  virtual std::optional<Variant> call(std::string_view name, std::span<Variant> args) = 0;
+  // QueryInterface: whether the object answers to an interface id ("{...}", any case).
+  virtual bool supports(std::string_view iid) const {
+    (void)iid;
+    return false;
+  }
+
+  // The log of calls through com_get/com_put/com_call, oldest first (bounded).
+  const std::deque<ComCall>& calls() const { return calls_; }
+  void clear_calls() { calls_.clear(); }
+
+ private:
+  friend struct ComLogAccess;
+  std::deque<ComCall> calls_;
+};
+
+// A ComObject whose members are declared in a table: stored properties (read
+// and write, with an optional hook run after a write), computed properties
+// (a getter and an optional setter) and methods. Most simulated objects are one.
+class DispatchObject : public ComObject {
+ public:
+  using Getter = std::function<Variant(std::span<const Variant> args)>;
+  using Setter = std::function<void(std::span<const Variant> args, const Variant& value)>;
+  using Method = std::function<Variant(std::span<Variant> args)>;
+
+  MemberKind member_kind(std::string_view name) const override;
+  std::optional<Variant> get(std::string_view name, std::span<const Variant> args) override;
+  bool put(std::string_view name, std::span<const Variant> args, const Variant& value) override;
+  std::optional<Variant> call(std::string_view name, std::span<Variant> args) override;
+
+  // The stored value of a property declared with `stored` (for the object's own code).
+  Variant& field(std::string_view name);
+
+ protected:
+  // A stored property; `after` runs after each write (layout, repaint...).
+  void stored(std::string name, Variant initial, std::function<void()> after = nullptr);
+  // A read-only property when `set` is empty (a write fails with kMemberNotFound).
+  void computed(std::string name, Getter get, Setter set = nullptr);
+  void method(std::string name, Method fn);
+
+ private:
+  struct Member {
+    std::string name;
+    MemberKind kind = MemberKind::none;
+    Variant value;
+    std::function<void()> after;
+    Getter getter;
+    Setter setter;
+    Method fn;
+  };
+  Member* find(std::string_view name);
+  const Member* find(std::string_view name) const;
+  std::vector<Member> members_;
+};
+
+// Tokens. A token holds references to one object; every wrapper of the object
+// holds one. `com_token` answers the object's live token with one more
+// reference (a new token when it has none), so all wrappers alive at a time
+// share one token.
+uint32_t com_token(const ComPtr& object);
+// A new token for `object`, holding one reference; 0 when no token is left.
+uint32_t com_register(ComPtr object);
+// The object behind a live token; nullptr (last error set) for anything else.
+ComPtr com_object(uint32_t token);
+// AddRef and Release: the new count, 0 for a token that is not live. The last
+// Release ends the token and lets the token's hold on the object go.
+uint32_t com_add_ref(uint32_t token);
+uint32_t com_release(uint32_t token);
+uint32_t com_ref_count(uint32_t token);  // for tests; 0 when not live
+
+// The one road to members: logs the call on the object, applies injected
+// faults, and answers nullopt (get, call) or false (put) when the object has
+// no such member. Throws ComError when the call fails.
+struct ComRoute {
+  std::string_view route = "late";
+  bool marshalling = true;
+};
+std::optional<Variant> com_get(ComObject& object, std::string_view name, std::span<const Variant> args,
+                               ComRoute how = {});
+bool com_put(ComObject& object, std::string_view name, std::span<const Variant> args, const Variant& value,
+             ComRoute how = {});
+std::optional<Variant> com_call(ComObject& object, std::string_view name, std::span<Variant> args,
+                                ComRoute how = {});
+
+// Faults for tests. A fault matches calls of `name` (any name when empty) on
+// `object` (any object when null); it skips `skip` matching calls, then acts
+// on the next `times` ones (0: on all): it fails them with `os_code`, or, with
+// `answer_nil`, answers NIL without calling the member. The name "Create"
+// with a `progid` matches create_object, "QueryInterface" matches
+// com_query_interface.
+struct ComFault {
+  const ComObject* object = nullptr;
+  std::string progid;
+  std::string name;
+  int skip = 0;
+  int times = 1;
+  bool answer_nil = false;
+  int32_t os_code = hresult::kFail;
+};
+void com_inject_fault(ComFault fault);
+void com_clear_faults();
+
+// ProgIDs (matched without regard to case) and the objects they make.
+using ComFactory = std::function<ComPtr()>;
+void register_progid(std::string progid, ComFactory make);
+// A new object; throws ComError (kClassNotRegistered, or an injected fault).
+ComPtr create_object(std::string_view progid);
+// QueryInterface: the same object when it supports `iid`; throws ComError
+// (kNoInterface, or an injected fault) otherwise.
+ComPtr com_query_interface(const ComPtr& object, std::string_view iid);
+
+// Hosted controls. The host (the automation layer's control part) makes a
+// window for the control and attaches it with a site; the control draws into
+// that window's pixels from its own message procedure, takes its pointer and
+// key messages, and fires its events through the site.
+class ControlSite {
+ public:
+  virtual ~ControlSite() = default;
+  // A control event. The site may write into `args` (arguments by reference,
+  // such as a Cancel flag) before it returns.
+  virtual void fire_event(int dispid, std::span<Variant> args) = 0;
+};
+
+struct ControlSize {
+  int width = 0, height = 0;
+};
+
+class HostedControl : public DispatchObject {
+ public:
+  // The window the control lives in; the control pushes its message procedure
+  // on it. Called once, by the host's Create.
+  virtual void attach(uint32_t hwnd, ControlSite* site);
+  // Before the window goes: the control forgets its window and site.
+  virtual void detach();
+  // The size the control takes when the host asks for {-1, -1}.
+  virtual ControlSize natural_size() const { return {100, 30}; }
+  // Design mode (the host's SetDesignMode); some properties are written only then.
+  virtual void set_design_mode(bool on) { design_mode_ = on; }
+  bool design_mode() const { return design_mode_; }
+  // Restores the control's persisted state; false when the bytes are not its.
+  virtual bool load_from_stream(std::string_view bytes) {
+    (void)bytes;
+    return false;
+  }
+
+  uint32_t hwnd() const { return hwnd_; }
+  ControlSite* site() const { return site_; }
+
+ protected:
+  // Fires an event through the site (nothing when detached).
+  void fire(int dispid, std::span<Variant> args);
+  void fire(int dispid) { fire(dispid, {}); }
+  // Marks the window for repainting.
+  void repaint();
+
+ private:
+  uint32_t hwnd_ = 0;
+  ControlSite* site_ = nullptr;
+  bool design_mode_ = false;
+};
+
+// Forgets the injected faults (test set-up).
+void reset_com();
+
+}  // namespace cvn::windows
