@@ -32,7 +32,7 @@ template <size_t I>
 void define(ClassBuilder& b) {
   b.inherit(kPlainParts[I].base);
   b.option(kPartOption);
-  if (kPlainParts[I].own) kPlainParts[I].own(b);
+  kPlainParts[I].own(b);
   if (kPlainParts[I].init_forwarder) b.method("INIT", init<I>);
   b.class_method("INITCLASS", init_class<I>);
 }

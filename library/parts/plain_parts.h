@@ -9,6 +9,7 @@
 
 #include "library/parts/drops.h"
 #include "library/parts/entry_fields.h"
+#include "library/parts/icon.h"
 #include "library/parts/keyboard_aids.h"
 #include "library/parts/pres_space_drawing.h"
 #include "library/parts/push_button.h"
@@ -18,11 +19,13 @@
 
 namespace cvn::lib::parts {
 
+inline void no_own_methods(ClassBuilder&) {}
+
 struct PlainPart {
-  std::string_view name;  // the class name as registered
-  std::string_view base;  // the runtime base class (and its class function)
-  void (*own)(ClassBuilder&) = nullptr;  // its own members and methods, first
-  bool init_forwarder = true;            // false for a class with an Init of its own
+  std::string_view name;                        // the class name as registered
+  std::string_view base;                        // the runtime base class (and its class function)
+  void (*own)(ClassBuilder&) = no_own_methods;  // its own members and methods, first
+  bool init_forwarder = true;                   // false for a class with an Init of its own
 };
 
 // In the order of the public-function table.
@@ -44,7 +47,7 @@ inline constexpr std::array<PlainPart, 18> kPlainParts{{
     {"CvpRadioButton", "CvpBaseRadioButton"},
     {"CvpStatic", "CvpBaseStatic"},
     {"CvpPresSpace", "CvpBasePresSpace", define_pres_space_drawing},
-    {"CvpIcon", "CvpBaseImage"},
+    {"CvpIcon", "CvpBaseImage", add_icon_methods, false},
 }};
 
 // The module's statics, reset by plain_parts_module_init: how often each

@@ -10,6 +10,7 @@
 #include "library/frame/exception.h"
 #include "library/frame/windows_call.h"
 #include "library/names.h"
+#include "library/parts/dc_lock.h"
 #include "library/parts/gra.h"
 #include "library/parts/ps_text.h"
 
@@ -19,9 +20,6 @@ namespace {
 
 // LockHDC's mode for every device in turn, in the space's own coordinates.
 constexpr int kLockEachInSpace = 4356;
-// A space hands out one DC per device; a loop that never ends is a broken space.
-constexpr int kMaxDevices = 256;
-
 constexpr int kGradientRectH = 0, kGradientTriangle = 2;
 
 Value number_of(double d) {
@@ -51,20 +49,6 @@ void put_le(std::string& s, uint32_t v, int bytes) {
 }
 uint32_t int32_of(double d) { return static_cast<uint32_t>(static_cast<int32_t>(std::trunc(d))); }
 
-// A DC from LockHDC(nMode, @hDC): a token of 0 means none.
-struct Lock {
-  Value token;
-  Value hdc;
-  bool held() const { return token.is_num() && token.as_num() != 0; }
-};
-Lock lock_hdc(const Value& ps, int mode) {
-  const Value cell = ref_to(make<Cell>(Value::integer(0)));
-  Lock l;
-  l.token = send(ps, msg::LockHDC, Value::integer(mode), cell);
-  l.hdc = cell.deref();
-  return l;
-}
-void unlock_hdc(const Value& ps, const Lock& l) { send(ps, msg::UnlockHDC, l.token, l.hdc); }
 
 // ---- the gradient ----------------------------------------------------------------
 
@@ -118,7 +102,7 @@ Value gradient_fill_road(const Value& ps, std::vector<Vertex> v, int mode) {
   const Value vertex_ref = ref_to(make<Cell>(Value::str(vertices)));
   const Value mesh_ref = ref_to(make<Cell>(Value::str(mesh)));
   int drawn = 0;
-  for (Lock l = lock_hdc(ps, kLockEachInSpace); l.held() && drawn < kMaxDevices;
+  for (DcLock l = lock_hdc(ps, kLockEachInSpace); l.held() && drawn < kMaxDevices;
        l = lock_hdc(ps, kLockEachInSpace)) {
     call("DLLCALL", "MSIMG32.DLL", kStdcall, "GradientFill", l.hdc, vertex_ref,
          Value::integer(static_cast<int64_t>(v.size())), mesh_ref, 1, mode);

@@ -43,7 +43,7 @@ inline std::string text_of(const Value& value) {
     for (const Value& e : v.as_array()->items) s += (s.size() > 1 ? "," : "") + text_of(e);
     return s + "}";
   }
-  if (v.is_object()) {
+  if (v.is_object() && is_member_var(v, "id")) {
     const Value id = get(v, "id");
     if (id.is_str()) return id.as_str();
   }

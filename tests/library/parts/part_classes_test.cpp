@@ -61,6 +61,11 @@ std::vector<ClassCase> class_cases() {
        {{"DrawCaptionStr", attr::method}, {"DrawFormattedStr", attr::method}, {"DrawGradientFill", attr::method}}},
       {"CvpMenuBar", {{"OnMenuKey", attr::method}}},
       {"CvpTabPage", {{"TabActivate", attr::method}, {"Keyboard", attr::method}}},
+      {"CvpIcon",
+       {{"Init", attr::method}, {"Destroy", attr::method}, {"Load", attr::method}, {"LoadFile", attr::method},
+        {"SaveFile", attr::method}, {"GetIPicture", attr::method}, {"SetIPicture", attr::method},
+        {"Draw", attr::method}, {"GetIconInfo", attr::method}, {"GetBitmap", attr::method},
+        {"CreateFromHandle", attr::class_method}}},
   };
   for (const parts::PlainPart& p : parts::kPlainParts) {
     std::vector<Entry> methods;
@@ -125,7 +130,7 @@ TEST_F(PartsTest, InstancesAreDerivedFromTheirBaseAndTheFixedNamesTellMenusApart
 }
 
 TEST_F(PartsTest, InitPassesEveryArgumentToTheBaseAndAnswersSelf) {
-  for (const char* fn : {"CVPSTATIC", "CVPMENU", "CVPICON", "CVPDIALOG", "CVPCRT"}) {
+  for (const char* fn : {"CVPSTATIC", "CVPMENU", "CVPDIALOG", "CVPCRT"}) {
     SCOPED_TRACE(fn);
     const Value o = send(call(fn), "New", N(1), NIL(), S("x"));
     ASSERT_TRUE(o.is_object());
@@ -139,6 +144,9 @@ TEST_F(PartsTest, InitPassesEveryArgumentToTheBaseAndAnswersSelf) {
     EXPECT_TRUE(passed.as_array()->items[1].is_nil());
     EXPECT_EQ(passed.as_array()->items[2].as_str(), "x");
   }
+  // The icon's Init runs its base's without arguments.
+  const Value icon = send(call("CVPICON"), "New", N(1), NIL(), S("x"));
+  EXPECT_EQ(slot(icon, "init_args").len(), 0u);
 }
 
 TEST_F(PartsTest, OneClassObjectAndOneInitClassUnderConcurrentFirstCalls) {
