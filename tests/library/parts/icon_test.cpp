@@ -56,7 +56,7 @@ std::vector<int64_t> ints(const std::vector<Value>& values) {
 // The library attached, the test icons as resources of the program ("CVN.EXE",
 // id 1) and of "RES.DLL" (id 7 and "MAIN"; not loaded by the process yet, so
 // the first Load loads it), and the live handles counted.
-class IconTest : public GraTest {
+class CvpIconTest : public GraTest {
  protected:
   void SetUp() override {
     GraTest::SetUp();
@@ -95,7 +95,7 @@ class IconTest : public GraTest {
   windows::HandleCounts handles_{};
 };
 
-TEST_F(IconTest, InitMakesAnImageOfTypeThreeWithoutPassingArguments) {
+TEST_F(CvpIconTest, InitMakesAnImageOfTypeThreeWithoutPassingArguments) {
   const Value o = send(call("CVPICON"), "New", N(1), S("x"));
   EXPECT_EQ(get(o, "ImageType").as_int(), 3);
   EXPECT_EQ(send(o, "Status").as_int(), 0);
@@ -105,7 +105,7 @@ TEST_F(IconTest, InitMakesAnImageOfTypeThreeWithoutPassingArguments) {
 }
 
 // Load sizes each default on its own; LoadFile resets both when one is missing.
-TEST_F(IconTest, SizeDefaultsOfLoadAndLoadFile) {
+TEST_F(CvpIconTest, SizeDefaultsOfLoadAndLoadFile) {
   const std::string path = file("app.ico", colour_icon());
   struct Case {
     bool from_file;
@@ -139,7 +139,7 @@ TEST_F(IconTest, SizeDefaultsOfLoadAndLoadFile) {
   EXPECT_EQ(errors().count(), 0u);
 }
 
-TEST_F(IconTest, ANumberOrNilAsTheDllLoadsFromTheOwnProgram) {
+TEST_F(CvpIconTest, ANumberOrNilAsTheDllLoadsFromTheOwnProgram) {
   for (const Value& dll : {NIL(), N(0), N(5), L(true)}) {
     SCOPED_TRACE(text_of(dll));
     windows::clear_dll_log();
@@ -156,7 +156,7 @@ TEST_F(IconTest, ANumberOrNilAsTheDllLoadsFromTheOwnProgram) {
 // A module the process has not loaded is loaded for its resources and kept, so
 // the next Load finds it; a module that cannot be had loads nothing, not even a
 // system icon.
-TEST_F(IconTest, AModuleIsLoadedOnceForItsResourcesAndAMissingOneGivesNothing) {
+TEST_F(CvpIconTest, AModuleIsLoadedOnceForItsResourcesAndAMissingOneGivesNothing) {
   const Value o = icon();
   EXPECT_TRUE(send(o, "Load", S("res.dll"), S("main")).as_log());
   EXPECT_EQ(windows::dll_calls("GetModuleHandleA").at(0).result.as_int(), 0);
@@ -177,7 +177,7 @@ TEST_F(IconTest, AModuleIsLoadedOnceForItsResourcesAndAMissingOneGivesNothing) {
 }
 
 // The handle before goes, and a failed load leaves no sizes of it behind.
-TEST_F(IconTest, ReloadingReleasesTheOldHandleAndAFailureLeavesNoSizes) {
+TEST_F(CvpIconTest, ReloadingReleasesTheOldHandleAndAFailureLeavesNoSizes) {
   const std::string path = file("app.ico", colour_icon());
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
@@ -202,7 +202,7 @@ TEST_F(IconTest, ReloadingReleasesTheOldHandleAndAFailureLeavesNoSizes) {
   send(o, "Destroy");
 }
 
-TEST_F(IconTest, AnIconNotCreatedRaisesAnObjectStateErrorAndGoesOn) {
+TEST_F(CvpIconTest, AnIconNotCreatedRaisesAnObjectStateErrorAndGoesOn) {
   const std::string path = file("app.ico", colour_icon());
   const Value o = send(call("CVPICON"), "New");
   EXPECT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
@@ -220,7 +220,7 @@ TEST_F(IconTest, AnIconNotCreatedRaisesAnObjectStateErrorAndGoesOn) {
   send(o, "Destroy");
 }
 
-TEST_F(IconTest, SaveFileKeepsAnExistingFileAndNeedsAHandle) {
+TEST_F(CvpIconTest, SaveFileKeepsAnExistingFileAndNeedsAHandle) {
   const std::string existing = file("keep.ico", {'k', 'e', 'e', 'p'});
   const Value o = icon();
   EXPECT_FALSE(send(o, "SaveFile", S(dir_.path() + "/new.ico")).as_log());  // no handle
@@ -238,7 +238,7 @@ TEST_F(IconTest, SaveFileKeepsAnExistingFileAndNeedsAHandle) {
 
 // Saved through a picture of a copy, read back identical; the picture and its
 // copy are gone afterwards.
-TEST_F(IconTest, SaveFileAndLoadFileRoundTrip) {
+TEST_F(CvpIconTest, SaveFileAndLoadFileRoundTrip) {
   const std::string path = dir_.path() + "/saved.ico";
   const Value a = icon(), b = icon();
   ASSERT_TRUE(send(a, "Load", S("RES.DLL"), N(7), N(24), N(24)).as_log());
@@ -261,7 +261,7 @@ TEST_F(IconTest, SaveFileAndLoadFileRoundTrip) {
   send(b, "Destroy");
 }
 
-TEST_F(IconTest, GetIPictureBuildsAPictureOfACopy) {
+TEST_F(CvpIconTest, GetIPictureBuildsAPictureOfACopy) {
   const Value o = icon();
   EXPECT_TRUE(send(o, "GetIPicture").is_nil());  // no handle
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
@@ -290,7 +290,7 @@ TEST_F(IconTest, GetIPictureBuildsAPictureOfACopy) {
 
 // A picture and an icon never share a handle: after the first icon and the
 // picture are gone, the second icon's copy still draws.
-TEST_F(IconTest, SetIPictureTakesACopyThatOutlivesThePictureAndTheFirstIcon) {
+TEST_F(CvpIconTest, SetIPictureTakesACopyThatOutlivesThePictureAndTheFirstIcon) {
   const Value first = icon(), second = icon();
   ASSERT_TRUE(send(first, "Load", NIL(), N(1)).as_log());
   const Value picture = send(first, "GetIPicture");
@@ -309,7 +309,7 @@ TEST_F(IconTest, SetIPictureTakesACopyThatOutlivesThePictureAndTheFirstIcon) {
   send(second, "Destroy");
 }
 
-TEST_F(IconTest, SetIPictureWithoutAPictureRaisesAndKeepsTheIcon) {
+TEST_F(CvpIconTest, SetIPictureWithoutAPictureRaisesAndKeepsTheIcon) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
   const int64_t h = handle(o);
@@ -330,7 +330,7 @@ TEST_F(IconTest, SetIPictureWithoutAPictureRaisesAndKeepsTheIcon) {
 
 // The mask bitmap of a monochrome icon holds two masks: the icon is half its
 // height, whatever GetIconInfo and GetBitmap are asked how often.
-TEST_F(IconTest, AMonochromeIconKeepsItsHeightAcrossGetBitmapCalls) {
+TEST_F(CvpIconTest, AMonochromeIconKeepsItsHeightAcrossGetBitmapCalls) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", S("RES.DLL"), S("MAIN")).as_log());
   EXPECT_EQ(sizes(o), (std::vector<int64_t>{32, 32}));
@@ -354,7 +354,7 @@ TEST_F(IconTest, AMonochromeIconKeepsItsHeightAcrossGetBitmapCalls) {
   send(o, "Destroy");
 }
 
-TEST_F(IconTest, GetBitmapCopiesTheColourBitmapAndNeedsAHandle) {
+TEST_F(CvpIconTest, GetBitmapCopiesTheColourBitmapAndNeedsAHandle) {
   const Value o = icon();
   EXPECT_TRUE(send(o, "GetBitmap").is_nil());
   EXPECT_FALSE(send(o, "GetIconInfo").as_log());
@@ -371,7 +371,7 @@ TEST_F(IconTest, GetBitmapCopiesTheColourBitmapAndNeedsAHandle) {
   send(o, "Destroy");
 }
 
-TEST_F(IconTest, CreateFromHandleAdoptsTheHandleWithoutACopy) {
+TEST_F(CvpIconTest, CreateFromHandleAdoptsTheHandleWithoutACopy) {
   EXPECT_TRUE(send(call("CVPICON"), "CreateFromHandle", N(0)).is_nil());
   EXPECT_TRUE(send(call("CVPICON"), "CreateFromHandle", NIL()).is_nil());
   IconImage image;
@@ -392,7 +392,7 @@ TEST_F(IconTest, CreateFromHandleAdoptsTheHandleWithoutACopy) {
   EXPECT_FALSE(windows::icon_image(h));  // the icon released what it adopted
 }
 
-TEST_F(IconTest, DestroyTwiceReleasesTheHandleOnce) {
+TEST_F(CvpIconTest, DestroyTwiceReleasesTheHandleOnce) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
   const int64_t h = handle(o);
@@ -425,7 +425,7 @@ std::set<uint32_t> colours_in(const PixelSpace& s, int x1, int y1, int x2, int y
 
 // At its size the icon's bottom-left pixel sits at {x, y} of the space (y up);
 // four numbers scale it into the rectangle.
-TEST_F(IconTest, DrawAtTheNaturalSizeAndScaled) {
+TEST_F(CvpIconTest, DrawAtTheNaturalSizeAndScaled) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
   PixelSpace space(100, 80, "icon_natural_scaled");
@@ -457,7 +457,7 @@ TEST_F(IconTest, DrawAtTheNaturalSizeAndScaled) {
 
 // Disabled at its own size: DrawStateA with the icon kind and the disabled
 // flag (35), which leaves only the emboss's two colours.
-TEST_F(IconTest, DisabledAtTheNaturalSizeDrawsTheEmbossDirectly) {
+TEST_F(CvpIconTest, DisabledAtTheNaturalSizeDrawsTheEmbossDirectly) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", S("RES.DLL"), S("MAIN")).as_log());
   PixelSpace space(60, 60, "icon_disabled");
@@ -479,7 +479,7 @@ TEST_F(IconTest, DisabledAtTheNaturalSizeDrawsTheEmbossDirectly) {
 // Disabled at another size there is no direct road: the icon goes at its size
 // into a bitmap's memory space, and the bitmap, its white left out, is scaled
 // into the rectangle.
-TEST_F(IconTest, DisabledAtAnotherSizeGoesThroughABitmap) {
+TEST_F(CvpIconTest, DisabledAtAnotherSizeGoesThroughABitmap) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", S("RES.DLL"), S("MAIN")).as_log());
   PixelSpace space(100, 60, "icon_disabled_scaled");
@@ -503,7 +503,7 @@ TEST_F(IconTest, DisabledAtAnotherSizeGoesThroughABitmap) {
 }
 
 // On a printer every state goes through a bitmap onto the page.
-TEST_F(IconTest, OnAPrinterTheIconGoesThroughABitmap) {
+TEST_F(CvpIconTest, OnAPrinterTheIconGoesThroughABitmap) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
   const Value printer = send(send(call("CVPPRINTER"), "New"), "Create");
@@ -541,7 +541,7 @@ TEST_F(IconTest, OnAPrinterTheIconGoesThroughABitmap) {
 
 // Every device the space hands out gets the icon; no device context means .F.,
 // and so does a device that could not be drawn on.
-TEST_F(IconTest, DrawAnswersWhetherEveryDeviceWasDrawnOn) {
+TEST_F(CvpIconTest, DrawAnswersWhetherEveryDeviceWasDrawnOn) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
   PixelSpace a(40, 40, "icon_device_a"), b(40, 40, "icon_device_b");
@@ -572,7 +572,7 @@ TEST_F(IconTest, DrawAnswersWhetherEveryDeviceWasDrawnOn) {
 
 // A space that is none, or a rectangle that is none, raises with the three
 // arguments; nothing is drawn and the answer is .F.
-TEST_F(IconTest, DrawRaisesForABadSpaceOrRectangleAndDrawsNothing) {
+TEST_F(CvpIconTest, DrawRaisesForABadSpaceOrRectangleAndDrawsNothing) {
   const Value o = icon();
   ASSERT_TRUE(send(o, "Load", NIL(), N(1)).as_log());
   PixelSpace space(40, 40, "icon_bad_args");
