@@ -2,6 +2,7 @@
 // attaches the library to the runtime and detaches it again.
 #include "library/library.h"
 
+#include "library/activex/windows_calls.h"
 #include "library/data/copy_append.h"
 #include "library/data/field_blocks.h"
 #include "library/data/join.h"
@@ -191,6 +192,7 @@ constexpr ModuleRecord kModules[] = {
     {"forms", parts::forms_module_init},
     {"modal", parts::modal_module_init},
     {"plain_parts", parts::plain_parts_module_init},
+    {"windows_calls", activex::windows_calls_module_init},
     {"field_blocks", field_blocks_module_init},
     {"copy_append", copy_append_module_init},
     {"join", join_module_init},

@@ -46,19 +46,7 @@ int win_wrappers_module_init(int) {
 }
 
 Value win_call(Win w, std::span<const Value> args) {
-  const WinWrapper& wrapper = g_state.wrappers.at(static_cast<size_t>(w));
-  std::vector<Value> out;
-  out.reserve(static_cast<size_t>(wrapper.params));
-  for (int i = 0; i < wrapper.params; ++i) {
-    const Value given = static_cast<size_t>(i) < args.size() ? args[static_cast<size_t>(i)] : Value();
-    if (wrapper.by_ref & (1u << i)) {
-      // The caller's variable when it gave one; else a copy the call may write.
-      out.push_back(given.is_ref() ? given : ref_to(make<Cell>(given.deref())));
-    } else {
-      out.push_back(given.deref());
-    }
-  }
-  return windows_call(wrapper.dll, wrapper.entry, std::move(out), wrapper.convention);
+  return call_wrapper(g_state.wrappers.at(static_cast<size_t>(w)), args);
 }
 
 }  // namespace cvn::lib::parts

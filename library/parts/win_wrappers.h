@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "library/frame/windows_call.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/value.h"
 
 namespace cvn::lib::parts {
-
-// One wrapper: the DLL and entry it calls, the calling-convention code, the
-// called function's parameter count and which parameters go by reference
-// (bit i for parameter i + 1).
-struct WinWrapper {
-  std::string dll;
-  std::string entry;
-  int convention;
-  int params;
-  uint32_t by_ref;
-};
 
 // The module's constants, reset by win_wrappers_module_init: the wrappers in
 // definition order.
@@ -40,10 +30,7 @@ enum class Win : uint8_t {
   GetIconInfo, GetObjectA, DeleteObject, DrawStateA, LoadLibraryA, FreeLibrary,
 };
 
-// Calls a wrapper with the arguments its caller passed, in the called function's
-// order. A missing argument goes as NIL. A by-reference parameter goes to the DLL
-// call by reference: the caller's own variable when the caller passed one by
-// reference, else a copy whose changes are dropped.
+// Calls a wrapper as call_wrapper does (library/frame/windows_call.h).
 Value win_call(Win w, std::span<const Value> args);
 template <class... A>
 Value win(Win w, A&&... a) {

@@ -282,6 +282,83 @@ uint32_t set_focus_entry(ApiArgs& a) {
   return from;
 }
 
+// IsChild(hWndParent, hWnd): non-zero when hWnd lies under hWndParent in the
+// tree (a window is not its own child).
+uint32_t is_child(ApiArgs& a) {
+  std::lock_guard lock(sys().mutex);
+  const uint32_t parent = a.dword(0);
+  auto w = find_window(a.dword(1));
+  if (parent == 0 || !w || !find_window(parent)) return 0;
+  return within_locked(w->params.parent, parent);
+}
+
+// GetSystemMetrics(nIndex): the metrics the simulated look uses; 0 for any
+// other index, as for one Windows does not know.
+uint32_t get_system_metrics(ApiArgs& a) {
+  constexpr int kScrollSide = 17;  // SM_CXVSCROLL, SM_CYHSCROLL, SM_CYVSCROLL, SM_CXHSCROLL
+  switch (a.int32(0)) {
+    case 0: return static_cast<uint32_t>(desktop_rect().width());   // SM_CXSCREEN
+    case 1: return static_cast<uint32_t>(desktop_rect().height());  // SM_CYSCREEN
+    case 2: case 3: case 20: case 21: return kScrollSide;
+    case 11: case 12: return 32;  // SM_CXICON, SM_CYICON
+    default: return 0;
+  }
+}
+
+// UpdateWindow(hWnd): WM_PAINT at once when the window is shown and has a
+// dirty rectangle; non-zero for a live window.
+uint32_t update_window(ApiArgs& a) {
+  const uint32_t hwnd = a.dword(0);
+  if (!is_window(hwnd)) return 0;
+  bool shown = true;
+  {
+    std::lock_guard lock(sys().mutex);
+    for (uint32_t h = hwnd; h != 0 && shown;) {
+      auto w = find_window(h);
+      shown = w && (w->params.style & kWsVisible);
+      h = w ? w->params.parent : 0;
+    }
+  }
+  auto inv = invalidation(hwnd);
+  if (shown && inv && !inv->dirty.empty()) {
+    send_message(message(hwnd, wm::paint));
+    validate(hwnd);
+  }
+  return 1;
+}
+
+// SetWindowPos(hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags) with SWP_NOSIZE,
+// SWP_NOMOVE, SWP_NOZORDER, SWP_SHOWWINDOW and SWP_HIDEWINDOW; an insert-after
+// window other than HWND_TOP (0) leaves the z-order as it is.
+uint32_t set_window_pos(ApiArgs& a) {
+  constexpr uint32_t kNoSize = 0x1, kNoMove = 0x2, kNoZOrder = 0x4, kShow = 0x40, kHide = 0x80;
+  const uint32_t hwnd = a.dword(0), flags = a.dword(6);
+  const auto params = window_params(hwnd);
+  if (!params) return 0;
+  raster::Rect r = params->rect;
+  if (!(flags & kNoMove)) r = {a.int32(2), a.int32(3), a.int32(2) + r.width(), a.int32(3) + r.height()};
+  if (!(flags & kNoSize)) {
+    if (a.int32(4) < 0 || a.int32(5) < 0) return fail(win_error::invalid_parameter);
+    r = {r.left, r.top, r.left + a.int32(4), r.top + a.int32(5)};
+  }
+  if (r != params->rect && !move_window(hwnd, r)) return 0;
+  if (!(flags & kNoZOrder) && a.dword(1) == 0) bring_to_top(hwnd);
+  if (flags & kShow) show_window(hwnd, true);
+  if (flags & kHide) {
+    show_window(hwnd, false);
+    drop_focus_within(hwnd);
+  }
+  set_last_error(0);
+  return 1;
+}
+
+// DefWindowProcA(hWnd, Msg, wParam, lParam): what is left below every
+// procedure of the window's chain.
+uint32_t def_window_proc(ApiArgs& a) {
+  if (!is_window(a.dword(0))) return 0;
+  return static_cast<uint32_t>(default_proc(message(a.dword(0), a.dword(1), a.dword(2))));
+}
+
 uint32_t get_parent(ApiArgs& a) {
   std::lock_guard lock(sys().mutex);
   auto w = find_window(a.dword(0));
@@ -843,6 +920,12 @@ void register_user32() {
   register_api("USER32", "InvalidateRect", {P::Dword, P::InBuffer, P::Dword}, invalidate_rect);
   register_api("USER32", "GetCursorPos", {P::OutBuffer}, get_cursor_pos);
   register_api("USER32", "GetSysColor", {P::Dword}, get_sys_color);
+  register_api("USER32", "IsChild", {P::Dword, P::Dword}, is_child);
+  register_api("USER32", "GetSystemMetrics", {P::Dword}, get_system_metrics);
+  register_api("USER32", "UpdateWindow", {P::Dword}, update_window);
+  register_api("USER32", "SetWindowPos", {P::Dword, P::Dword, P::Dword, P::Dword, P::Dword, P::Dword, P::Dword},
+               set_window_pos);
+  register_api("USER32", "DefWindowProcA", {P::Dword, P::Dword, P::Dword, P::Lparam}, def_window_proc);
   register_api("USER32", "SetSysColors", {P::Dword, P::InBuffer, P::InBuffer}, set_sys_colors);
 }
 

@@ -310,6 +310,60 @@ TEST_F(WindowTableTest, PaintPendingPaintsDirtyVisibleWindowsParentsFirst) {
   EXPECT_EQ(painted, (std::vector<uint32_t>{hidden}));
 }
 
+TEST_F(WindowTableTest, TreeMetricsUpdatesPositionsAndTheDefaultProcedure) {
+  const uint32_t top = window({0, 0, 200, 100});
+  const uint32_t mid = window({10, 10, 110, 60}, top);
+  const uint32_t leaf = window({1, 1, 5, 5}, mid);
+  const uint32_t other = window({0, 0, 10, 10});
+  // IsChild: anywhere under the parent, never the window itself or a stranger.
+  EXPECT_NE(api("IsChild", {n(top), n(leaf)}), 0);
+  EXPECT_NE(api("IsChild", {n(mid), n(leaf)}), 0);
+  EXPECT_EQ(api("IsChild", {n(top), n(top)}), 0);
+  EXPECT_EQ(api("IsChild", {n(leaf), n(top)}), 0);
+  EXPECT_EQ(api("IsChild", {n(other), n(leaf)}), 0);
+  EXPECT_EQ(api("IsChild", {n(0), n(leaf)}), 0);
+  EXPECT_EQ(api("IsChild", {n(top), n(0x0001FFF0)}), 0);
+  // GetSystemMetrics: the look's sizes, the desktop, 0 for what it does not know.
+  set_desktop_size(800, 600);
+  const std::pair<int, int> metrics[] = {{0, 800}, {1, 600}, {2, 17}, {3, 17}, {20, 17}, {21, 17},
+                                         {11, 32}, {12, 32}, {-1, 0}, {9999, 0}};
+  for (auto [index, value] : metrics) EXPECT_EQ(api("GetSystemMetrics", {n(index)}), value) << index;
+  // UpdateWindow paints a dirty shown window at once, nothing else.
+  auto& seen = record(mid);
+  EXPECT_EQ(api("UpdateWindow", {n(mid)}), 1);
+  EXPECT_TRUE(seen.empty()) << "nothing dirty";
+  invalidate(mid);
+  EXPECT_EQ(api("UpdateWindow", {n(mid)}), 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{"15 0 0"}));
+  EXPECT_TRUE(invalidation(mid)->dirty.empty());
+  show_window(top, false);
+  invalidate(mid);
+  EXPECT_EQ(api("UpdateWindow", {n(mid)}), 1);
+  EXPECT_EQ(seen.size(), 1u) << "under a hidden parent it waits";
+  EXPECT_EQ(api("UpdateWindow", {n(0x0001FFF0)}), 0);
+  show_window(top, true);
+  // SetWindowPos moves, sizes, shows and hides as its flags say.
+  const int64_t no_size = 0x1, no_move = 0x2, no_z = 0x4, show = 0x40, hide = 0x80;
+  EXPECT_EQ(api("SetWindowPos", {n(mid), n(0), n(20), n(30), n(0), n(0), n(no_size | no_z)}), 1);
+  EXPECT_EQ(window_params(mid)->rect, (Rect{20, 30, 120, 80}));
+  EXPECT_EQ(api("SetWindowPos", {n(mid), n(0), n(0), n(0), n(40), n(8), n(no_move | no_z)}), 1);
+  EXPECT_EQ(window_params(mid)->rect, (Rect{20, 30, 60, 38}));
+  EXPECT_EQ(api("SetWindowPos", {n(mid), n(0), n(0), n(0), n(0), n(0), n(no_move | no_size | hide)}), 1);
+  EXPECT_EQ(window_params(mid)->style & kWsVisible, 0u);
+  EXPECT_EQ(api("SetWindowPos", {n(mid), n(0), n(0), n(0), n(0), n(0), n(no_move | no_size | show)}), 1);
+  EXPECT_NE(window_params(mid)->style & kWsVisible, 0u);
+  set_last_error(0);
+  EXPECT_EQ(api("SetWindowPos", {n(mid), n(0), n(0), n(0), n(-1), n(5), n(no_move)}), 0);
+  EXPECT_EQ(last_error(), win_error::invalid_parameter);
+  EXPECT_EQ(window_params(mid)->rect, (Rect{20, 30, 60, 38}));
+  EXPECT_EQ(api("SetWindowPos", {n(0x0001FFF0), n(0), n(0), n(0), n(1), n(1), n(0)}), 0);
+  // DefWindowProcA answers what the table answers below every procedure.
+  ASSERT_TRUE(set_mdi_active(top, mid));
+  EXPECT_EQ(api("DefWindowProcA", {n(top), n(553), n(0), n(0)}), mid);
+  EXPECT_EQ(api("DefWindowProcA", {n(top), n(15), n(0), n(0)}), 0);
+  EXPECT_EQ(api("DefWindowProcA", {n(0x0001FFF0), n(553), n(0), n(0)}), 0);
+}
+
 TEST_F(WindowTableTest, ThemeChangesAreCountedPerWindow) {
   const uint32_t a = window({0, 0, 10, 10});
   const uint32_t b = window({0, 0, 10, 10});
