@@ -4,6 +4,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/crt.h"
+#include "platform/gui/data_ref.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/drag_data.h"
 #include "platform/gui/gra.h"
@@ -21,6 +22,7 @@ namespace {
 Value fn_cvp_window(Call&) { return window_class(); }
 Value fn_cvp_base_dialog(Call&) { return dialog_class(); }
 Value fn_cvp_base_crt(Call&) { return crt_class(); }
+Value fn_data_ref(Call&) { return data_ref_class(); }
 
 }  // namespace
 
@@ -35,6 +37,7 @@ void install_gui() {
   define_builtin("CVPWINDOW", fn_cvp_window, 0);
   define_builtin("CVPBASEDIALOG", fn_cvp_base_dialog, 0);
   define_builtin("CVPBASECRT", fn_cvp_base_crt, 0);
+  define_builtin("DATAREF", fn_data_ref, 0);
   register_control_classes();
 }
 
