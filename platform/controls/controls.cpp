@@ -2,12 +2,15 @@
 
 #include <mutex>
 
+#include "platform/controls/toolbar.h"
+
 namespace cvn::controls {
 
 void install_controls() {
   static std::once_flag once;
   std::call_once(once, [] {
     // One line per control family.
+    install_toolbar();
   });
 }
 

@@ -14,6 +14,7 @@
 #include "platform/runtime/lifetime.h"
 #include "platform/runtime/paths.h"
 #include "platform/screen/app_window.h"
+#include "platform/windows/bitmap_resources.h"
 #include "platform/windows/gdi.h"
 
 namespace cvn::gui {
@@ -110,10 +111,16 @@ Value m_make(Call& c) {
   return Value::logical(true);
 }
 
+// Load(cDll, nId): a bitmap resource of the module named (NIL: the program's
+// own), found whether the program has loaded the module or not.
 Value m_load(Call& c) {
-  // Modules carry icon resources only: there is no bitmap to load.
-  if (!c.arg(1).is_nil() && !c.arg(1).is_str()) return raise_arg("CVPBITMAP:LOAD", c.args());
-  return Value::logical(false);
+  if ((!c.arg(1).is_nil() && !c.arg(1).is_str()) || !c.arg(2).is_num()) return raise_arg("CVPBITMAP:LOAD", c.args());
+  const int64_t id = c.arg(2).as_int();
+  if (id < 1 || id > 0xFFFF) return Value::logical(false);
+  auto pixels = windows::module_bitmap(c.arg(1).is_str() ? c.arg(1).as_str() : "", static_cast<uint32_t>(id));
+  if (!pixels) return Value::logical(false);
+  take_pixels(c.self(), std::move(*pixels), 24);
+  return Value::logical(true);
 }
 
 Value m_load_file(Call& c) {

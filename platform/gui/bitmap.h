@@ -7,9 +7,10 @@
 //    the space before.
 //  - Make(nWidth, nHeight): new white pixels of that size; the memory space's
 //    page and viewport cover them. Answers .T., .F. past the largest picture.
-//  - LoadFile(cFile): a BMP or PNG file; Load(cDll, xId): a bitmap resource of
-//    a module (modules hold none but icons, so it answers .F.). Each answers
-//    whether the bitmap has the new pixels; a failure keeps the old ones.
+//  - LoadFile(cFile): a BMP or PNG file; Load(cDll, nId): bitmap resource nId
+//    of the module cDll (NIL: the program's own; windows/bitmap_resources.h).
+//    Each answers whether the bitmap has the new pixels; a failure keeps the
+//    old ones.
 //  - Draw(oPS, aRect, aSrcRect, nROP, nMode): onto every device of oPS (NIL:
 //    the application window's). aRect is {x, y} (the natural size) or
 //    {x1, y1, x2, y2}, in oPS's units, x2 and y2 outside; aSrcRect the part of

@@ -9,6 +9,7 @@
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
+#include "platform/windows/bitmap_resources.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/icons.h"
 #include "platform/windows/oleaut32.h"
@@ -396,6 +397,7 @@ void install_windows() {
     register_msimg32();
     register_icons();
     register_oleaut32();
+    register_standard_strips();
   });
   define_builtin("DLLLOAD", fn_dll_load, 1);
   define_builtin("DLLCALL", fn_dll_call, 3);

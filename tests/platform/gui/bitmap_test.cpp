@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/gui/gra.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/pres_space.h"
+#include "platform/windows/bitmap_resources.h"
 #include "platform/windows/dll.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
@@ -301,7 +303,50 @@ TEST_F(BitmapTest, BmpAndPngFilesLoadAndBadOnesAreRefused) {
     EXPECT_EQ(*bitmap_pixels(bmp), *picture);
   }
   EXPECT_FALSE(send(bmp, "LoadFile", S((std::filesystem::path(dir.path()) / "missing.bmp").string())).as_log());
-  EXPECT_FALSE(send(bmp, "Load", S("app.exe"), N(1)).as_log());
+  send(bmp, "Destroy");
+}
+
+// Load(cDll, nId) finds bitmap resources of modules, installed or loaded, the
+// program's own under NIL, and the standard strips of the common controls;
+// what no module holds answers .F. and keeps the pixels the bitmap had.
+TEST_F(BitmapTest, LoadsBitmapResourcesOfModules) {
+  auto own = Surface::create(3, 2, 0x112233);
+  own->set(0, 1, 0x445566);
+  ASSERT_EQ(windows::register_module_bitmap("CVN.EXE", 7, *own), "");
+  ASSERT_EQ(windows::register_module_bitmap("MSCOMCTL.OCX", 9, Surface::create(5, 4, 0x00FF00).value()), "");
+  Value bmp = send(send(bitmap_class(), "New"), "Create");
+  const struct {
+    Value module;
+    int64_t id;
+    bool loads;
+    int width, height;
+  } cases[] = {{Value(), 7, true, 3, 2},         {S("cvn.exe"), 7, true, 3, 2},
+               {S("mscomctl.ocx"), 9, true, 5, 4},   {S("MSCOMCTL.OCX"), 120, true, 16 * 15, 16},
+               {S("mscomctl.ocx"), 131, true, 24 * 5, 24},
+               {Value(), 8, false, 24 * 5, 24},  {S("NOWHERE.DLL"), 7, false, 24 * 5, 24},
+               {S("MSCOMCTL.OCX"), 0, false, 24 * 5, 24}, {S("MSCOMCTL.OCX"), 70000, false, 24 * 5, 24}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.id);
+    EXPECT_EQ(send(bmp, "Load", k.module, N(k.id)).as_log(), k.loads);
+    EXPECT_EQ(send(bmp, "XSize").as_int(), k.width);
+    EXPECT_EQ(send(bmp, "YSize").as_int(), k.height);
+  }
+  send(bmp, "Load", Value(), N(7));
+  EXPECT_EQ(*bitmap_pixels(bmp), *own);
+  // Every cell of a strip has a face colour of its own on the grey ground.
+  send(bmp, "Load", S("MSCOMCTL.OCX"), N(124));
+  auto strip = bitmap_pixels(bmp);
+  std::set<uint32_t> faces;
+  for (int cell = 1; cell <= 12; ++cell) {
+    const int x = (cell - 1) * 16;
+    EXPECT_EQ(strip->at(x, 15), windows::kStripGround);
+    EXPECT_EQ(strip->at(x + 8, 8), windows::standard_strip_face(124, cell));
+    faces.insert(strip->at(x + 8, 8));
+  }
+  EXPECT_EQ(faces.size(), 12u);
+  EXPECT_EQ(errors().count(), 0u);
+  for (const Value& bad : {S("MSCOMCTL.OCX"), N(5)}) send(bmp, "Load", bad, S("120"));
+  EXPECT_EQ(errors().count(), 2u);
   send(bmp, "Destroy");
 }
 
