@@ -64,6 +64,39 @@ Value make_drag_data(DragPayload payload) {
   return o;
 }
 
+windows::Message drop_message(uint32_t hwnd, const DragPayload& payload) {
+  windows::Message m;
+  m.hwnd = hwnd;
+  m.msg = kDropMessage;
+  std::string bytes;
+  if (payload.files) {
+    m.wparam = kFormatFiles;
+    for (const std::string& name : *payload.files) bytes += name + '\0';
+    bytes += '\0';
+  } else {
+    m.wparam = kFormatText;
+    bytes = payload.text.value_or("") + '\0';
+  }
+  m.lparam_bytes = std::move(bytes);
+  return m;
+}
+
+std::optional<DragPayload> payload_of_drop(const windows::Message& m) {
+  if (m.msg != kDropMessage || !m.lparam_bytes || m.lparam_bytes->empty() || m.lparam_bytes->back() != '\0')
+    return std::nullopt;
+  std::string_view bytes(*m.lparam_bytes);
+  DragPayload p;
+  if (m.wparam == kFormatText) {
+    p.text = std::string(bytes.substr(0, bytes.size() - 1));
+    return p;
+  }
+  if (m.wparam != kFormatFiles) return std::nullopt;
+  p.files.emplace();
+  for (size_t end; (end = bytes.find('\0')) != 0 && end != std::string_view::npos; bytes.remove_prefix(end + 1))
+    p.files->emplace_back(bytes.substr(0, end));
+  return p;
+}
+
 void register_drag_data() { define_builtin("CVPDRAGDATA", fn_drag_data, 0); }
 
 }  // namespace cvn::gui

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/gui/desktop.h"
+#include "platform/gui/drag_data.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
@@ -29,6 +30,21 @@ void pointer_at(windows::PointerKind kind, int x, int y) {
   const uint32_t w = windows::pointer_input(kind, x, y);
   const uint32_t was = g_hovered.exchange(w);
   if (was && was != w && windows::is_window(was)) windows::send_message({.hwnd = was, .msg = wm::mouseleave});
+}
+
+// A drop goes to the window under the point; one that is no drop target hands
+// it on to its parent, as a drag looks for the nearest window that takes drops.
+void drop_at(const screen::PointerInput& p) {
+  DragPayload payload;
+  if (p.kind == screen::PointerInput::Kind::DropFiles)
+    payload.files = p.files;
+  else
+    payload.text = p.text;
+  for (uint32_t w = windows::window_at({p.x, p.y}); w;) {
+    if (windows::send_message(drop_message(w, payload)) != 0) return;
+    const auto params = windows::window_params(w);
+    w = params ? params->parent : 0;
+  }
 }
 
 // A scripted pointer action: the pointer moves to the point first, as a hand
@@ -58,6 +74,8 @@ void deliver_pointer(const screen::PointerInput& p) {
       pointer_at(K::Move, p.x2, p.y2);
       pointer_at(K::LeftUp, p.x2, p.y2);
       break;
+    case Kind::Drop:
+    case Kind::DropFiles: drop_at(p); break;
   }
 }
 

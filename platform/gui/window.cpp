@@ -9,7 +9,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/gui/controls.h"
 #include "platform/gui/desktop.h"
+#include "platform/gui/drag_data.h"
 #include "platform/gui/look.h"
 #include "platform/gui/names.h"
 #include "platform/runtime/call.h"
@@ -312,6 +314,12 @@ int32_t part_proc(ObjectData* object, const windows::Message& m, const windows::
     case wm::mdigetactive:
       if (frame) return static_cast<int32_t>(windows::mdi_active(s->client));
       return next(m);
+    case kDropMessage: {
+      // A part with DragEnter and DragDrop is a drop target; the frame of a form is none.
+      const std::optional<DragPayload> payload = payload_of_drop(m);
+      if (frame || !payload || !is_method(part, msg::DragEnter) || !is_method(part, msg::DragDrop)) return next(m);
+      return kDropTarget | (drop_on_part(part, make_drag_data(*payload)) == 1 ? kDropTaken : 0);
+    }
     default:
       return next(m);
   }

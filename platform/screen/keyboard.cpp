@@ -129,17 +129,23 @@ std::optional<ScriptedKey> key_of_name(std::string_view given) {
   return std::nullopt;
 }
 
-// The pointer actions' names (upper case) and how many coordinates each takes.
+// The pointer actions' names (upper case), how many coordinates each takes,
+// and whether a payload (the dropped text or file names) follows them.
 struct NamedPointer {
   const char* name;
   PointerInput::Kind kind;
   int coordinates;
   const char* form;
+  bool payload = false;
 };
 constexpr NamedPointer kNamedPointers[] = {
-    {"CLICK", PointerInput::Kind::Click, 2, "X,Y"},       {"RCLICK", PointerInput::Kind::RClick, 2, "X,Y"},
-    {"DBLCLICK", PointerInput::Kind::DblClick, 2, "X,Y"}, {"MOVE", PointerInput::Kind::Move, 2, "X,Y"},
+    {"CLICK", PointerInput::Kind::Click, 2, "X,Y"},
+    {"RCLICK", PointerInput::Kind::RClick, 2, "X,Y"},
+    {"DBLCLICK", PointerInput::Kind::DblClick, 2, "X,Y"},
+    {"MOVE", PointerInput::Kind::Move, 2, "X,Y"},
     {"DRAG", PointerInput::Kind::Drag, 4, "X1,Y1,X2,Y2"},
+    {"DROP", PointerInput::Kind::Drop, 2, "X,Y,TEXT", true},
+    {"DROPFILES", PointerInput::Kind::DropFiles, 2, "X,Y,PATH;PATH", true},
 };
 
 std::string_view trim_blanks(std::string_view s) {
@@ -148,21 +154,36 @@ std::string_view trim_blanks(std::string_view s) {
   return s;
 }
 
-// A braced pointer action ("Click 10,20", "drag 1,2, 3,4"): nullopt when the
-// name is none of theirs; `bad` says why when it is one but its coordinates
-// are wrong.
+// The names of a DropFiles payload, split at ";"; empty when it names none.
+std::vector<std::string> file_names(std::string_view payload) {
+  std::vector<std::string> out;
+  for (;;) {
+    const size_t semicolon = payload.find(';');
+    if (const std::string_view name = trim_blanks(payload.substr(0, semicolon)); !name.empty())
+      out.emplace_back(name);
+    if (semicolon == std::string_view::npos) return out;
+    payload.remove_prefix(semicolon + 1);
+  }
+}
+
+// A braced pointer action ("Click 10,20", "drag 1,2, 3,4", "Drop 5,6,text"):
+// nullopt when the name is none of theirs; `bad` says why when it is one but
+// its coordinates (or its payload) are wrong.
 std::optional<PointerInput> pointer_of_name(std::string_view given, std::string& bad) {
-  given = trim_blanks(given);
-  const size_t blank = given.find(' ');
-  const std::string word = upper(given.substr(0, blank));
+  // The blanks before the name go; a payload is taken as written to the end.
+  const std::string_view lead = given.substr(std::min(given.find_first_not_of(' '), given.size()));
+  const std::string_view trimmed = trim_blanks(lead);
+  const size_t blank = lead.find(' ');
+  const std::string word = upper(lead.substr(0, blank));
   const NamedPointer* named = nullptr;
   for (const NamedPointer& p : kNamedPointers)
     if (word == p.name) named = &p;
   if (!named) return std::nullopt;
-  std::string_view rest = blank == std::string_view::npos ? std::string_view() : given.substr(blank + 1);
+  std::string_view rest = blank == std::string_view::npos ? std::string_view() : lead.substr(blank + 1);
   int values[4] = {};
   int n = 0;
   bool ok = true;
+  std::optional<std::string_view> payload;
   for (;;) {
     const size_t comma = rest.find(',');
     const std::string_view piece = trim_blanks(rest.substr(0, comma));
@@ -175,13 +196,23 @@ std::optional<PointerInput> pointer_of_name(std::string_view given, std::string&
     }
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
+    if (named->payload && n == named->coordinates) {
+      payload = rest;
+      break;
+    }
+  }
+  PointerInput p{named->kind, values[0], values[1], values[2], values[3]};
+  if (ok && named->payload) {
+    ok = payload.has_value();
+    if (ok && p.kind == PointerInput::Kind::Drop) p.text = std::string(*payload);
+    if (ok && p.kind == PointerInput::Kind::DropFiles) ok = !(p.files = file_names(*payload)).empty();
   }
   if (!ok || n != named->coordinates) {
-    bad = "{" + std::string(given) + "}: " + std::string(given.substr(0, blank)) + " needs " + named->form +
+    bad = "{" + std::string(trimmed) + "}: " + std::string(trimmed.substr(0, blank)) + " needs " + named->form +
           " in desktop pixels (0.." + std::to_string(kMaxPointerCoordinate) + ", y from the top)";
     return std::nullopt;
   }
-  return PointerInput{named->kind, values[0], values[1], values[2], values[3]};
+  return p;
 }
 
 struct Queue {

@@ -36,12 +36,15 @@ struct Key {
 };
 
 // A scripted pointer action in desktop pixels, y counted from the top: a click
-// of the left or right button, a double click, a move, or a drag with the left
-// button held from (x, y) to (x2, y2).
+// of the left or right button, a double click, a move, a drag with the left
+// button held from (x, y) to (x2, y2), or a drop at (x, y) of dragged text or
+// of a list of file names, as another program's drag ends there.
 struct PointerInput {
-  enum class Kind { Click, RClick, DblClick, Move, Drag };
+  enum class Kind { Click, RClick, DblClick, Move, Drag, Drop, DropFiles };
   Kind kind = Kind::Click;
   int x = 0, y = 0, x2 = 0, y2 = 0;
+  std::string text{};                // Drop
+  std::vector<std::string> files{};  // DropFiles
   friend bool operator==(const PointerInput&, const PointerInput&) = default;
 };
 // The largest coordinate a scripted pointer action may name (lParam holds 16 bits).
@@ -75,6 +78,9 @@ struct ScriptedKey {
 //   {Idle} and {Idle N}: a pause of one or N looks (see ScriptedKey);
 //   {Click X,Y} {RClick X,Y} {DblClick X,Y} {Move X,Y} {Drag X1,Y1,X2,Y2}: pointer
 //   actions (PointerInput), coordinates 0..kMaxPointerCoordinate;
+//   {Drop X,Y,TEXT}: a drop of TEXT (everything after the comma, as written, up
+//   to the closing brace); {DropFiles X,Y,PATH;PATH}: a drop of the files named
+//   (blanks around a name left out, at least one name);
 //   a code in decimal such as {28} or {-1}, and {{} for a brace itself.
 // On bad notation answers nullopt and says why in `error`.
 std::optional<std::vector<ScriptedKey>> parse_key_notation(std::string_view text, std::string& error);

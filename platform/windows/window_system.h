@@ -47,7 +47,7 @@ struct WindowParams {
 // at when the caller passed a buffer.
 struct Message {
   uint32_t hwnd = 0, msg = 0, wparam = 0, lparam = 0;
-  std::optional<std::string> lparam_bytes;
+  std::optional<std::string> lparam_bytes{};
   bool posted = false;
   // lParam's bytes read as a NUL-terminated UTF-16LE text (what a wide-text
   // message carries); nothing when there are no bytes, their count is odd or

@@ -78,5 +78,37 @@ TEST_F(DragDataTest, BadFormatsAndPlainInstances) {
   EXPECT_TRUE(send(plain, "GetData", 1).is_nil());
 }
 
+// The drop message carries the payload as CF_TEXT or a CF_HDROP-like list; a
+// message that is no drop, or bytes without their terminator, carry none.
+TEST_F(DragDataTest, TheDropMessageCarriesItsPayload) {
+  using Files = std::vector<std::string>;
+  const windows::Message text = drop_message(7, {"two words", std::nullopt});
+  EXPECT_EQ(text.hwnd, 7u);
+  EXPECT_EQ(text.msg, kDropMessage);
+  EXPECT_EQ(text.wparam, 1u);
+  EXPECT_EQ(*text.lparam_bytes, std::string("two words\0", 10));
+  const windows::Message files = drop_message(7, {"ignored", Files{"a.txt", "C:\\b.lnk"}});
+  EXPECT_EQ(files.wparam, 15u);
+  EXPECT_EQ(*files.lparam_bytes, std::string("a.txt\0C:\\b.lnk\0\0", 16));
+  const auto back = payload_of_drop(files);
+  ASSERT_TRUE(back && back->files);
+  EXPECT_EQ(*back->files, (Files{"a.txt", "C:\\b.lnk"}));
+  EXPECT_FALSE(back->text);
+  EXPECT_EQ(payload_of_drop(text)->text, "two words");
+  EXPECT_EQ(payload_of_drop(drop_message(1, {"", std::nullopt}))->text, "");
+
+  windows::Message bad = text;
+  bad.lparam_bytes = "no terminator";
+  EXPECT_FALSE(payload_of_drop(bad));
+  bad.lparam_bytes.reset();
+  EXPECT_FALSE(payload_of_drop(bad));
+  bad = files;
+  bad.wparam = 2;
+  EXPECT_FALSE(payload_of_drop(bad));
+  bad = files;
+  bad.msg = windows::wm::paint;
+  EXPECT_FALSE(payload_of_drop(bad));
+}
+
 }  // namespace
 }  // namespace cvn::gui

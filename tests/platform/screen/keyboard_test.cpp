@@ -20,6 +20,17 @@
 namespace cvn::screen {
 namespace {
 
+PointerInput drop(int x, int y, std::string text) {
+  PointerInput p{PointerInput::Kind::Drop, x, y};
+  p.text = std::move(text);
+  return p;
+}
+PointerInput drop_files(int x, int y, std::vector<std::string> files) {
+  PointerInput p{PointerInput::Kind::DropFiles, x, y};
+  p.files = std::move(files);
+  return p;
+}
+
 TEST(KeyNotation, ParsesCharactersAndNamedKeys) {
   struct Case {
     const char* text;
@@ -55,6 +66,10 @@ TEST(KeyNotation, ParsesCharactersAndNamedKeys) {
       {"a{Move 5,6}{Drag 1,2,30,40}b",
        {'a', PointerInput{PointerInput::Kind::Move, 5, 6}, PointerInput{PointerInput::Kind::Drag, 1, 2, 30, 40}, 'b'}},
       {"{Click 32767,32767}", {PointerInput{PointerInput::Kind::Click, 32767, 32767}}},
+      // Drops: the text as written after the comma (commas and blanks in it kept), the
+      // file names split at ";" with their blanks left out.
+      {"{Drop 5, 6,Hello, world }{drop 1,2,}", {drop(5, 6, "Hello, world "), drop(1, 2, "")}},
+      {"{DropFiles 7,8, a.txt ;b.lnk;}{DROPFILES 0,0,c}", {drop_files(7, 8, {"a.txt", "b.lnk"}), drop_files(0, 0, {"c"})}},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -92,6 +107,10 @@ TEST(KeyNotation, RefusesWhatItDoesNotKnow) {
       {"{Click 32768,0}", "bad pointer input {Click 32768,0}: Click needs X,Y in desktop pixels (0..32767, y from the top)"},
       {"{Drag 1,2,3}", "bad pointer input {Drag 1,2,3}: Drag needs X1,Y1,X2,Y2 in desktop pixels (0..32767, y from the top)"},
       {"{Clicks 1,2}", "unknown key name {Clicks 1,2}"},
+      {"{Drop 1,2}", "bad pointer input {Drop 1,2}: Drop needs X,Y,TEXT in desktop pixels (0..32767, y from the top)"},
+      {"{Drop x,2,t}", "bad pointer input {Drop x,2,t}: Drop needs X,Y,TEXT in desktop pixels (0..32767, y from the top)"},
+      {"{DropFiles 1,2, ; }",
+       "bad pointer input {DropFiles 1,2, ;}: DropFiles needs X,Y,PATH;PATH in desktop pixels (0..32767, y from the top)"},
   };
   for (const Case& c : cases) {
     std::string error;
