@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/controls/toolbar.h"
+#include "platform/controls/status_bar.h"
 
 namespace cvn::controls {
 
@@ -11,6 +12,7 @@ void install_controls() {
   std::call_once(once, [] {
     // One line per control family.
     install_toolbar();
+    install_status_bar();
   });
 }
 

@@ -407,6 +407,13 @@ std::optional<ico::IconImage> icon_image(uint32_t hicon) {
   return im;
 }
 
+bool draw_icon_at(Surface& s, uint32_t hicon, int x, int y, const raster::Rect& clip) {
+  auto icon = find_icon(hicon);
+  if (!icon) return false;
+  draw_icon(s, *icon, x, y, icon->width, icon->height, kDiMask | kDiImage, clip);
+  return true;
+}
+
 bool destroy_icon(uint32_t hicon) { return close_handle(hicon, HandleKind::Icon); }
 
 void register_icons() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/windows/ico.h"
+#include "platform/windows/raster/surface.h"
 
 namespace cvn::windows {
 
@@ -29,6 +30,10 @@ uint32_t create_icon(const ico::IconImage& image);
 // monochrome icon, 32 for one with alpha, else 24); nothing (last error set)
 // for a bad handle.
 std::optional<ico::IconImage> icon_image(uint32_t hicon);
+// Draws a live icon at its own size with its top-left at (x, y), as
+// DrawIconEx with DI_NORMAL does, touching nothing outside `clip`; false for a
+// bad handle.
+bool draw_icon_at(raster::Surface& s, uint32_t hicon, int x, int y, const raster::Rect& clip);
 // Releases an icon handle as DestroyIcon does; false (last error set) for a
 // bad or already destroyed one.
 bool destroy_icon(uint32_t hicon);

@@ -164,6 +164,22 @@ std::optional<PictureInfo> picture_info(uint32_t token) {
   return picture->info();
 }
 
+std::optional<PictureInfo> picture_info(const ComObject& object) {
+  auto* picture = dynamic_cast<const Picture*>(&object);
+  if (!picture) return std::nullopt;
+  return picture->info();
+}
+
+bool draw_picture(const ComObject& picture, raster::Surface& s, int x, int y, const raster::Rect& clip) {
+  const std::optional<PictureInfo> info = picture_info(picture);
+  if (!info) return false;
+  if (info->type == kPicTypeIcon) return draw_icon_at(s, info->handle, x, y, clip);
+  auto pixels = bitmap_surface(info->handle);
+  if (!pixels) return false;
+  raster::blit(s, *pixels, x, y, clip);
+  return true;
+}
+
 void register_oleaut32() {
   using P = Param;
   register_api("OLEAUT32", "OleCreatePictureIndirect", {P::InBuffer, P::InBuffer, P::Dword, P::DwordPtr},

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/windows/com.h"
+#include "platform/windows/raster/surface.h"
 
 namespace cvn::windows {
 
@@ -25,6 +26,12 @@ struct PictureInfo {
   int width = 0, height = 0;
 };
 std::optional<PictureInfo> picture_info(uint32_t token);
+std::optional<PictureInfo> picture_info(const ComObject& object);  // nothing for other objects
+
+// Draws a picture's pixels at their own size with the top-left at (x, y),
+// clipped to `clip`: an icon by its mask or alpha, a bitmap copied. False for
+// an object that is no picture or whose handle is gone.
+bool draw_picture(const ComObject& picture, raster::Surface& s, int x, int y, const raster::Rect& clip);
 
 // OleCreatePictureIndirect and OleSavePictureFile.
 void register_oleaut32();

@@ -16,6 +16,7 @@ struct Machine {
   std::mutex mutex;
   Profile profile;
   std::bitset<256> keys;
+  std::bitset<256> toggled;
 };
 
 Machine& machine() {
@@ -75,12 +76,21 @@ uint32_t dll_get_version(ApiArgs& a) {
 
 // --- USER32 key states ----------------------------------------------------------
 
-// GetKeyState(nVirtKey) and GetAsyncKeyState(vKey): a SHORT with the high bit
-// set while the key is down; a code past 255 is no key.
+// GetKeyState(nVirtKey): a SHORT with the high bit set while the key is down
+// (sign-extended as a 32-bit caller reads it) and the low bit while it is
+// toggled on; a code past 255 is no key.
 uint32_t get_key_state(ApiArgs& a) {
   const uint32_t vk = a.dword(0);
+  if (vk > 255) return 0;
+  const int k = static_cast<int>(vk);
+  return (key_down(k) ? 0xFFFF8000u : 0u) | (key_toggled(k) ? 1u : 0u);
+}
+
+// GetAsyncKeyState(vKey): only whether the key is down.
+uint32_t get_async_key_state(ApiArgs& a) {
+  const uint32_t vk = a.dword(0);
   if (vk > 255 || !key_down(static_cast<int>(vk))) return 0;
-  return 0xFFFF8000u;  // the SHORT 0x8000, sign-extended as a 32-bit caller reads it
+  return 0xFFFF8000u;
 }
 
 }  // namespace
@@ -108,11 +118,24 @@ void set_key_down(int vk, bool down) {
   machine().keys.set(static_cast<size_t>(vk), down);
 }
 
+bool key_toggled(int vk) {
+  if (vk < 0 || vk > 255) return false;
+  std::lock_guard lock(machine().mutex);
+  return machine().toggled.test(static_cast<size_t>(vk));
+}
+
+void set_key_toggled(int vk, bool on) {
+  if (vk < 0 || vk > 255) return;
+  std::lock_guard lock(machine().mutex);
+  machine().toggled.set(static_cast<size_t>(vk), on);
+}
+
 void reset_profile() {
   {
     std::lock_guard lock(machine().mutex);
     machine().profile = Profile{};
     machine().keys.reset();
+    machine().toggled.reset();
   }
   set_desktop_size(1024, 768);
   set_cursor_pos({});
@@ -128,7 +151,7 @@ void register_profile_entries() {
   register_module("COMCTL32", [] { return profile().comctl32; });
   register_api("COMCTL32", "DllGetVersion", {Param::OutBuffer}, dll_get_version);
   register_api("USER32", "GetKeyState", {Param::Dword}, get_key_state);
-  register_api("USER32", "GetAsyncKeyState", {Param::Dword}, get_key_state);
+  register_api("USER32", "GetAsyncKeyState", {Param::Dword}, get_async_key_state);
 }
 
 }  // namespace cvn::windows

@@ -34,7 +34,13 @@ inline constexpr int kVkShift = 16, kVkControl = 17, kVkMenu = 18;
 bool key_down(int vk);
 void set_key_down(int vk, bool down);
 
-// The defaults again: the profile above, no key down, and the window table's
+// Keys toggled on (Caps Lock, Num Lock, Scroll Lock, the Insert mode): the low
+// bit of GetKeyState, and what a control's key-state panel shows.
+inline constexpr int kVkCapital = 20, kVkInsert = 45, kVkNumLock = 144, kVkScroll = 145;
+bool key_toggled(int vk);
+void set_key_toggled(int vk, bool on);
+
+// The defaults again: the profile above, no key down or toggled, and the window table's
 // part of the machine (desktop size, cursor position, system colours) as a new
 // run has them (tests).
 void reset_profile();

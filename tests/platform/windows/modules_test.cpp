@@ -263,8 +263,15 @@ TEST_F(ModulesTest, KeyStatesFromTheProfile) {
   EXPECT_EQ(dll_call(Value::str("USER32"), 32, "GetAsyncKeyState", {Value::integer(kVkShift)}).as_int(), -32768);
   EXPECT_EQ(state(kVkControl), 0);
   EXPECT_EQ(state(kVkShift + 256), 0) << "past 255 is no key";
+  // A toggled key sets the low bit of GetKeyState, not GetAsyncKeyState's.
+  set_key_toggled(kVkCapital, true);
+  EXPECT_EQ(state(kVkCapital), 1);
+  set_key_down(kVkCapital, true);
+  EXPECT_EQ(state(kVkCapital), -32767);
+  EXPECT_EQ(dll_call(Value::str("USER32"), 32, "GetAsyncKeyState", {Value::integer(kVkCapital)}).as_int(), -32768);
   reset_profile();
   EXPECT_FALSE(key_down(kVkShift));
+  EXPECT_FALSE(key_toggled(kVkCapital));
 }
 
 }  // namespace
