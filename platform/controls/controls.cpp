@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "platform/controls/toolbar.h"
 #include "platform/controls/status_bar.h"
+#include "platform/controls/toolbar.h"
 
 namespace cvn::controls {
 
