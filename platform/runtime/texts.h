@@ -81,6 +81,9 @@ namespace cvn {
   X(part_not_created, object_state, "BASE", "the part has no window: it is not created")                            \
   X(part_created, object_state, "BASE", "the part is created already")                                              \
   X(part_window_failed, memory, "BASE", "the window of the part cannot be created (error {1})")                      \
+  /* automation */                                                                                                  \
+  X(com_call_failed, unsupported, "MVCOM", "automation call failed: {1}")                                           \
+  X(com_not_a_control, arg_value, "MVCOM", "{1} is no control that a part can host")                                \
   /* library: data commands */                                                                                      \
   X(engine_pair_expected, arg_value, "BASE", "an engine information pair {nInfo, xValue} is expected")              \
   X(not_a_field, arg_value, "BASE", "not a field of the current work area")                                         \

@@ -229,6 +229,13 @@ class HostedControl : public DispatchObject {
     return false;
   }
 
+  // The name of an event the host delivers as a call of the part's method of
+  // that name (after the blocks subscribed to it); empty for the others.
+  virtual std::string_view event_method(int dispid) const {
+    (void)dispid;
+    return {};
+  }
+
   uint32_t hwnd() const { return hwnd_; }
   ControlSite* site() const { return site_; }
 

@@ -61,8 +61,9 @@ TEST_F(AutomationTest, PropertiesOfAPictureAreReadLate) {
   EXPECT_EQ(errors().last_gen(), gen::no_member);
   send(o, "Render", 1, 2);
   EXPECT_EQ(errors().last_gen(), gen::no_method);
+  // A read-only property refuses the write: a failed call.
   put(o, "Type", Value::integer(1));
-  EXPECT_EQ(errors().last_gen(), gen::no_member);
+  EXPECT_EQ(get(errors().last(), "osCode").as_int(), windows::hresult::kMemberNotFound);
   EXPECT_EQ(get(o, "Type").as_int(), 3);
   send(o, "Destroy");
   EXPECT_FALSE(windows::icon_image(icon));  // the owning picture took its icon along
