@@ -113,7 +113,9 @@ Value m_end_doc(Call& c) {
   if (!windows::printer_end_doc(st.hdc)) return Value::logical(false);
   const auto pages = windows::printer_pages(st.hdc);
   if (!pages || pages->empty()) return Value::logical(false);
-  return Value::logical(windows::raster::write_pdf(*pages, st.paper_w * 72.0 / 254, st.paper_h * 72.0 / 254, st.output));
+  const auto texts = windows::printer_page_texts(st.hdc);
+  return Value::logical(windows::raster::write_pdf(*pages, st.paper_w * 72.0 / 254, st.paper_h * 72.0 / 254,
+                                                   st.output, texts ? &*texts : nullptr));
 }
 
 Value m_start_page(Call& c) { return Value::logical(windows::printer_start_page(state(c.self()).hdc)); }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/windows/raster/pdf.h"
 #include "platform/windows/raster/surface.h"
 
 namespace cvn::windows {
@@ -87,5 +88,10 @@ bool printer_end_doc(uint32_t hdc);
 bool printer_abort_doc(uint32_t hdc);
 // The pages ended in the printer DC's document (the last one after EndDoc).
 std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc);
+// The text each of those pages carries: the lines DrawTextA drew on it and
+// those noted with printer_note_text, which code that draws glyphs into the
+// page's pixels itself calls with the line's top-left in device pixels.
+std::optional<std::vector<std::vector<raster::PageText>>> printer_page_texts(uint32_t hdc);
+void printer_note_text(uint32_t hdc, int x, int top, int pixels, std::u32string_view text);  // nothing off a printer
 
 }  // namespace cvn::windows

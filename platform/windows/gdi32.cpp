@@ -38,6 +38,8 @@ struct PrintJob {
   int width = 0, height = 0, dpi = 0;
   bool in_doc = false, in_page = false;
   std::vector<raster::Surface> pages;
+  std::vector<std::vector<raster::PageText>> texts;  // each ended page's
+  std::vector<raster::PageText> drawn;                // the page being drawn
 };
 
 struct Dc {
@@ -415,7 +417,8 @@ uint32_t draw_text_entry(ApiArgs& a) {
   const auto font = raster::Font::at(dc->font_pixels);
   if (!font) return fail(win_error::not_enough_memory);
   TextStyle style{raster::pixel_of(dc->text_color), raster::pixel_of(dc->bk_color), dc->bk_mode == 2};
-  const TextResult result = draw_text(*dc->surface, *font, text, to_device(*dc, *r), a.dword(4), style);
+  const TextResult result = draw_text(*dc->surface, *font, text, to_device(*dc, *r), a.dword(4), style,
+                                      dc->job ? &dc->job->drawn : nullptr);
   if (result.rect) write_rect(a.buffer(3), *result.rect);
   return static_cast<uint32_t>(result.value);
 }
@@ -443,6 +446,8 @@ bool on_job(uint32_t hdc, Step step) {
 
 void end_page_locked(Dc& dc, PrintJob& job) {
   job.pages.push_back(*dc.surface);
+  job.texts.push_back(std::move(job.drawn));
+  job.drawn.clear();
   job.in_page = false;
   if (auto page = blank_page(job)) dc.surface = std::move(page);
 }
@@ -604,12 +609,29 @@ std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc) {
   return pages;
 }
 
+std::optional<std::vector<std::vector<raster::PageText>>> printer_page_texts(uint32_t hdc) {
+  std::optional<std::vector<std::vector<raster::PageText>>> texts;
+  on_job(hdc, [&](Dc&, PrintJob& job) {
+    texts = job.texts;
+    return true;
+  });
+  return texts;
+}
+
+void printer_note_text(uint32_t hdc, int x, int top, int pixels, std::u32string_view text) {
+  std::lock_guard lock(gdi_mutex());
+  auto dc = find_dc(hdc);
+  if (dc && dc->job && !text.empty()) dc->job->drawn.push_back({x, top, pixels, std::u32string(text)});
+}
+
 bool printer_start_doc(uint32_t hdc) {
   return on_job(hdc, [](Dc&, PrintJob& job) {
     if (job.in_doc) return fail(win_error::invalid_parameter) != 0;
     job.in_doc = true;
     job.in_page = false;
     job.pages.clear();
+    job.texts.clear();
+    job.drawn.clear();
     return true;
   });
 }
@@ -620,6 +642,7 @@ bool printer_start_page(uint32_t hdc) {
     auto page = blank_page(job);
     if (!page) return fail(win_error::not_enough_memory) != 0;
     dc.surface = std::move(page);
+    job.drawn.clear();
     job.in_page = true;
     return true;
   });
@@ -647,6 +670,8 @@ bool printer_abort_doc(uint32_t hdc) {
     if (!job.in_doc) return fail(win_error::invalid_parameter) != 0;
     job.in_doc = job.in_page = false;
     job.pages.clear();
+    job.texts.clear();
+    job.drawn.clear();
     return true;
   });
 }

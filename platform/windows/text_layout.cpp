@@ -89,7 +89,8 @@ std::vector<std::u32string> paragraphs(const std::u32string& text, bool single) 
 }  // namespace
 
 TextResult draw_text(raster::Surface& s, const raster::Font& font, const std::u32string& text,
-                     const raster::Rect& rect, uint32_t flags, const TextStyle& style) {
+                     const raster::Rect& rect, uint32_t flags, const TextStyle& style,
+                     std::vector<raster::PageText>* drawn) {
   int tab_cells = 8;
   if (flags & dt::tabstop) {
     tab_cells = static_cast<int>((flags >> 8) & 0xFF);
@@ -133,6 +134,7 @@ TextResult draw_text(raster::Surface& s, const raster::Font& font, const std::u3
     std::u32string chars;
     for (const Cell& c : l) chars.push_back(c.ch);
     font.draw(s, x, y, chars, style.text_pixel, clip);
+    if (drawn && !chars.empty()) drawn->push_back({x, y, font.pixels(), chars});
     for (size_t i = 0; i < l.size(); ++i)
       if (l[i].underline) {
         const int ux = x + adv * static_cast<int>(i);

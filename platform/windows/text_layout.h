@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/windows/raster/pdf.h"
 #include "platform/windows/raster/surface.h"
 #include "platform/windows/raster/text.h"
 
@@ -36,7 +38,9 @@ struct TextResult {
 // DT_BOTTOM it is the offset from the rectangle's top to the text's bottom. An
 // empty text draws nothing and answers 0. With DT_TABSTOP, bits 8-15 are the
 // tab width in cells (8 when 0) and no other flag of those bits applies.
+// `drawn`, when given, gets each line drawn (a printer page keeps them).
 TextResult draw_text(raster::Surface& s, const raster::Font& font, const std::u32string& text,
-                     const raster::Rect& rect, uint32_t flags, const TextStyle& style);
+                     const raster::Rect& rect, uint32_t flags, const TextStyle& style,
+                     std::vector<raster::PageText>* drawn = nullptr);
 
 }  // namespace cvn::windows

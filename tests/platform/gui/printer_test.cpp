@@ -147,6 +147,50 @@ TEST_F(PrinterTest, PagesThroughGdiAndCallsOutOfTurn) {
   EXPECT_FALSE(windows::dc_surface(static_cast<uint32_t>(hdc)));
 }
 
+// Text drawn on a page goes into the PDF as text too: a reader extracts it
+// page by page, under the picture that shows it.
+TEST_F(PrinterTest, TextDrawnOnThePagesIsTextInThePdf) {
+  TempDir dir;
+  const std::string file = dir.path() + "/text.pdf";
+  Value prn = printer();
+  const int64_t hdc = send(prn, "GetHDC").as_int();
+  ASSERT_TRUE(send(prn, "StartDoc", S(file)).as_log());
+  std::string rect(16, '\0');
+  windows::write_u32(rect, 0, 40);
+  windows::write_u32(rect, 4, 60);
+  windows::write_u32(rect, 8, 700);
+  windows::write_u32(rect, 12, 200);
+  auto draw = [&](const std::string& text) {
+    return call_function("DLLCALL", std::vector<Value>{S("USER32"), N(32), S("DrawTextA"), N(hdc), S(text), N(-1),
+                                                       S(rect), N(0)})
+        .as_int();
+  };
+  EXPECT_GT(draw("First page line"), 0);
+  EXPECT_TRUE(send(prn, "EndPage").as_log());
+  EXPECT_TRUE(send(prn, "StartPage").as_log());
+  EXPECT_GT(draw("Second page line"), 0);
+  windows::printer_note_text(static_cast<uint32_t>(hdc), 40, 300, 13, U"noted by its drawer");
+  EXPECT_TRUE(send(prn, "EndDoc").as_log());
+  const auto texts = windows::printer_page_texts(static_cast<uint32_t>(hdc));
+  ASSERT_TRUE(texts);
+  ASSERT_EQ(texts->size(), 2u);
+  ASSERT_EQ((*texts)[0].size(), 1u);
+  EXPECT_EQ((*texts)[0][0].text, U"First page line");
+  EXPECT_EQ((*texts)[0][0].x, 40);
+  EXPECT_EQ((*texts)[0][0].top, 60);
+  EXPECT_EQ((*texts)[1].size(), 2u);
+  if (!have("pdftotext")) GTEST_SKIP() << "poppler-utils (pdftotext) is not installed";
+  int status = 0;
+  const std::string first = run_shell("pdftotext -f 1 -l 1 '" + file + "' -", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(first.find("First page line"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Second"), std::string::npos) << first;
+  const std::string second = run_shell("pdftotext -f 2 -l 2 '" + file + "' -", &status);
+  EXPECT_NE(second.find("Second page line"), std::string::npos) << second;
+  EXPECT_NE(second.find("noted by its drawer"), std::string::npos) << second;
+  send(prn, "Destroy");
+}
+
 TEST_F(PrinterTest, ASpaceOnAPrinterInTenthsOfMillimetres) {
   Value prn = printer();
   Value ps = send(send(pres_space_class(), "New"), "Create", prn, NIL(), N(ps_units::lometric));
