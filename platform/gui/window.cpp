@@ -197,12 +197,12 @@ raster::Point part_pos(const raster::Rect& device, int parent_height) {
   return {device.left, parent_height - device.bottom};
 }
 
+// Positions count from the bottom of the parent part's client rectangle, which
+// its size gives: a window smaller for now (a minimized tab page shows only its
+// tab) does not move the children.
 int parent_client_height(const PartState& s) {
   const PartState* p = part_state(s.parent);
   if (!p || is_desktop(*p)) return windows::desktop_rect().height();
-  if (p->client) {
-    if (auto params = windows::window_params(p->client)) return params->rect.height();
-  }
   return client_rect_of(*p).height();
 }
 

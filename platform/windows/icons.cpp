@@ -5,6 +5,7 @@
 #include "platform/windows/icons.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -132,6 +133,40 @@ std::string add_resource(std::string_view module, std::string key, std::vector<u
   std::lock_guard lock(t.mutex);
   t.modules[handle][std::move(key)] = std::move(ico);
   return "";
+}
+
+// The runtime's own icon, resource 1 of the program's module (as a program
+// carries its icon), at 32 and 16 pixels: a blue rounded square, darker
+// towards the bottom, with a yellow ring open to the right; outside the
+// corners the mask is set.
+ico::IconImage runtime_icon_image(int side) {
+  ico::IconImage im;
+  im.width = im.height = side;
+  im.bits = 24;
+  const double c = (side - 1) / 2.0, r = side / 5.0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      // Inside the rounded square: within r of the inner rectangle.
+      const double dx = std::max({r - x, x - (side - 1 - r), 0.0}), dy = std::max({r - y, y - (side - 1 - r), 0.0});
+      const double edge = std::hypot(dx, dy);
+      const bool inside = edge <= r;
+      const double ring = std::hypot(x - c, y - c), angle = std::atan2(y - c, x - c);
+      uint32_t colour = 0;
+      if (inside) {
+        const auto shade = static_cast<uint32_t>(0xD8 - 0x60 * y / side);
+        colour = edge > r - 1.2 ? 0x10306A : (0x30u << 16) | ((shade / 2) << 8) | shade;
+        if (ring >= side * 0.2 && ring <= side * 0.34 && std::abs(angle) > 0.7) colour = 0xFFD24A;
+      }
+      im.pixels.push_back(0xFF000000u | colour);
+      im.mask.push_back(inside ? 0 : 1);
+    }
+  return im;
+}
+
+void add_runtime_icon() {
+  std::vector<uint8_t> file;
+  ico::write_icon({runtime_icon_image(32), runtime_icon_image(16)}, &file);
+  add_resource("CVN.EXE", number_key(1), std::move(file));
 }
 
 std::optional<std::vector<uint8_t>> find_resource(uint32_t module, const std::string& key) {
@@ -383,8 +418,11 @@ std::string register_module_icon(std::string_view module, std::string_view name,
 }
 
 void clear_module_icons() {
-  std::lock_guard lock(resources().mutex);
-  resources().modules.clear();
+  {
+    std::lock_guard lock(resources().mutex);
+    resources().modules.clear();
+  }
+  add_runtime_icon();
 }
 
 uint32_t create_icon(const ico::IconImage& image) {
@@ -417,6 +455,7 @@ bool draw_icon_at(Surface& s, uint32_t hicon, int x, int y, const raster::Rect& 
 bool destroy_icon(uint32_t hicon) { return close_handle(hicon, HandleKind::Icon); }
 
 void register_icons() {
+  add_runtime_icon();
   using P = Param;
   register_api("USER32", "LoadImageA", {P::Dword, P::Lparam, P::Dword, P::Dword, P::Dword, P::Dword}, load_image);
   register_api("USER32", "CopyIcon", {P::Dword}, copy_icon);

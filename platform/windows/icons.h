@@ -20,7 +20,9 @@ namespace cvn::windows {
 // are an icon file, checked now: answers "" or the reason they were refused.
 std::string register_module_icon(std::string_view module, uint16_t id, std::vector<uint8_t> ico);
 std::string register_module_icon(std::string_view module, std::string_view name, std::vector<uint8_t> ico);
-void clear_module_icons();  // tests
+// Back to the program's own module holding only the runtime's icon, resource
+// 1 of "CVN.EXE" (32 x 32 and 16 x 16), which every run starts with (tests).
+void clear_module_icons();
 
 // A new icon handle holding `image` (bits 1: a monochrome icon, black and
 // white; 32: blended by its alpha; any other: drawn by its mask and colour);

@@ -208,16 +208,15 @@ TEST_F(GuiRunnerTest, AClickOnTheErrorBoxsOkWritesTheLog) {
   EXPECT_FALSE(bounds_of(*still, kStopRed, still->bounds()).empty());
 }
 
-// The GUI example, run as its "// test with:" line says: the click on Speichern
-// ends the modal dialog with 1, the text window shows the result and the dialog
-// saying what became of the order stays open.
-TEST_F(GuiRunnerTest, TheOrderExampleDrawsWhatItSays) {
-  const std::string example = std::string(CVN_EXAMPLES_DIR) + "/order.cvn";
+// The words of an example's "// test with:" line, split at blanks outside
+// double quotes as the build's test runs take them, with `snapshot` as the
+// picture it writes, and the example itself last.
+std::vector<std::string> example_args(const std::string& name, const std::string& snapshot) {
+  const std::string example = std::string(CVN_EXAMPLES_DIR) + "/" + name;
   std::ifstream in(example);
   std::vector<std::string> args;
   for (std::string line; std::getline(in, line);)
     if (line.rfind("// test with: ", 0) == 0) {
-      // Words split at blanks outside double quotes, as the build's test runs take them.
       std::string word;
       bool quoted = false, any = false;
       for (char ch : line.substr(14) + " ") {
@@ -234,10 +233,18 @@ TEST_F(GuiRunnerTest, TheOrderExampleDrawsWhatItSays) {
         }
       }
     }
-  ASSERT_FALSE(args.empty()) << "no test-with line in " << example;
+  EXPECT_FALSE(args.empty()) << "no test-with line in " << example;
   for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--snapshot") args[i + 1] = snapshot();
+    if (args[i] == "--snapshot") args[i + 1] = snapshot;
   args.push_back(example);
+  return args;
+}
+
+// The GUI example, run as its "// test with:" line says: the click on Speichern
+// ends the modal dialog with 1, the text window shows the result and the dialog
+// saying what became of the order stays open.
+TEST_F(GuiRunnerTest, TheOrderExampleDrawsWhatItSays) {
+  const std::vector<std::string> args = example_args("order.cvn", snapshot());
   RunResult res = run_cvn(args, dir_.path());
   EXPECT_EQ(res.status, 0) << res.err;
   EXPECT_EQ(res.err, "");
@@ -262,6 +269,54 @@ TEST_F(GuiRunnerTest, TheOrderExampleDrawsWhatItSays) {
       if ((s->at(x, y) & 0xFFFFFF) != kBlack && (s->at(x, y) & 0xFFFFFF) != kInactiveCaption) ++ink;
   EXPECT_GT(ink, 50);
   keep_on_failure(*s, "gui_order");
+}
+
+// The contact form, run as its "// test with:" line says: a click into the
+// name field and the name typed, a click on Speichern; the form shown again
+// for the picture.
+TEST_F(GuiRunnerTest, TheContactExampleShowsItsForm) {
+  RunResult res = run_cvn(example_args("contact.cvn", snapshot()), dir_.path());
+  EXPECT_EQ(res.status, 0) << res.err;
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.out, "\nGespeichert: Anna Muster\n");
+  std::optional<r::Surface> s = read_picture(snapshot());
+  ASSERT_TRUE(s);
+  auto px = [&](int x, int y) { return s->at(x, y) & 0xFFFFFF; };
+  auto red = [](uint32_t p) { return int(p >> 16); };
+  auto green = [](uint32_t p) { return int((p >> 8) & 0xFF); };
+  auto blue = [](uint32_t p) { return int(p & 0xFF); };
+  // The dialog's client area: desktop x 266..757, y 206..579 from the top.
+  // The gradient: blue at the top, fading to white at the bottom, evenly.
+  const uint32_t top = px(750, 208), middle = px(750, 393), bottom = px(750, 578);
+  EXPECT_NEAR(red(top), 90, 4);
+  EXPECT_NEAR(blue(top), 220, 4);
+  EXPECT_GE(red(bottom), 250);
+  EXPECT_NEAR(red(middle), (90 + 255) / 2, 6);
+  EXPECT_LT(red(top), red(middle));
+  // The program's icon at {16, 326}: its top-left at desktop (282, 222); the
+  // ring's left side is yellow, the square around it blue.
+  const uint32_t ring = px(282 + 7, 222 + 15), square = px(282 + 16, 222 + 3);
+  EXPECT_EQ(ring, r::rgb_pixel(255, 210, 74));
+  EXPECT_GT(blue(square), red(square) + 100);
+  EXPECT_EQ(px(282, 222), px(282 - 2, 222));  // the corner is masked: the gradient shows
+  // The caption beside it, black on the gradient.
+  EXPECT_FALSE(bounds_of(*s, kBlack, {322, 222, 460, 254}).empty());
+  // The tab pages' face, the name field with the typed name, the town field
+  // with its grey cue banner and no black.
+  EXPECT_EQ(px(700, 500), r::rgb_pixel(212, 208, 200));
+  const r::Rect name{303, 337, 601, 359}, town{303, 387, 601, 409};
+  EXPECT_GT(bounds_of(*s, kBlack, name).width(), 60);
+  EXPECT_TRUE(bounds_of(*s, kBlack, town).empty());
+  int grey = 0;
+  for (int y = town.top; y < town.bottom; ++y)
+    for (int x = town.left; x < town.right; ++x)
+      if (const uint32_t p = px(x, y); red(p) == green(p) && green(p) == blue(p) && red(p) > 60 && red(p) < 200) ++grey;
+  EXPECT_GT(grey, 40);
+  // The push button's caption inside the button.
+  const r::Rect caption = bounds_of(*s, kBlack, {626, 538, 738, 562});
+  EXPECT_GT(caption.width(), 40);
+  EXPECT_NEAR((caption.left + caption.right) / 2, 682, 4);
+  keep_on_failure(*s, "gui_contact");
 }
 
 }  // namespace

@@ -680,6 +680,17 @@ TEST_F(ControlsTest, TabPagesActivateByTheirTabs) {
   for (const Value& p : pages) slot(p, "Cargo") = Value();
 }
 
+// A part on a page made while the page is minimized (only its tab) sits,
+// once the page is shown, as far from the page's bottom as its position says.
+TEST_F(ControlsTest, APartOfAMinimizedPageKeepsItsPlaceWhenThePageOpens) {
+  Value page = part_of("CvpBaseTabPage", 10, 10, 200, 150, dialog_);
+  ASSERT_TRUE(slot(page, "Minimized").as_log());
+  Value field = part_of("CvpBaseSLE", 20, 30, 100, 24, page);
+  send(page, "Maximize");
+  const raster::Rect r = windows::window_params(part_hwnd(field))->rect;
+  EXPECT_EQ(r, (raster::Rect{20, 150 - 30 - 24, 120, 150 - 30}));
+}
+
 TEST_F(ControlsTest, TreeViewShowsItemsAndSelectsByClick) {
   Value tree = part_of("CvpBaseTreeView", 10, 10, 200, 150);
   const Value root = send(tree, "RootItem");
