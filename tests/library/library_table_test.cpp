@@ -1,6 +1,8 @@
 // The public-function table against the library's full list of public names, and
 // the entry point's attach and detach.
+#include <algorithm>
 #include <iostream>
+#include <span>
 #include <set>
 #include <string>
 
@@ -116,6 +118,29 @@ TEST(FunctionTable, HoldsOnlyListedNamesWithTheirCountsAndFlags) {
             << " public functions are still to come\n";
 }
 
+// The names of one area of the list: from `first` to `last` as listed.
+std::span<const Expected> area(std::string_view first, std::string_view last) {
+  const Expected* from = expected(first);
+  const Expected* to = expected(last);
+  if (!from || !to || to < from) return {};
+  return {from, static_cast<size_t>(to - from + 1)};
+}
+
+// The GUI parts and drawing helpers are complete: every one of their 42 names
+// is in the table with its count and flags.
+TEST(FunctionTable, HoldsEveryNameOfTheGuiParts) {
+  const auto gui = area("DISPLAYMODALDLG", "CVPICON");
+  ASSERT_EQ(gui.size(), 42u);
+  for (const Expected& e : gui) {
+    SCOPED_TRACE(e.name);
+    const auto& table = function_table();
+    const auto r = std::find_if(table.begin(), table.end(), [&](const FunctionRecord& f) { return f.name == e.name; });
+    ASSERT_NE(r, table.end()) << "not registered";
+    EXPECT_EQ(r->declared, e.declared);
+    EXPECT_EQ(r->flags, e.flags);
+  }
+}
+
 TEST(ModuleInitialisers, HaveNamesAndAnswerThree) {
   std::set<std::string_view> names;
   for (const ModuleRecord& m : module_initialisers()) {
@@ -168,6 +193,19 @@ TEST_F(LibraryEntry, AttachRegistersEveryEntryAndDetachRemovesThem) {
   }
   ASSERT_EQ(detach(), 1);
   for (const FunctionRecord& r : function_table()) EXPECT_FALSE(is_function(r.name)) << r.name;
+  EXPECT_EQ(errors().count(), 0u);
+}
+
+// Each class function of the GUI parts answers its class, named as registered.
+TEST_F(LibraryEntry, TheGuiPartsClassFunctionsAnswerTheirClasses) {
+  ASSERT_EQ(attach(), 1);
+  for (const Expected& e : area("DISPLAYMODALDLG", "CVPICON")) {
+    if (e.flags != V) continue;
+    SCOPED_TRACE(e.name);
+    const Value cls = call(e.name);
+    ASSERT_TRUE(cls.is_object());
+    EXPECT_EQ(upper(cls.as_object()->cls->name), e.name);
+  }
   EXPECT_EQ(errors().count(), 0u);
 }
 
