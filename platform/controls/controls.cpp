@@ -13,6 +13,7 @@ void install_controls() {
     // One line per control family.
     install_toolbar();
     install_status_bar();
+    install_rich_text();
   });
 }
 

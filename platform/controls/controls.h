@@ -7,4 +7,7 @@ namespace cvn::controls {
 // Registers every ProgID of this layer (idempotent).
 void install_controls();
 
+// The families, each registering its ProgIDs.
+void install_rich_text();  // "RICHTEXT.RichtextCtrl"
+
 }  // namespace cvn::controls

@@ -46,6 +46,9 @@ int bitmap_bits(uint32_t hbm);
 // bad handle.
 std::shared_ptr<raster::Surface> bitmap_surface(uint32_t hbm);
 std::shared_ptr<raster::Surface> dc_surface(uint32_t hdc);
+// A DC's resolution (GetDeviceCaps LOGPIXELSX): a printer's own, 96 for the
+// others; 0 for a bad handle.
+int dc_dpi(uint32_t hdc);
 
 // A DC's coordinate transform: the painting entries map every point they are
 // given with it (x' = x0 + x * scale_x, y' = y0 - y * scale_y with y_up, else

@@ -469,7 +469,7 @@ uint32_t get_device_caps_entry(ApiArgs& a) {
                 kPhysicalWidth = 110, kPhysicalHeight = 111, kPhysicalOffsetX = 112, kPhysicalOffsetY = 113;
   auto dc = find_dc(a.dword(0));
   if (!dc) return 0;
-  const int dpi = dc->job ? dc->job->dpi : 96;
+  const int dpi = dc_dpi(a.dword(0));
   switch (a.int32(1)) {
     case kHorzRes:
     case kPhysicalWidth: return static_cast<uint32_t>(dc->surface->width());
@@ -551,6 +551,12 @@ std::shared_ptr<raster::Surface> bitmap_surface(uint32_t hbm) {
 std::shared_ptr<raster::Surface> dc_surface(uint32_t hdc) {
   auto dc = find_dc(hdc);
   return dc ? dc->surface : nullptr;
+}
+
+int dc_dpi(uint32_t hdc) {
+  auto dc = find_dc(hdc);
+  if (!dc) return 0;
+  return dc->job ? dc->job->dpi : 96;
 }
 
 bool set_dc_transform(uint32_t hdc, const std::optional<DcTransform>& t) {
