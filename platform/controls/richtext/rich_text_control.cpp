@@ -1001,6 +1001,11 @@ void RichTextControl::print_lines(uint32_t hdc, const Layout& layout, int x0, in
       if (s.from == s.to || text[0] == kParagraphEnd || text[0] == kLineBreak) continue;
       d.text += to_ansi(text);
       if (d.formats.empty() || !(d.formats.back() == *s.format)) d.formats.push_back(*s.format);
+      // The page keeps its text beside its pixels, for readers of the printed document.
+      if (s.advance && s.font) {
+        const int top = y0 + line.y + line.ascent - s.font->ascent() - twips_to_pixels(s.format->offset, style.dpi);
+        windows::printer_note_text(hdc, x0 + s.x, top, s.font->pixels(), std::u32string(text.begin(), text.end()));
+      }
     }
     drawn_.push_back(std::move(d));
   }

@@ -115,6 +115,14 @@ TEST_F(RichTextPrintTest, ThreePagesAreLaidOutAndDrawnPageByPage) {
   }
   EXPECT_GT(ink, 1000);
   EXPECT_EQ(outside, 0);
+  // Each page carries its lines as text, for readers of the printed document.
+  const auto texts = windows::printer_page_texts(hdc);
+  ASSERT_TRUE(texts);
+  ASSERT_EQ(texts->size(), 3u);
+  ASSERT_FALSE((*texts)[2].empty());
+  EXPECT_EQ((*texts)[0][0].text, U"line 1");
+  EXPECT_EQ((*texts)[2].back().text, U"line 150");
+  EXPECT_EQ((*texts)[0][1].top - (*texts)[0][0].top, drawn[1].y - drawn[0].y);
   if (HasFailure()) ADD_FAILURE() << "see " << save_png(page, "richtext_page");
 }
 
