@@ -14,6 +14,7 @@ void install_controls() {
     install_toolbar();
     install_status_bar();
     install_rich_text();
+    install_image_lists();
   });
 }
 

@@ -8,6 +8,7 @@ namespace cvn::controls {
 void install_controls();
 
 // The families, each registering its ProgIDs.
+void install_image_lists();  // "MSComctlLib.ImageListCtrl", "COMCTL.ImageListCtrl"
 void install_rich_text();  // "RICHTEXT.RichtextCtrl"
 
 }  // namespace cvn::controls

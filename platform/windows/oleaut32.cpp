@@ -89,28 +89,14 @@ uint32_t create_picture(ApiArgs& a) {
   const std::string& desc = a.bytes(0);
   if (desc.size() < 8) return kEInvalidArg;
   const uint32_t size = read_u32(desc, 0);
-  PictureInfo info;
-  info.type = static_cast<int32_t>(read_u32(desc, 4));
-  info.own = a.dword(2) != 0;
+  const int type = static_cast<int32_t>(read_u32(desc, 4));
   if (size > desc.size()) return kEInvalidArg;
-  if (info.type == kPicTypeIcon) {
-    if (size < 12) return kEInvalidArg;
-    info.handle = read_u32(desc, 8);
-    auto image = icon_image(info.handle);
-    if (!image) return kEInvalidArg;
-    info.width = image->width;
-    info.height = image->height;
-  } else if (info.type == kPicTypeBitmap) {
-    if (size < 16 || read_u32(desc, 12) != 0) return kEInvalidArg;
-    info.handle = read_u32(desc, 8);
-    auto pixels = bitmap_surface(info.handle);
-    if (!pixels) return kEInvalidArg;
-    info.width = pixels->width();
-    info.height = pixels->height();
-  } else {
+  if ((type == kPicTypeIcon && size < 12) || (type == kPicTypeBitmap && (size < 16 || read_u32(desc, 12) != 0)))
     return kEInvalidArg;
-  }
-  const uint32_t token = com_register(std::make_shared<Picture>(info));
+  ComPtr picture = make_picture(type, type == kPicTypeIcon || type == kPicTypeBitmap ? read_u32(desc, 8) : 0,
+                                a.dword(2) != 0);
+  if (!picture) return kEInvalidArg;
+  const uint32_t token = com_register(std::move(picture));
   if (!token) return kEFail;
   a.target(3) = token;
   return kSOk;
@@ -157,6 +143,52 @@ uint32_t save_picture_file(ApiArgs& a) {
 }
 
 }  // namespace
+
+ComPtr make_picture(int type, uint32_t handle, bool own) {
+  PictureInfo info{type, handle, own};
+  if (type == kPicTypeIcon) {
+    auto image = icon_image(handle);
+    if (!image) return nullptr;
+    info.width = image->width;
+    info.height = image->height;
+  } else if (type == kPicTypeBitmap) {
+    auto pixels = bitmap_surface(handle);
+    if (!pixels) return nullptr;
+    info.width = pixels->width();
+    info.height = pixels->height();
+  } else {
+    return nullptr;
+  }
+  return std::make_shared<Picture>(info);
+}
+
+std::optional<PicturePixels> picture_pixels(const ComObject& object) {
+  const auto info = picture_info(object);
+  if (!info) return std::nullopt;
+  if (info->type == kPicTypeIcon) {
+    auto icon = icon_image(info->handle);
+    if (!icon) return std::nullopt;
+    auto s = raster::Surface::create(icon->width, icon->height);
+    if (!s) return std::nullopt;
+    PicturePixels out{std::move(*s), std::vector<uint8_t>(icon->pixels.size())};
+    for (size_t i = 0; i < icon->pixels.size(); ++i) {
+      out.pixels.pixels()[i] = icon->pixels[i] & 0xFFFFFFu;
+      out.clear[i] = icon->bits == 32 ? (icon->pixels[i] >> 24) < 128 : icon->mask[i] != 0;
+    }
+    return out;
+  }
+  auto surface = bitmap_surface(info->handle);
+  if (!surface) return std::nullopt;
+  auto s = raster::Surface::create(surface->width(), surface->height());
+  if (!s) return std::nullopt;
+  PicturePixels out{std::move(*s), std::vector<uint8_t>(surface->pixels().size())};
+  for (size_t i = 0; i < surface->pixels().size(); ++i) {
+    const uint32_t p = surface->pixels()[i];
+    out.pixels.pixels()[i] = p & 0xFFFFFFu;
+    out.clear[i] = surface->alpha() && (p >> 24) < 128;
+  }
+  return out;
+}
 
 std::optional<PictureInfo> picture_info(uint32_t token) {
   auto picture = find_picture(token);

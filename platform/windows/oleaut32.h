@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/windows/com.h"
 #include "platform/windows/raster/surface.h"
@@ -32,6 +33,20 @@ std::optional<PictureInfo> picture_info(const ComObject& object);  // nothing fo
 // clipped to `clip`: an icon by its mask or alpha, a bitmap copied. False for
 // an object that is no picture or whose handle is gone.
 bool draw_picture(const ComObject& picture, raster::Surface& s, int x, int y, const raster::Rect& clip);
+
+// A new picture of a live icon or bitmap handle, as OleCreatePictureIndirect
+// makes one (its size read from the handle; with `own` it destroys the handle
+// when it goes); nullptr for a handle that is not live or another type.
+ComPtr make_picture(int type, uint32_t handle, bool own);
+
+// What a picture shows: its pixels (0x00RRGGBB) and, one byte each, those it
+// leaves out (1: an icon's mask, or little alpha); nothing for an object that
+// is no picture or whose handle is gone.
+struct PicturePixels {
+  raster::Surface pixels;
+  std::vector<uint8_t> clear;
+};
+std::optional<PicturePixels> picture_pixels(const ComObject& picture);
 
 // OleCreatePictureIndirect and OleSavePictureFile.
 void register_oleaut32();
