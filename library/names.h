@@ -79,7 +79,6 @@ inline constinit Name Hide{"Hide"};
 inline constinit Name hilite{"hilite"};
 inline constinit Name home{"home"};
 inline constinit Name insert{"insert"};
-inline constinit Name Interface{"Interface"};
 inline constinit Name InvalidateRect{"InvalidateRect"};
 inline constinit Name IsModal{"IsModal"};
 inline constinit Name IsVisible{"IsVisible"};

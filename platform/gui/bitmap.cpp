@@ -16,6 +16,7 @@
 #include "platform/screen/app_window.h"
 #include "platform/windows/bitmap_resources.h"
 #include "platform/windows/gdi.h"
+#include "platform/windows/oleaut32.h"
 
 namespace cvn::gui {
 
@@ -120,6 +121,40 @@ Value m_load(Call& c) {
   auto pixels = windows::module_bitmap(c.arg(1).is_str() ? c.arg(1).as_str() : "", static_cast<uint32_t>(id));
   if (!pixels) return Value::logical(false);
   take_pixels(c.self(), std::move(*pixels), 24);
+  return Value::logical(true);
+}
+
+// GetIPicture(): a new picture of a copy of the pixels, wrapped as an
+// AutomationObject (reached by name: the automation layer stands above), so
+// the bitmap may go right after; NIL without pixels.
+Value m_get_ipicture(Call& c) {
+  const BitmapState& st = state(c.self());
+  const auto pixels = windows::bitmap_surface(st.hbm);
+  if (!pixels) return Value();
+  const uint32_t copy = windows::bitmap_of_pixels(*pixels, st.bits);
+  windows::ComPtr picture = copy ? windows::make_picture(windows::kPicTypeBitmap, copy, true) : nullptr;
+  if (!picture) {
+    if (copy) windows::delete_bitmap(copy);
+    return Value();
+  }
+  const uint32_t token = windows::com_register(std::move(picture));
+  if (!token) return Value();
+  return send(send(call("AUTOMATIONOBJECT"), msg::New), msg::Create, Value::integer(token));
+}
+
+// SetIPicture(oPicture): a copy of what the picture shows (what an icon leaves
+// out white). Answers whether the bitmap has the new pixels.
+Value m_set_ipicture(Call& c) {
+  const Value picture = c.arg(1);
+  if (!picture.is_object()) return raise_arg("CVPBITMAP:SETIPICTURE", c.args());
+  const Value token = get(picture, msg::Interface);
+  const windows::ComPtr object =
+      token.is_num() && token.as_num() > 0 ? windows::com_object(static_cast<uint32_t>(token.as_int())) : nullptr;
+  auto shown = object ? windows::picture_pixels(*object) : std::nullopt;
+  if (!shown) return Value::logical(false);
+  for (size_t i = 0; i < shown->clear.size(); ++i)
+    if (shown->clear[i]) shown->pixels.pixels()[i] = 0xFFFFFF;
+  take_pixels(c.self(), std::move(shown->pixels), 24);
   return Value::logical(true);
 }
 
@@ -286,6 +321,8 @@ void define_bitmap(ClassBuilder& b) {
       .method("Planes", measure<planes_of>)
       .method("Bits", measure<bits_of>)
       .method("Handle", m_handle)
+      .method("GetIPicture", m_get_ipicture)
+      .method("SetIPicture", m_set_ipicture)
       .class_method("CreateFromHandle", m_create_from_handle);
 }
 

@@ -21,6 +21,9 @@
 //    blended over. Answers .T. when a device was drawn on.
 //  - TransparentClr (member), GetDefaultBGColor(): the colour of the
 //    bottom-left pixel as an RGB value; XSize, YSize, Planes, Bits; Handle().
+//  - GetIPicture(): a new OLE picture (an AutomationObject) owning a copy of
+//    the pixels, NIL without pixels; SetIPicture(oPicture): a copy of what the
+//    picture shows (what an icon leaves out white), answering whether it took.
 //  - CreateFromHandle(hbm) (class method): a created bitmap with a copy of the
 //    GDI bitmap's pixels (the source may go right after); NIL for a bad handle.
 #pragma once

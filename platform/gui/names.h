@@ -45,6 +45,7 @@ inline constinit Name HasLines{"HasLines"};
 inline constinit Name Hide{"Hide"};
 inline constinit Name hImage{"hImage"};
 inline constinit Name ImageType{"ImageType"};
+inline constinit Name Interface{"Interface"};
 inline constinit Name InvalidateRect{"InvalidateRect"};
 inline constinit Name IsVisible{"IsVisible"};
 inline constinit Name items_slot{"__items"};

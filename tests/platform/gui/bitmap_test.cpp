@@ -1,7 +1,7 @@
 // CvpBitmap: its memory space covering the pixels in either order of Make and
 // PresSpace, drawing onto a window at its size, scaled, from a part and
-// transparently, a deep copy from a GDI bitmap, BMP and PNG files (and refused
-// ones), and no GDI handle left behind.
+// transparently, a deep copy from a GDI bitmap, pictures made of it and taken
+// from one, BMP and PNG files (and refused ones), and no GDI handle left behind.
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation/automation.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/bitmap_file.h"
 #include "platform/gui/gra.h"
@@ -18,6 +19,8 @@
 #include "platform/windows/dll.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/icons.h"
+#include "platform/windows/oleaut32.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/raster/vector.h"
 #include "platform/windows/structs.h"
@@ -185,6 +188,47 @@ TEST_F(BitmapTest, CreateFromHandleCopiesThePixels) {
   EXPECT_TRUE(send(bitmap_class(), "CreateFromHandle", N(0)).is_nil());
   EXPECT_TRUE(send(bitmap_class(), "CreateFromHandle", NIL()).is_nil());
   send(bmp, "Destroy");
+}
+
+TEST_F(BitmapTest, PicturesOfTheBitmapAreCopiesBothWays) {
+  automation::install_automation();
+  Value bmp = bitmap(4, 3);
+  const Value picture = send(bmp, "GetIPicture");
+  ASSERT_TRUE(picture.is_object());
+  EXPECT_EQ(get(picture, "Type").as_int(), windows::kPicTypeBitmap);
+  const auto token = static_cast<uint32_t>(get(picture, "Interface").as_int());
+  const uint32_t handle = windows::picture_info(token)->handle;
+  EXPECT_NE(handle, static_cast<uint32_t>(send(bmp, "Handle").as_int())) << "a copy";
+  send(bmp, "Destroy");  // the picture keeps its own pixels
+  EXPECT_EQ(windows::bitmap_surface(handle)->at(0, 2), 0x0000FFu) << "the blue bottom-left pixel";
+  // Back into a new bitmap: the pixels again, again a copy.
+  Value other = send(send(bitmap_class(), "New"), "Create");
+  EXPECT_TRUE(send(other, "SetIPicture", picture).as_log());
+  EXPECT_EQ(send(other, "XSize").as_int(), 4);
+  EXPECT_EQ(bitmap_pixels(other)->at(0, 2), 0x0000FFu);
+  EXPECT_EQ(bitmap_pixels(other)->at(3, 0), 0x00FF00u);
+  send(picture, "Destroy");
+  EXPECT_EQ(bitmap_pixels(other)->at(3, 0), 0x00FF00u);
+  // An icon picture: what its mask leaves out comes in white.
+  windows::ico::IconImage im{2, 2, 24, std::vector<uint32_t>(4, 0xFFFF0000u), {0, 1, 0, 0}};
+  const uint32_t icon_token = windows::com_register(
+      windows::make_picture(windows::kPicTypeIcon, windows::create_icon(im), true));
+  const Value icon = send(send(call_function("AUTOMATIONOBJECT", {}), "New"), "Create", N(icon_token));
+  EXPECT_TRUE(send(other, "SetIPicture", icon).as_log());
+  EXPECT_EQ(bitmap_pixels(other)->at(0, 0), 0xFF0000u);
+  EXPECT_EQ(bitmap_pixels(other)->at(1, 0), kWhite);
+  send(icon, "Destroy");
+  // What is no live picture changes nothing.
+  EXPECT_FALSE(send(other, "SetIPicture", icon).as_log());
+  EXPECT_EQ(bitmap_pixels(other)->at(0, 0), 0xFF0000u);
+  EXPECT_EQ(errors().count(), 0u);
+  send(other, "SetIPicture", N(5));
+  EXPECT_EQ(errors().last_gen(), 2);
+  // Without pixels there is no picture.
+  Value empty = send(send(bitmap_class(), "New"), "Create");
+  EXPECT_TRUE(send(empty, "GetIPicture").is_nil());
+  send(other, "Destroy");
+  send(empty, "Destroy");
 }
 
 // A BMP file of our own making: 24 bits bottom-up, or paletted.
