@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/controls/browser/browser.h"
 #include "platform/controls/status_bar.h"
 #include "platform/controls/toolbar.h"
 
@@ -15,6 +16,7 @@ void install_controls() {
     install_status_bar();
     install_rich_text();
     install_image_lists();
+    install_browser();
   });
 }
 
