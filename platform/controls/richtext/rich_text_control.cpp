@@ -198,6 +198,10 @@ void RichTextControl::select(size_t anchor, size_t caret, bool scroll) {
 
 // --- editing ---
 
+CharFormat RichTextControl::caret_format() const {
+  return pending_format_ ? *pending_format_ : doc_.typing_format(sel_low());
+}
+
 CharFormat RichTextControl::typing_format() const {
   if (pending_format_) return *pending_format_;
   CharFormat f = doc_.typing_format(sel_low());
@@ -361,7 +365,7 @@ std::optional<T> common_paragraph(const Document& d, size_t from, size_t to, Get
 void RichTextControl::declare_members() {
   auto chars = [this](auto get) {
     using T = decltype(get(CharFormat{}));
-    return maybe(common_char<T>(doc_, sel_low(), sel_high(), typing_format(), get));
+    return maybe(common_char<T>(doc_, sel_low(), sel_high(), caret_format(), get));
   };
   auto paras = [this](auto get) {
     using T = decltype(get(ParaFormat{}));
@@ -426,7 +430,7 @@ void RichTextControl::declare_members() {
            });
   computed("SelFontSize",
            [this](auto) {
-             auto half = common_char<int>(doc_, sel_low(), sel_high(), typing_format(),
+             auto half = common_char<int>(doc_, sel_low(), sel_high(), caret_format(),
                                           [](const CharFormat& f) { return f.half_points; });
              if (!half) return Variant();
              return *half % 2 ? Variant(Value::number(*half / 2.0)) : integer(*half / 2);

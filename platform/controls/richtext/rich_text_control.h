@@ -115,6 +115,9 @@ class RichTextControl final : public windows::HostedControl {
   void changed();
   void copy_selection();
   void do_undo();
+  // The format the Sel* reads see at an empty selection, and the one typed
+  // text gets (never protected unless asked for).
+  richtext::CharFormat caret_format() const;
   richtext::CharFormat typing_format() const;
   template <class Change>
   void change_chars(Change change);
