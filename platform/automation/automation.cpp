@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/automation/activex_control.h"
+#include "platform/automation/functions.h"
 #include "platform/automation/names.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/object.h"
@@ -93,14 +94,16 @@ windows::ComPtr live_object(const Value& self, std::string_view operation, std::
   return o;
 }
 
-// Arguments as variants; false (error raised) when one cannot cross.
-bool variants(std::span<const Value> args, std::vector<windows::Variant>& out, std::string_view operation) {
+// Arguments as variants; false (error raised, naming `member` of self) when
+// one cannot cross.
+bool variants(const Value& self, std::string_view member, std::span<const Value> args,
+              std::vector<windows::Variant>& out) {
   out.clear();
   out.reserve(args.size());
   for (const Value& a : args) {
     windows::Variant v;
     if (!to_variant(a, v)) {
-      bad_args(operation, args);
+      bad_args(op_name(self, member), args);
       return false;
     }
     out.push_back(std::move(v));
@@ -127,7 +130,7 @@ Value do_get(const Value& self, windows::ComObject& o, std::string_view name, st
              std::string_view route, bool& missing) {
   missing = false;
   std::vector<windows::Variant> v;
-  if (!variants(args, v, op_name(self, name))) return Value();
+  if (!variants(self, name, args, v)) return Value();
   try {
     auto answer = windows::com_get(o, name, v, route_of(self, route));
     if (!answer) {
@@ -144,7 +147,7 @@ bool do_put(const Value& self, windows::ComObject& o, std::string_view name, std
             const Value& value, std::string_view route) {
   std::vector<windows::Variant> v;
   windows::Variant x;
-  if (!variants(index, v, op_name(self, name))) return true;
+  if (!variants(self, name, index, v)) return true;
   if (!to_variant(value, x)) {
     bad_args(op_name(self, name), std::span<const Value>(&value, 1));
     return true;
@@ -165,7 +168,7 @@ Value do_call(const Call& c, windows::ComObject& o, std::string_view name, int f
   const Value& self = c.self();
   const auto args = c.args().subspan(std::min<size_t>(c.args().size(), first - 1));
   std::vector<windows::Variant> v;
-  if (!variants(args, v, op_name(self, name))) return Value();
+  if (!variants(self, name, args, v)) return Value();
   const std::vector<windows::Variant> sent = v;
   try {
     auto answer = windows::com_call(o, name, v, route_of(self, route));
@@ -511,6 +514,7 @@ Value raise_com_error(const windows::ComError& e, std::string_view operation, st
 
 bool to_variant(const Value& v, windows::Variant& out) {
   const Value& x = v.deref();
+  if (x.is_block()) return false;
   if (!x.is_object()) {
     out = windows::Variant(x);
     return true;
@@ -530,6 +534,7 @@ void install_automation() {
   define_builtin("AUTOMATIONOBJECT", fn_automation_object, 0);
   define_builtin("MVCOMERROR", fn_com_error, 0);
   install_activex();
+  register_automation_functions();
 }
 
 }  // namespace cvn::automation

@@ -28,7 +28,7 @@ struct InterfaceReference : NativeState {
 
 // Registers the class functions AUTOMATIONOBJECT, MVCOMERROR, CVPCONTROLCONTAINER,
 // CVPACTIVEXCONTROL and the functions CVPPICKSTRING, AUTOMATIONBINARYSTRING,
-// AUTOMATIONTRANSLATECOLOR, EVMREGISTERHOOK, EVMDEREGISTERHOOK (idempotent).
+// AUTOMATIONTRANSLATECOLOR (idempotent).
 void install_automation();
 
 // The class objects of AutomationObject and MVCOMError.
@@ -58,7 +58,8 @@ InterfaceReference* reference_of(const Value& wrapper);
 Value raise_com_error(const windows::ComError& e, std::string_view operation, std::span<const Value> args);
 
 // A runtime value as it crosses into an object: a wrapper goes as its object;
-// false when `v` is a runtime object that is no wrapper (it cannot cross).
+// false when `v` is a code block or a runtime object that is no wrapper (it
+// cannot cross).
 bool to_variant(const Value& v, windows::Variant& out);
 // And back: an object comes back as a new wrapper with `owner` as Owner.
 Value from_variant(const windows::Variant& v, const Value& owner);

@@ -23,6 +23,7 @@ inline constinit Name Pos{"Pos"};
 inline constinit Name RbUp{"RbUp"};
 inline constinit Name ReCreateHandle{"ReCreateHandle"};
 inline constinit Name ReflectMessages{"ReflectMessages"};
+inline constinit Name SetTitle{"SetTitle"};
 inline constinit Name SysObject{"SysObject"};
 inline constinit Name SystemOrigin{"SystemOrigin"};
 inline constinit Name UseMarshalling{"UseMarshalling"};

@@ -111,6 +111,14 @@ Value fn_app_key_state(Call& c) {
   return Value::integer(vk >= 0 && vk < 256 && windows::key_down(static_cast<int>(vk)) ? 1 : 0);
 }
 
+// A lock key taken from the keyboard flips its toggle (GetKeyState's low bit,
+// the key-state panels): Caps Lock, Num Lock, Scroll Lock and the Insert mode.
+void note_lock_key(const screen::Key& key) {
+  const int64_t vk = key.event - 65536;
+  for (const int lock : {windows::kVkCapital, windows::kVkNumLock, windows::kVkScroll, windows::kVkInsert})
+    if (vk == lock) windows::set_key_toggled(lock, !windows::key_toggled(lock));
+}
+
 }  // namespace
 
 Value focused_part() { return part_of_hwnd(windows::focus_window()); }
@@ -142,6 +150,7 @@ void register_gui_event_functions() {
   define_builtin("SETAPPFOCUS", fn_set_app_focus, 1);
   define_builtin("APPKEYSTATE", fn_app_key_state, 1);
   screen::set_event_hooks(paint_windows, default_target);
+  screen::set_key_observer(note_lock_key);
   screen::set_pointer_handler(deliver_pointer);
 }
 

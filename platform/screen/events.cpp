@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/runtime/call.h"
 #include "platform/runtime/environment.h"
@@ -32,6 +33,7 @@ struct EventQueue {
   uint64_t keys_at_last = 0;  // keys_taken() when `last` was taken
   bool mouse = false;
   std::map<int64_t, Value> blocks;
+  std::vector<Value> key_hooks;  // EvmRegisterHook(0, b), in order
 };
 
 EventQueue& queue() {
@@ -41,6 +43,7 @@ EventQueue& queue() {
 
 std::atomic<BeforeWaitHook> g_before_wait{nullptr};
 std::atomic<TargetHook> g_default_target{nullptr};
+std::atomic<KeyObserver> g_key_observer{nullptr};
 
 Value default_target() {
   TargetHook hook = g_default_target.load();
@@ -163,7 +166,69 @@ Value fn_set_mouse(Call& c) {
   return Value::logical(set_mouse_enabled(on.as_log()));
 }
 
+constexpr int64_t kKeyboardHook = 0;
+
+// EvmRegisterHook(nType, bBlock): type 0 is the keyboard; the block runs with
+// (nEvent, nKey) for every key the event queue takes. Answers .T. when added
+// (a block already registered is not added twice).
+Value fn_evm_register_hook(Call& c) {
+  const Value type = c.arg(1), block = c.arg(2);
+  if (c.count() != 2 || !type.is_num() || !block.is_block()) {
+    raise_args_of("EVMREGISTERHOOK", c, c.count() != 2 ? err::arg_count : err::arg_type);
+    return Value::logical(false);
+  }
+  if (type.as_num() != kKeyboardHook) {
+    raise_args_of("EVMREGISTERHOOK", c, err::arg_value);
+    return Value::logical(false);
+  }
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  for (const Value& b : q.key_hooks)
+    if (b.identical(block)) return Value::logical(false);
+  q.key_hooks.push_back(block);
+  return Value::logical(true);
+}
+
+// EvmDeregisterHook(nType, bBlock): removes that very block; .F. when it was not registered.
+Value fn_evm_deregister_hook(Call& c) {
+  const Value type = c.arg(1), block = c.arg(2);
+  if (c.count() != 2 || !type.is_num() || !(block.is_block() || block.is_nil())) {
+    raise_args_of("EVMDEREGISTERHOOK", c, c.count() != 2 ? err::arg_count : err::arg_type);
+    return Value::logical(false);
+  }
+  if (type.as_num() != kKeyboardHook) {
+    raise_args_of("EVMDEREGISTERHOOK", c, err::arg_value);
+    return Value::logical(false);
+  }
+  Value gone;
+  EventQueue& q = queue();
+  std::lock_guard lock(q.mutex);
+  auto it = std::find_if(q.key_hooks.begin(), q.key_hooks.end(), [&](const Value& b) { return b.identical(block); });
+  if (it == q.key_hooks.end()) return Value::logical(false);
+  gone = std::move(*it);
+  q.key_hooks.erase(it);
+  return Value::logical(true);
+}
+
 }  // namespace
+
+bool run_key_hooks(const Key& key) {
+  if (KeyObserver observe = g_key_observer.load()) observe(key);
+  std::vector<Value> hooks;
+  {
+    EventQueue& q = queue();
+    std::lock_guard lock(q.mutex);
+    hooks = q.key_hooks;
+  }
+  bool taken = false;
+  for (const Value& b : hooks) {
+    const Value answer = eval_with(b, Value::integer(event::keyboard), Value::integer(key.event));
+    if (answer.is_log() && answer.as_log()) taken = true;  // other answers mean nothing
+  }
+  return taken;
+}
+
+void set_key_observer(KeyObserver observer) { g_key_observer.store(observer); }
 
 void post_app_event(int64_t code, Value mp1, Value mp2, Value source) {
   EventQueue& q = queue();
@@ -204,7 +269,10 @@ AppEventRecord take_app_event(double seconds, std::string_view routine) {
       // Buffered and scripted keys come at once; a key source is asked for one slice.
       bool pointer = false;
       Key k = take_key_or_pointer(static_cast<double>(left_ms()) / 1000.0, routine, pointer);
-      if (k.code != 0 || k.event != 0) return remember(key_record(k), false);
+      if (k.code != 0 || k.event != 0) {
+        if (run_key_hooks(k)) continue;  // a hook took the key
+        return remember(key_record(k), false);
+      }
       if (pointer) continue;  // what its handler posted comes first
 
     } else if (forever) {
@@ -282,12 +350,14 @@ void reset_app_events() {
   // Released outside the lock: dropping a value may run code that posts.
   std::deque<AppEventRecord> events;
   std::map<int64_t, Value> blocks;
+  std::vector<Value> hooks;
   AppEventRecord last;
   uint64_t keys = keys_taken();
   EventQueue& q = queue();
   std::lock_guard lock(q.mutex);
   events.swap(q.events);
   blocks.swap(q.blocks);
+  hooks.swap(q.key_hooks);
   std::swap(last, q.last);
   q.keys_at_last = keys;
   q.mouse = false;
@@ -295,6 +365,8 @@ void reset_app_events() {
 
 void register_event_functions() {
   define_builtin("POSTAPPEVENT", fn_post_app_event, 4);
+  define_builtin("EVMREGISTERHOOK", fn_evm_register_hook, 2);
+  define_builtin("EVMDEREGISTERHOOK", fn_evm_deregister_hook, 2);
   define_builtin("APPEVENT", fn_app_event, 4);
   define_builtin("NEXTAPPEVENT", fn_next_app_event, 3);
   define_builtin("LASTAPPEVENT", fn_last_app_event, 3);

@@ -61,10 +61,22 @@ using BeforeWaitHook = void (*)();
 using TargetHook = Value (*)();
 void set_event_hooks(BeforeWaitHook before_wait, TargetHook default_target);
 
-// Back to the start: no queued event, no last event, no event block, mouse off.
+// Keyboard hooks (EvmRegisterHook type 0): every key the event queue takes is
+// first shown to the key observer (the GUI layer's lock-key states), then
+// evaluated by each hook as b(1048580, nKey), nKey the key's event code. A hook
+// answering .T. takes the key: the queue goes on to the next input; any other
+// answer (an object, NIL, .F.) lets the key through. Answers whether a hook
+// took it. Tests call it to inject a key event.
+using KeyObserver = void (*)(const Key& key);
+void set_key_observer(KeyObserver observer);  // nullptr: none
+bool run_key_hooks(const Key& key);
+
+// Back to the start: no queued event, no last event, no event block, no keyboard
+// hook, mouse off.
 void reset_app_events();
 
-// POSTAPPEVENT, APPEVENT, NEXTAPPEVENT, LASTAPPEVENT, SETAPPEVENT, SETMOUSE (idempotent)
+// POSTAPPEVENT, APPEVENT, NEXTAPPEVENT, LASTAPPEVENT, SETAPPEVENT, SETMOUSE,
+// EVMREGISTERHOOK, EVMDEREGISTERHOOK (idempotent)
 void register_event_functions();
 
 }  // namespace cvn::screen

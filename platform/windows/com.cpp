@@ -4,6 +4,7 @@
 #include "platform/windows/com.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -52,6 +53,9 @@ struct FaultState {
   ComFault fault;
   int seen = 0;  // matching calls so far
 };
+// How many faults are injected: the common case, none, takes no lock.
+std::atomic<size_t> g_fault_count{0};
+
 std::vector<FaultState>& faults() {
   static std::vector<FaultState> list;
   return list;
@@ -65,6 +69,7 @@ struct FaultHit {
 
 // Counts a call against the injected faults; the first fault that acts on it wins.
 FaultHit take_fault(const ComObject* object, std::string_view progid, std::string_view name) {
+  if (g_fault_count.load(std::memory_order_acquire) == 0) return {};
   std::lock_guard lock(com_mutex());
   for (FaultState& f : faults()) {
     if (f.fault.object && f.fault.object != object) continue;
@@ -86,9 +91,10 @@ std::unordered_map<std::string, ComFactory>& progids() {
 }  // namespace
 
 struct ComLogAccess {
+  // A full log drops its older half at once, so a call costs no shift.
   static void add(ComObject& o, ComCall call) {
     auto& log = o.calls_;
-    if (log.size() == kCallLogLimit) log.pop_front();
+    if (log.size() >= kCallLogLimit) log.erase(log.begin(), log.begin() + kCallLogLimit / 2);
     log.push_back(std::move(call));
   }
 };
@@ -274,11 +280,13 @@ std::optional<Variant> com_call(ComObject& object, std::string_view name, std::s
 void com_inject_fault(ComFault fault) {
   std::lock_guard lock(com_mutex());
   faults().push_back({std::move(fault), 0});
+  g_fault_count.store(faults().size(), std::memory_order_release);
 }
 
 void com_clear_faults() {
   std::lock_guard lock(com_mutex());
   faults().clear();
+  g_fault_count.store(0, std::memory_order_release);
 }
 
 void register_progid(std::string progid, ComFactory make) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,13 +90,14 @@ class ComObject : public std::enable_shared_from_this<ComObject> {
     return false;
   }
 
-  // The log of calls through com_get/com_put/com_call, oldest first (bounded).
-  const std::deque<ComCall>& calls() const { return calls_; }
+  // The log of calls through com_get/com_put/com_call, oldest first: the
+  // newest 2048 to 4096 of them.
+  const std::vector<ComCall>& calls() const { return calls_; }
   void clear_calls() { calls_.clear(); }
 
  private:
   friend struct ComLogAccess;
-  std::deque<ComCall> calls_;
+  std::vector<ComCall> calls_;
 };
 
 // A ComObject whose members are declared in a table: stored properties (read
