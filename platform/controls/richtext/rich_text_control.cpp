@@ -191,7 +191,7 @@ void RichTextControl::select(size_t anchor, size_t caret, bool scroll) {
   anchor_ = anchor;
   caret_ = caret;
   pending_format_.reset();
-  if (scroll) scroll_to_caret();
+  if (scroll && hwnd()) scroll_to_caret();
   repaint();
   fire(2);
 }
@@ -253,7 +253,7 @@ bool RichTextControl::replace(size_t from, size_t to, const Document& with, By b
   anchor_ = caret_ = end;
   pending_format_.reset();
   changed();
-  scroll_to_caret();
+  if (hwnd()) scroll_to_caret();
   fire(2);
   return true;
 }
@@ -690,8 +690,10 @@ void RichTextControl::detach() {
 }
 
 raster::Rect RichTextControl::text_area() const {
+  // Without a window the control lays out at its natural size.
   auto params = hwnd() ? windows::window_params(hwnd()) : std::nullopt;
-  raster::Rect r{0, 0, params ? params->rect.width() : 0, params ? params->rect.height() : 0};
+  const windows::ControlSize natural = natural_size();
+  raster::Rect r{0, 0, params ? params->rect.width() : natural.width, params ? params->rect.height() : natural.height};
   const int border = appearance_ == 1 ? 2 : 1;
   r = {r.left + border + 1, r.top + border + 1, r.right - border - 1, r.bottom - border - 1};
   if (multi_line_ && (scrollbars_ & 2)) r.right -= kScrollBar;
@@ -849,7 +851,6 @@ int32_t RichTextControl::on_message(const windows::Message& m, const windows::Ne
       screen_layout();
       return first_line_;
     case em::set_target_device: {
-      target_hdc_ = m.wparam;
       target_width_ = static_cast<int32_t>(m.lparam);
       RichTextPrint p;
       p.kind = RichTextPrint::Kind::target_device;

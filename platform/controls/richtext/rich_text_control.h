@@ -162,7 +162,6 @@ class RichTextControl final : public windows::HostedControl {
   int proc_id_ = 0;
   std::optional<richtext::Layout> layout_;
   int layout_width_ = -1;
-  uint32_t target_hdc_ = 0;
   int32_t target_width_ = 0;
   std::vector<RichTextPrint> prints_;
   std::vector<RichTextDrawn> drawn_;

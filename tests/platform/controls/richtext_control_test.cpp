@@ -488,5 +488,16 @@ TEST_F(RichTextTest, TypedKeysAndClicksEdit) {
   EXPECT_EQ(get("SelLength").as_int(), 5);
 }
 
+TEST_F(RichTextTest, WithoutAWindowTheControlLaysOutAtItsNaturalSize) {
+  RichTextControl lone;
+  windows::com_put(lone, "Text", {}, Value::str(std::string(100, 'x') + " y"));
+  std::vector<windows::Variant> args{Value::integer(101)};
+  const int64_t line = windows::com_call(lone, "GetLineFromChar", args)->value.as_int();
+  EXPECT_GT(line, 0);
+  EXPECT_LT(line, 10);
+  args = {Value::str("y")};
+  EXPECT_EQ(windows::com_call(lone, "Find", args)->value.as_int(), 101);
+}
+
 }  // namespace
 }  // namespace cvn::controls
