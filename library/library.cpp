@@ -2,6 +2,7 @@
 // attaches the library to the runtime and detaches it again.
 #include "library/library.h"
 
+#include "library/activex/collection.h"
 #include "library/activex/status_bar_panel.h"
 #include "library/activex/windows_calls.h"
 #include "library/data/copy_append.h"
@@ -112,6 +113,7 @@ constexpr FunctionRecord kTable[] = {
     {"CVPSTATIC", parts::fn_cvp_static, 0, cvp_class},
     {"CVPPRESSPACE", parts::fn_cvp_pres_space, 0, cvp_class},
     {"CVPICON", parts::fn_cvp_icon, 0, cvp_class},
+    {"COLLECTION", activex::fn_collection, 0, class_function},
     {"CVPSTATUSBARPANEL", activex::fn_cvp_status_bar_panel, 0, cvp_class},
     {"FIELDBLOCK", fn_field_block, 1, plain},
     {"FIELDWBLOCK", fn_field_wblock, 2, plain},
@@ -194,6 +196,7 @@ constexpr ModuleRecord kModules[] = {
     {"forms", parts::forms_module_init},
     {"modal", parts::modal_module_init},
     {"plain_parts", parts::plain_parts_module_init},
+    {"collection", activex::collection_module_init},
     {"windows_calls", activex::windows_calls_module_init},
     {"status_bar_panel", activex::status_bar_panel_module_init},
     {"field_blocks", field_blocks_module_init},
