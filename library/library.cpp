@@ -3,6 +3,7 @@
 #include "library/library.h"
 
 #include "library/activex/collection.h"
+#include "library/activex/status_bar.h"
 #include "library/activex/status_bar_panel.h"
 #include "library/activex/windows_calls.h"
 #include "library/data/copy_append.h"
@@ -114,6 +115,7 @@ constexpr FunctionRecord kTable[] = {
     {"CVPPRESSPACE", parts::fn_cvp_pres_space, 0, cvp_class},
     {"CVPICON", parts::fn_cvp_icon, 0, cvp_class},
     {"COLLECTION", activex::fn_collection, 0, class_function},
+    {"CVPSTATUSBAR", activex::fn_cvp_status_bar, 0, cvp_class},
     {"CVPSTATUSBARPANEL", activex::fn_cvp_status_bar_panel, 0, cvp_class},
     {"FIELDBLOCK", fn_field_block, 1, plain},
     {"FIELDWBLOCK", fn_field_wblock, 2, plain},
@@ -199,6 +201,7 @@ constexpr ModuleRecord kModules[] = {
     {"collection", activex::collection_module_init},
     {"windows_calls", activex::windows_calls_module_init},
     {"status_bar_panel", activex::status_bar_panel_module_init},
+    {"status_bar", activex::status_bar_module_init},
     {"field_blocks", field_blocks_module_init},
     {"copy_append", copy_append_module_init},
     {"join", join_module_init},

@@ -23,7 +23,6 @@ inline constinit Name AutoSize{"AutoSize"};
 inline constinit Name backSpace{"backSpace"};
 inline constinit Name badDate{"badDate"};
 inline constinit Name Bevel{"Bevel"};
-inline constinit Name Border{"Border"};
 inline constinit Name BufferLength{"BufferLength"};
 inline constinit Name CallMethod{"CallMethod"};
 inline constinit Name Changed{"Changed"};

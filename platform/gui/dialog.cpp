@@ -12,6 +12,10 @@ namespace cvn::gui {
 
 namespace {
 
+// Border: the frame's kind; 2 and 5 are the sizeable ones (a size grip in the
+// form makes sense only then). Kept, not drawn differently.
+constexpr int64_t kSizeableBorder = 2;
+
 const PartKind& dialog_kind() {
   static const PartKind& kind = register_part_kind({
       .part_class = "CvpBaseDialog",
@@ -29,6 +33,7 @@ const PartKind& dialog_kind() {
 Value m_init(Call& c) {
   slot(c.self(), msg::TaskList) = Value::logical(false);
   slot(c.self(), msg::title) = Value::str("");
+  slot(c.self(), msg::Border) = Value::integer(kSizeableBorder);
   init_part(c, dialog_kind());
   return c.self();
 }
@@ -52,6 +57,7 @@ void define_dialog(ClassBuilder& b) {
   b.inherit(window_class());
   b.var("TaskList");
   b.var("title");
+  b.var("Border");
   b.method("Init", m_init);
   b.method("SetTitle", m_set_title);
   b.method("SystemPropertyChanged", m_system_property_changed);

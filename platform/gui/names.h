@@ -10,6 +10,7 @@ namespace cvn::gui::msg {
 using namespace cvn::screen::msg;
 
 inline constinit Name Bits{"Bits"};
+inline constinit Name Border{"Border"};
 inline constinit Name BufferLength{"BufferLength"};
 inline constinit Name Caption{"Caption"};
 inline constinit Name Changed{"Changed"};
