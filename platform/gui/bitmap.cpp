@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gui/bitmap_file.h"
+#include "platform/gui/controls_classes.h"
 #include "platform/gui/names.h"
 #include "platform/gui/native.h"
 #include "platform/gui/pres_space.h"
@@ -50,6 +51,15 @@ BitmapState* find_state(const Value& v) { return native_state<BitmapState>(v); }
 BitmapState& state(const Value& self) { return own_state<BitmapState>(self); }
 
 // New pixels for the bitmap: the old ones go, the memory space covers these.
+// The members a bitmap has as an image (CvpBaseImage's), kept as its methods answer.
+void image_members(const Value& self, uint32_t hbm, int w, int h, int bits) {
+  slot(self, msg::hImage) = Value::integer(hbm);
+  slot(self, msg::XSize) = Value::integer(w);
+  slot(self, msg::YSize) = Value::integer(h);
+  slot(self, msg::Planes) = Value::integer(hbm ? 1 : 0);
+  slot(self, msg::Bits) = Value::integer(bits);
+}
+
 void take_pixels(const Value& self, raster::Surface pixels, int bits) {
   BitmapState& st = state(self);
   if (st.ps.is_object()) remove_device(st.ps, self);  // a DC the space holds on the old pixels goes back
@@ -57,6 +67,7 @@ void take_pixels(const Value& self, raster::Surface pixels, int bits) {
   const int w = pixels.width(), h = pixels.height();
   st.hbm = windows::bitmap_of_pixels(std::move(pixels), bits);
   st.bits = bits;
+  image_members(self, st.hbm, st.hbm ? w : 0, st.hbm ? h : 0, st.hbm ? bits : 0);
   if (st.ps.is_object()) {
     set_device(st.ps, self);
     cover(st.ps, w, h);
@@ -66,6 +77,7 @@ void take_pixels(const Value& self, raster::Surface pixels, int bits) {
 Value m_init(Call& c) {
   state(c.self());
   slot(c.self(), msg::TransparentClr) = Value::integer(kNoColor);
+  image_members(c.self(), 0, 0, 0, 0);
   return c.self();
 }
 
@@ -83,6 +95,7 @@ Value m_destroy(Call& c) {
   st.ps = Value();
   st.created = false;
   clear_slots(c.self());
+  image_members(c.self(), 0, 0, 0, 0);
   return c.self();
 }
 
@@ -303,7 +316,10 @@ Value m_create_from_handle(Call& c) {
 
 Value m_init_class(Call& c) { return c.self(); }
 
+// A bitmap is an image of the runtime: programs test it with
+// IsDerivedFrom("CvpBaseImage").
 void define_bitmap(ClassBuilder& b) {
+  b.inherit(image_class());
   b.var("TransparentClr")
       .method("init", m_init)
       .class_method("initClass", m_init_class)

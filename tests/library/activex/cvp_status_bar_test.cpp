@@ -343,6 +343,42 @@ TEST_F(StatusBarTest, TheGripPaintsClassicOrThemedAndItsButtonAsksTheFormToSize)
   set_thread_manual_mode(true);
 }
 
+TEST_F(StatusBarTest, TheOlderControlsDrawItemRepaintsAChildGripAndTheThemedGripIsTransparent) {
+  themes_on(true);
+  for (const char* progid : {"COMCTL.SBarCtrl", "MSComctlLib.SBarCtrl"}) {
+    SCOPED_TRACE(progid);
+    const Value f = form();
+    const Value b = bar(f, false);
+    put(b, "UseVisualStyle", L(true));
+    put(b, "CLSID", S(progid));
+    send(b, "Create", f, Value(), A({0, 0}), A({400, 22}));
+    const bool older = std::string_view(progid) == "COMCTL.SBarCtrl";
+    const Value grip = slot(b, "SizeGripStatic");
+    ASSERT_TRUE(grip.is_object());
+    const auto params = windows::window_params(send(grip, "GetHWND").as_int());
+    EXPECT_EQ((params->ex_style & 0x20) != 0, older) << "WS_EX_TRANSPARENT for the themed grip";
+    EXPECT_EQ(get(grip, "StyleClass").as_str(), older ? "Status" : "");
+    posted();
+    windows::invalidate(automation::control_hwnd(b));
+    windows::paint_pending();
+    std::vector<screen::AppEventRecord> events = posted();
+    if (!older) {
+      EXPECT_TRUE(events.empty()) << "nothing subscribed";
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].code, kRefreshEvent);
+    EXPECT_EQ(ints(events[0].mp1), (std::vector<int64_t>{0, 0, 17, 17}));
+    EXPECT_EQ(events[0].mp2.as_object(), grip.as_object());
+    // The grip is painted with the theme's gripper, not the classic ridges.
+    windows::paint_pending();
+    const raster::Surface s = *windows::window_surface(send(grip, "GetHWND").as_int());
+    auto classic = *raster::Surface::create(17, 17);
+    raster::draw_size_grip(classic, classic.bounds(), windows::sys_colors());
+    EXPECT_NE(s, classic);
+  }
+}
+
 TEST_F(StatusBarTest, KeysAndTheTimerPostTheRectanglesOfKeyStatePanels) {
   const Value f = form();
   const Value b = bar(f);

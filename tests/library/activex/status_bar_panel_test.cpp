@@ -8,6 +8,9 @@
 
 #include "library/library.h"
 #include "platform/controls/status_bar.h"
+#include "platform/windows/gdi.h"
+#include "platform/windows/oleaut32.h"
+#include "platform/windows/structs.h"
 #include "tests/platform/automation/automation_fixture.h"
 
 namespace cvn::lib::activex {
@@ -193,6 +196,37 @@ TEST_F(StatusBarPanelTest, ImageRefusesWhatIsNoImageAndAnIconWithoutPicture) {
   EXPECT_EQ(error(0).args.as_array()->items[0].as_object(), icon.as_object());
   EXPECT_FALSE(control_panel().picture);
   EXPECT_TRUE(get(panel, "Image").is_nil()) << "no picture, no bitmap";
+}
+
+TEST_F(StatusBarPanelTest, ImageReadsTheControlsPictureIntoANewBitmapEachTime) {
+  const Value panel = live_panel();
+  // A picture of a 6 x 4 bitmap, written to the panel through an image.
+  const uint32_t hbm = windows::bitmap_of_pixels(*windows::raster::Surface::create(6, 4, 0x336699));
+  std::string desc(16, '\0'), iid(16, '\0');
+  windows::write_u32(desc, 0, 16);
+  windows::write_u32(desc, 4, windows::kPicTypeBitmap);
+  windows::write_u32(desc, 8, hbm);
+  windows::write_u32(iid, 0, 0x00020400);
+  iid[8] = static_cast<char>(0xC0);
+  iid[15] = 0x46;
+  auto out = make<Cell>(Value::integer(0));
+  call("DLLCALL", Value::str("OLEAUT32"), Value::integer(32), Value::str("OleCreatePictureIndirect"), Value::str(desc),
+       Value::str(iid), Value::logical(true), ref_to(out));
+  const Value picture = automation::wrap_interface(static_cast<uint32_t>(out->value.as_int()));
+  const Value image = send(send(call_function("CVPBITMAP", {}), "New"), "Create");
+  send(image, "SetIPicture", picture);
+  send(picture, "Destroy");
+  errors().clear();
+  put(panel, "Image", image);
+  for (size_t i = 0; i < errors().count(); ++i) ADD_FAILURE() << error(i).gen_code << " " << error(i).operation << " " << error(i).sub_system << get(errors().errors()[i], "description").as_str();
+  EXPECT_EQ(errors().count(), 0u);
+  ASSERT_TRUE(control_panel().picture);
+  const Value first = get(panel, "Image"), second = get(panel, "Image");
+  ASSERT_TRUE(first.is_object() && second.is_object());
+  EXPECT_NE(first.as_object(), second.as_object()) << "a new bitmap on every read";
+  EXPECT_EQ(send(first, "xSize").as_int(), 6);
+  EXPECT_EQ(send(second, "ySize").as_int(), 4);
+  for (const Value& v : {first, second, image}) send(v, "Destroy");
 }
 
 TEST_F(StatusBarPanelTest, DestroyKeepsThePanelWorkingAndAGoneBarMakesItNotLive) {
