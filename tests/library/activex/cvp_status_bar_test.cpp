@@ -521,13 +521,15 @@ TEST_F(StatusBarTest, TheTimerReadsPanelsWhileTheyAreAddedAndDeletedConcurrently
   const Value timer = slot(b, "TimerThread");
   errors().clear();
   send(timer, "SetInterval", 0);  // back to back
+  // The timer's OS thread is running before the walk starts, however loaded the machine.
+  for (int i = 0; i < 2000 && thread_step_count(timer) < 3; ++i) call("SLEEP", 1);
+  ASSERT_GE(thread_step_count(timer), 3);
   for (int i = 0; i < 300; ++i) {
     send(b, "AddItem", Value(), Value(), Value(), N(1 + i % 4));
     if (i % 3 == 2) send(b, "DelItem", N(1));
     call("SLEEP", 0);
     if (i % 50 == 0) screen::reset_app_events();
   }
-  EXPECT_GT(thread_step_count(timer), 1);
   EXPECT_EQ(errors().count(), 0u);
   send(b, "Destroy");
   EXPECT_FALSE(get(timer, "active").as_log());
