@@ -270,6 +270,39 @@ TEST_F(StatusBarTest, APanelClickBecomesAnEventThatRunsTheMethodAndTheBlock) {
   EXPECT_TRUE(seen->value.is_nil());
 }
 
+TEST_F(StatusBarTest, ADoubleClickOtherEventsAndALoadedStreamTakeTheirRoads) {
+  const Value b = bar(Value());
+  const Value one = send(b, "AddItem", S("one"));
+  posted();
+  const raster::Rect r = *windows::window_rect(automation::control_hwnd(b));
+  for (auto kind : {windows::PointerKind::LeftDown, windows::PointerKind::LeftUp, windows::PointerKind::LeftDouble,
+                    windows::PointerKind::LeftUp})
+    windows::pointer_input(kind, r.left + 5, r.top + 10);
+  std::vector<screen::AppEventRecord> events = posted();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].code, kPanelClickEvent);
+  EXPECT_EQ(events[1].code, kPanelDblClickEvent);
+  EXPECT_EQ(events[1].mp1.as_object(), one.as_object());
+  auto seen = make<Cell>(Value());
+  put(b, "PanelDblClick", make_block([seen](Call& c) {
+        seen->value = c.arg(1);
+        return Value();
+      }));
+  send(b, "HandleEvent", N(kPanelDblClickEvent), events[1].mp1, Value());
+  EXPECT_EQ(seen->value.as_object(), one.as_object());
+  // Any other event is the base's, and so is its answer.
+  const Value base = send_as(b, "CvpActiveXControl", intern("HandleEvent"), std::vector<Value>{N(1048700)});
+  const Value own = send(b, "HandleEvent", N(1048700), Value(), Value());
+  EXPECT_EQ(own.letter(), base.letter());
+  // LoadFromStream renews the mirror from the loaded control.
+  EXPECT_TRUE(send(b, "LoadFromStream", S("SBARCTRL 1\nPANEL 0 50 0 0 0 1 1 1\nTEXT a\nPANEL 1 50 0 0 0 1 1 1\n"))
+                  .as_log());
+  EXPECT_EQ(send(b, "NumItems").as_int(), 2);
+  EXPECT_EQ(get(send(b, "GetItem", N(1)), "Caption").as_str(), "a");
+  EXPECT_FALSE(send(b, "LoadFromStream", S("not a bar")).as_log());
+  EXPECT_EQ(send(b, "NumItems").as_int(), 2);
+}
+
 TEST_F(StatusBarTest, TheGripInsideOrBesideTheBarFollowsItsSize) {
   const Value f = form();
   const Value b = bar(f);
