@@ -23,6 +23,7 @@
 #include "library/frame/timer_event.h"
 #include "library/frame/unique_file_name.h"
 #include "library/html/file_write.h"
+#include "library/html/viewer.h"
 #include "library/parts/forms.h"
 #include "library/parts/gra.h"
 #include "library/parts/modal.h"
@@ -143,6 +144,7 @@ constexpr FunctionRecord kTable[] = {
     {"SECS", fn_secs, 1, plain},
     {"TSTRING", fn_tstring, 1, plain},
     {"MOD", fn_mod, 2, plain},
+    {"CVPHTMLVIEWER", html::fn_cvp_html_viewer, 0, cvp_class},
     {"FILEWRITE", fn_file_write, 2, plain},
     {"_TEXTSAVE", fn_text_save, 1, plain},
     {"_TEXTRESTORE", fn_text_restore, 0, plain},
@@ -209,6 +211,7 @@ constexpr ModuleRecord kModules[] = {
     {"struct_tables", struct_tables_module_init},
     {"total_update", total_update_module_init},
     {"compat", compat_module_init},
+    {"viewer", html::viewer_module_init},
     {"file_write", file_write_module_init},
     {"text_redirection", text_redirection_module_init},
     {"read_status", read_status_module_init},

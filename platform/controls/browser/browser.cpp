@@ -28,8 +28,13 @@ Variant arg_or(std::span<Variant> args, size_t i, Variant fallback) {
   return i < args.size() && !args[i].is_nil() ? args[i] : fallback;
 }
 
-// Post data as bytes: a string, or an array of byte values.
+// Post data as bytes: a byte array (its Bytes), a string, or an array of byte values.
 std::optional<std::string> post_bytes(const Variant& v) {
+  if (v.object) {
+    std::optional<Variant> bytes = v.object->get("Bytes", {});
+    if (!bytes || !bytes->value.is_str() || bytes->value.as_str().empty()) return std::nullopt;
+    return bytes->value.as_str();
+  }
   if (v.value.is_str()) {
     if (v.value.as_str().empty()) return std::nullopt;
     return v.value.as_str();
@@ -157,6 +162,12 @@ void WebBrowser::attach(uint32_t hwnd, windows::ControlSite* site) {
     }
   });
   repaint();
+}
+
+std::string_view WebBrowser::event_method(int id) const {
+  if (id == dispid::kBeforeNavigate2) return "BeforeNavigate2";
+  if (id == dispid::kNavigateError) return "NavigateError";
+  return {};
 }
 
 void WebBrowser::detach() {

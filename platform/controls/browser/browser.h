@@ -72,6 +72,8 @@ class WebBrowser final : public windows::HostedControl {
   std::string_view type_name() const override { return "WebBrowser"; }
   windows::ControlSize natural_size() const override { return {320, 240}; }
   void attach(uint32_t hwnd, windows::ControlSite* site) override;
+  // BeforeNavigate2 and NavigateError reach the host's part as method calls.
+  std::string_view event_method(int id) const override;
   void detach() override;
 
   // Settings for tests and programs.
