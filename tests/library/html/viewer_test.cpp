@@ -523,13 +523,22 @@ TEST_F(ViewerTest, NavigatePassesPostDataAsAFormPost) {
   send(v, "Navigate", s(url), s(""));
   EXPECT_EQ(web(v)->calls().back().args.size(), 1u);
   EXPECT_FALSE(web(v)->requests().back().has_post);
-  // Navigate(URL) alone waits for nothing, and sets Loading and CanNavigate.
+  // Navigate(URL) alone waits for nothing, and sets Loading and CanNavigate
+  // (seen while the control asks; CanNavigate is put back when it has asked).
   slot(v, "CanNavigate") = f();
+  Value can, loading;
+  put(v, "BeforeNavigate", make_block([&](Call& c) {
+        can = slot(c.arg(3), "CanNavigate");
+        loading = get(c.arg(3), "Loading");
+        return f();
+      }));
+  web(v)->set_timing(browser::Timing::stuck);
   EXPECT_EQ(send(v, "Navigate", s(url)).as_object(), v.as_object());
   EXPECT_EQ(g_sleeps.calls, 0);
-  EXPECT_TRUE(slot(v, "CanNavigate").as_log());
-  EXPECT_FALSE(slot(v, "CanNavigateOld").as_log());
-  EXPECT_TRUE(get(v, "Loading").as_log());
+  EXPECT_TRUE(can.as_log());
+  EXPECT_TRUE(loading.as_log());
+  EXPECT_TRUE(get(v, "Loading").as_log());  // nothing completed
+  EXPECT_FALSE(slot(v, "CanNavigate").as_log());
   EXPECT_EQ(errors().count(), 0u);
 }
 
