@@ -3,6 +3,7 @@
 #include "library/library.h"
 
 #include "library/activex/collection.h"
+#include "library/activex/image_list.h"
 #include "library/activex/status_bar.h"
 #include "library/activex/status_bar_panel.h"
 #include "library/activex/windows_calls.h"
@@ -116,6 +117,8 @@ constexpr FunctionRecord kTable[] = {
     {"CVPPRESSPACE", parts::fn_cvp_pres_space, 0, cvp_class},
     {"CVPICON", parts::fn_cvp_icon, 0, cvp_class},
     {"COLLECTION", activex::fn_collection, 0, class_function},
+    {"IMAGELIST", activex::fn_image_list, 0, class_function},
+    {"LISTIMAGE", activex::fn_list_image, 0, class_function},
     {"CVPSTATUSBAR", activex::fn_cvp_status_bar, 0, cvp_class},
     {"CVPSTATUSBARPANEL", activex::fn_cvp_status_bar_panel, 0, cvp_class},
     {"FIELDBLOCK", fn_field_block, 1, plain},
@@ -201,6 +204,7 @@ constexpr ModuleRecord kModules[] = {
     {"modal", parts::modal_module_init},
     {"plain_parts", parts::plain_parts_module_init},
     {"collection", activex::collection_module_init},
+    {"image_list", activex::image_list_module_init},
     {"windows_calls", activex::windows_calls_module_init},
     {"status_bar_panel", activex::status_bar_panel_module_init},
     {"status_bar", activex::status_bar_module_init},
