@@ -30,6 +30,7 @@
 #include "library/parts/modal.h"
 #include "library/parts/plain_parts.h"
 #include "library/parts/win_wrappers.h"
+#include "library/richtext/rtf.h"
 #include "library/textmode/browse.h"
 #include "library/textmode/browse_helpers.h"
 #include "library/textmode/db_edit.h"
@@ -147,6 +148,7 @@ constexpr FunctionRecord kTable[] = {
     {"SECS", fn_secs, 1, plain},
     {"TSTRING", fn_tstring, 1, plain},
     {"MOD", fn_mod, 2, plain},
+    {"CVPRTF", richtext::fn_cvp_rtf, 0, cvp_class},
     {"CVPHTMLVIEWER", html::fn_cvp_html_viewer, 0, cvp_class},
     {"FILEWRITE", fn_file_write, 2, plain},
     {"_TEXTSAVE", fn_text_save, 1, plain},
@@ -215,6 +217,7 @@ constexpr ModuleRecord kModules[] = {
     {"struct_tables", struct_tables_module_init},
     {"total_update", total_update_module_init},
     {"compat", compat_module_init},
+    {"rtf", richtext::rtf_module_init},
     {"viewer", html::viewer_module_init},
     {"file_write", file_write_module_init},
     {"text_redirection", text_redirection_module_init},

@@ -290,7 +290,9 @@ Value m_set_design_mode(Call& c) {
   slot(c.self(), msg::DesignMode) = on;
   a->design_log.push_back(on.as_log());
   if (a->control) a->control->set_design_mode(on.as_log());
-  if (was && !on.as_log() && s->hwnd) send(c.self(), msg::Show);
+  // The window protocol's own Show: a subclass's Show may itself switch design
+  // mode to apply its settings, and must not be entered again from here.
+  if (was && !on.as_log() && s->hwnd) send_as(c.self(), "CvpActiveXControl", msg::Show, {});
   return Value::logical(was);
 }
 
@@ -422,6 +424,16 @@ Value m_default_os_event_handler(Call& c) {
   return Value::integer(answer);
 }
 
+// GetHWND(): the control's own window once it exists, where the messages a
+// program sends the control go; GetHWND(-1) and the sub-windows are the part's.
+Value m_get_hwnd(Call& c) {
+  const ActiveXState* a = ax(c.self());
+  const Value n = c.arg(1);
+  if (a && a->control_window && (n.is_nil() || (n.is_num() && n.as_int() == 0)))
+    return Value::integer(a->control_window);
+  return send_as(c.self(), "CvpControlContainer", msg::GetHWND, c.args());
+}
+
 // InPlaceSitePosRectChange(aPos, aSize): the control asks for another
 // rectangle; the base lets the host place the part (answers 0).
 Value m_in_place_site_pos_rect_change(Call& c) {
@@ -500,6 +512,7 @@ void define_activex(ClassBuilder& b) {
   b.method("InPlaceSitePosRectChange", m_in_place_site_pos_rect_change);
   b.method("Keyboard", m_keyboard);
   b.method("ControlSiteKeyboard", m_control_site_keyboard);
+  b.method("GetHWND", m_get_hwnd);
 }
 
 Value fn_container(Call&) { return control_container_class(); }
