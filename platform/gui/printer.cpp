@@ -111,11 +111,9 @@ Value m_start_doc(Call& c) {
 Value m_end_doc(Call& c) {
   PrinterState& st = state(c.self());
   if (!windows::printer_end_doc(st.hdc)) return Value::logical(false);
-  const auto pages = windows::printer_pages(st.hdc);
-  if (!pages || pages->empty()) return Value::logical(false);
-  const auto texts = windows::printer_page_texts(st.hdc);
-  return Value::logical(windows::raster::write_pdf(*pages, st.paper_w * 72.0 / 254, st.paper_h * 72.0 / 254,
-                                                   st.output, texts ? &*texts : nullptr));
+  if (windows::printer_page_count(st.hdc) == 0) return Value::logical(false);
+  return Value::logical(
+      windows::printer_write_pdf(st.hdc, st.paper_w * 72.0 / 254, st.paper_h * 72.0 / 254, st.output));
 }
 
 Value m_start_page(Call& c) { return Value::logical(windows::printer_start_page(state(c.self()).hdc)); }
@@ -133,8 +131,7 @@ Value m_output_file(Call& c) {
 }
 
 Value m_page_count(Call& c) {
-  const auto pages = windows::printer_pages(state(c.self()).hdc);
-  return Value::integer(pages ? static_cast<int64_t>(pages->size()) : 0);
+  return Value::integer(static_cast<int64_t>(windows::printer_page_count(state(c.self()).hdc)));
 }
 
 Value m_paper_size(Call& c) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/windows/raster/pdf.h"
@@ -91,6 +92,11 @@ bool printer_end_doc(uint32_t hdc);
 bool printer_abort_doc(uint32_t hdc);
 // The pages ended in the printer DC's document (the last one after EndDoc).
 std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc);
+// How many pages it has ended (0 for any other DC), without copying them.
+size_t printer_page_count(uint32_t hdc);
+// Writes those pages with their text as a PDF file (raster::write_pdf) where
+// they are; false as write_pdf is, or for a DC that is not a printer's.
+bool printer_write_pdf(uint32_t hdc, double width_pt, double height_pt, const std::string& path);
 // The text each of those pages carries: the lines DrawTextA drew on it and
 // those noted with printer_note_text, which code that draws glyphs into the
 // page's pixels itself calls with the line's top-left in device pixels.

@@ -445,7 +445,9 @@ bool on_job(uint32_t hdc, Step step) {
 }
 
 void end_page_locked(Dc& dc, PrintJob& job) {
-  job.pages.push_back(*dc.surface);
+  // The page's pixels move into the document unless someone still holds them.
+  if (dc.surface.use_count() == 1) job.pages.push_back(std::move(*dc.surface));
+  else job.pages.push_back(*dc.surface);
   job.texts.push_back(std::move(job.drawn));
   job.drawn.clear();
   job.in_page = false;
@@ -622,6 +624,24 @@ std::optional<std::vector<std::vector<raster::PageText>>> printer_page_texts(uin
     return true;
   });
   return texts;
+}
+
+size_t printer_page_count(uint32_t hdc) {
+  size_t n = 0;
+  on_job(hdc, [&](Dc&, PrintJob& job) {
+    n = job.pages.size();
+    return true;
+  });
+  return n;
+}
+
+bool printer_write_pdf(uint32_t hdc, double width_pt, double height_pt, const std::string& path) {
+  bool written = false;
+  on_job(hdc, [&](Dc&, PrintJob& job) {
+    written = raster::write_pdf(job.pages, width_pt, height_pt, path, &job.texts);
+    return true;
+  });
+  return written;
 }
 
 void printer_note_text(uint32_t hdc, int x, int top, int pixels, std::u32string_view text) {

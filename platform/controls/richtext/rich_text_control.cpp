@@ -994,11 +994,11 @@ void RichTextControl::print_lines(uint32_t hdc, const Layout& layout, int x0, in
   PaintStyle style;
   style.dpi = windows::dc_dpi(hdc);
   paint_layout(*surface, doc_, layout, x0, y0, clip, style);
-  const auto pages = windows::printer_pages(hdc);
+  const size_t pages = windows::printer_page_count(hdc);
   for (const Line& line : layout.lines) {
     RichTextDrawn d;
     d.hdc = hdc;
-    d.page = pages ? pages->size() : 0;
+    d.page = pages;
     d.x = x0 + (line.segments.empty() ? 0 : line.segments.front().x);
     d.y = y0 + line.y;
     for (const Segment& s : line.segments) {
