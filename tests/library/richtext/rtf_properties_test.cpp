@@ -47,6 +47,7 @@ TEST_F(RtfPropertiesTest, ControlBackedPropertiesBeforeAndAfterCreation) {
       {"SelStart", "0", N(2), "2", S("x")},
       {"SelLength", "0", N(3), "3", S("x")},
       {"SelText", "\"\"", S("new"), "\"\"", N(1)},  // the text replaces the selection
+      {"SelColor", "1", N(16777216 + 255), "16777471", S("red")},
       {"SelCharOffset", "0", N(60), "60", S("x")},
       {"SelTabCount", "0", N(2), "2", S("x")},
       {"SelReadOnly", ".F.", L(true), ".T.", N(1)},
@@ -97,6 +98,14 @@ TEST_F(RtfPropertiesTest, AMixedSelectionReadsAsTheControlAnswersAndAliasesReach
   put(p, "SelReadOnly", L(true));
   EXPECT_TRUE(get(p, "SelReadOnly").as_log());
   ASSERT_EQ(calls_of(p, "SelProtected").size(), 2u);
+  // The colour crosses in the control's form: a runtime RGB colour is an
+  // OLE_COLOR there, and a palette colour comes back as it went.
+  control(p)->clear_calls();
+  put(p, "SelColor", N(16777216 + 0x0000FF));
+  const auto color = calls_of(p, "SelColor");
+  ASSERT_EQ(color.size(), 1u);
+  EXPECT_EQ(color[0].args.back().value.as_int(), 0x0000FF);
+  EXPECT_EQ(get(p, "SelColor").as_int(), 16777216 + 0x0000FF);
   EXPECT_EQ(errors().count(), 0u);
 }
 
