@@ -475,7 +475,7 @@ TEST_F(StatusBarTest, KeysAndTheTimerPostTheRectanglesOfKeyStatePanels) {
 
 TEST_F(StatusBarTest, AsyncRefreshInvalidatesTheBarOrTheTarget) {
   const Value b = bar(form());
-  const uint32_t hwnd = send(b, "GetHWND").as_int();
+  const uint32_t hwnd = send(b, "GetHWND", N(-1)).as_int();  // the part's own window, which InvalidateRect marks
   windows::paint_pending();
   send(b, "AsyncRefresh", A({1, 2}), Value());
   const auto inv = windows::invalidation(hwnd);
