@@ -18,6 +18,10 @@ constexpr int64_t kVCenter = 4, kWordBreak = 16, kSingleLine = 32, kExpandTabs =
 constexpr int64_t kCaptionFlags = kVCenter | kSingleLine | kExpandTabs;
 constexpr int64_t kTabWidthBits = 0xFF00;
 constexpr int kLockDeviceCoordinates = 4;
+constexpr double kGdiError = -1;  // 0xFFFFFFFF read as a signed 32-bit result
+
+// Set(), looked up once: every caption reads two settings.
+const LateFunction kSet{"SET"};
 
 bool is_point(const Value& v) { return v.is_array() && v.len() >= 2; }
 
@@ -48,10 +52,9 @@ std::string tilde_mnemonics(std::string text) {
 Value ps_draw_formatted_str(Call& c) {
   const Value self = c.self();
   const Value pos1 = c.arg(1), pos2 = c.arg(2), text = c.arg(3), flags_arg = c.arg(4), tab_width = c.arg(5);
-  const Value args = declared_args(c, 5);
   bool usable = true;
   auto reject = [&](const Name& how) {
-    raise_cvp(how, args);
+    raise_cvp(how, declared_args(c, 5));
     usable = false;
   };
   if (c.count() < 4) reject(msg::raiseParameterCount);
@@ -82,15 +85,18 @@ Value ps_draw_formatted_str(Call& c) {
   const Value token = send(self, msg::LockHDC, kLockDeviceCoordinates, ref_to(hdc));
   if (!token.is_num() || token.as_num() == 0) return Value::logical(false);
   std::string drawn = text.as_str();  // the caller's text stays as it is
-  const Value tilde = call("SET", set_id::tilde_mnemonic);
+  const Value tilde = kSet(set_id::tilde_mnemonic);
   if (tilde.is_log() && tilde.as_log()) drawn = tilde_mnemonics(std::move(drawn));
   Value out = Value::str(drawn);
-  const Value oem = call("SET", set_id::oem_codepage);
+  const Value oem = kSet(set_id::oem_codepage);
   if (oem.is_num() && oem.as_num() == 1) out = call("CONVTOANSICP", out);
   const Value dc = hdc->value;
   const Value old_align = win(Win::SetTextAlign, dc, 0);
   const Value height = win(Win::DrawTextA, dc, out, static_cast<int64_t>(out.len()), Value::str(rect), flags);
-  win(Win::SetTextAlign, dc, old_align);  // the DC may be the window's own: leave it as found
+  // The DC may be a lasting one (a printer's, an owner-draw's): leave it as found,
+  // which needs no call when it was 0 already or the first call failed (GDI_ERROR).
+  if (old_align.is_num() && old_align.as_num() != 0 && old_align.as_num() != kGdiError)
+    win(Win::SetTextAlign, dc, old_align);
   send(self, msg::UnlockHDC, token, dc);
   return Value::logical(height.is_num() && height.as_num() > 0);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/runtime/errors.h"
 #include "platform/runtime/observation_log.h"
@@ -21,14 +22,11 @@ namespace cvn::windows {
 struct ApiCallAccess {
   static ApiArgs make(size_t n) {
     ApiArgs a;
-    a.dwords_.assign(n, 0);
-    a.buffers_.assign(n, std::string());
-    a.null_.assign(n, false);
-    a.is_buffer_.assign(n, false);
+    a.slots_.resize(n);
     return a;
   }
-  static void set_null(ApiArgs& a, size_t i) { a.null_[i] = true; }
-  static void set_buffer(ApiArgs& a, size_t i) { a.is_buffer_[i] = true; }
+  static void set_null(ApiArgs& a, size_t i) { a.slots_[i].null = true; }
+  static void set_buffer(ApiArgs& a, size_t i) { a.slots_[i].is_buffer = true; }
 };
 
 namespace {
@@ -41,12 +39,17 @@ struct Entry {
 
 ModuleState always_loaded() { return ModuleState::Loaded; }
 
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct Dll {
   std::string name;  // "KERNEL32.DLL"
   uint32_t handle;
   ModuleState (*state)() = always_loaded;
   int loads = 0;  // the program's, not yet undone
-  std::map<std::string, Entry, std::less<>> entries;
+  std::unordered_map<std::string, Entry, NameHash, std::equal_to<>> entries;  // looked up on every call
 
   bool present() const { return state() != ModuleState::Missing; }
   bool in_process() const { return loads > 0 || state() == ModuleState::Loaded; }
@@ -84,13 +87,28 @@ std::string canonical(std::string_view name) {
 
 Dll* find_dll_locked(std::string_view name) {
   Registry& r = registry();
-  auto it = r.dlls.find(canonical(name));
+  // A name given as the table has it needs no canonical form: keys are their own.
+  auto it = r.dlls.find(name);
+  if (it == r.dlls.end()) it = r.dlls.find(canonical(name));
   return it == r.dlls.end() ? nullptr : it->second.get();
 }
 
 Dll* find_handle_locked(uint32_t handle) { return find_as<Dll>(handle, HandleKind::Module).get(); }
 
-void log_locked(DllLogEntry e) { registry().log.add(std::move(e)); }
+// A load or an unload, logged in the entry the log keeps (its storage reused):
+// `arg` is what the built-in was given, both before and after.
+void log_locked(DllLogEntry::Kind kind, std::string_view dll, uint32_t handle, const Value& arg, Value result) {
+  registry().log.add_in_place([&](DllLogEntry& e) {
+    e.kind = kind;
+    e.dll.assign(dll);
+    e.handle = handle;
+    e.function.clear();
+    e.convention = 0;
+    e.in.assign(1, arg);
+    e.out.assign(1, arg);
+    e.result = std::move(result);
+  });
+}
 
 Dll& module_locked(std::string_view name) {
   auto& slot = registry().dlls[canonical(name)];
@@ -223,10 +241,10 @@ void write_back(const Call& c, const std::vector<Param>& params, ApiArgs& a) {
   }
 }
 
-std::vector<Value> args_after_name(const Call& c) {
-  std::vector<Value> v;
-  for (int k = 4; k <= c.count(); ++k) v.push_back(c.arg(k));
-  return v;
+// The arguments after the entry name, into `out` (its storage reused).
+void args_after_name(const Call& c, std::vector<Value>& out) {
+  out.clear();
+  for (int k = 4; k <= c.count(); ++k) out.push_back(c.arg(k));
 }
 
 }  // namespace
@@ -295,11 +313,10 @@ Value fn_dll_load(Call& c) {
     Dll* d = find_dll_locked(name.as_str());
     if (d && d->present()) {
       ++d->loads;
-      log_locked({DllLogEntry::Kind::Load, d->name, d->handle, {}, 0, {name}, {name},
-                  Value::integer(d->handle)});
+      log_locked(DllLogEntry::Kind::Load, d->name, d->handle, name, Value::integer(d->handle));
       return Value::integer(d->handle);
     }
-    log_locked({DllLogEntry::Kind::Load, canonical(name.as_str()), 0, {}, 0, {name}, {name}, Value::integer(0)});
+    log_locked(DllLogEntry::Kind::Load, canonical(name.as_str()), 0, name, Value::integer(0));
   }
   raise_dll("DLLLOAD", c, err::open, static_cast<int>(win_error::mod_not_found), name.as_str());
   return Value::integer(0);
@@ -313,7 +330,7 @@ Value fn_dll_unload(Call& c) {
     Dll* d = find_handle_locked(to_dword(handle));
     if (d && d->loads > 0) {
       --d->loads;
-      log_locked({DllLogEntry::Kind::Unload, d->name, d->handle, {}, 0, {handle}, {handle}, Value::logical(true)});
+      log_locked(DllLogEntry::Kind::Unload, d->name, d->handle, handle, Value::logical(true));
       return Value::logical(true);
     }
   }
@@ -363,16 +380,34 @@ Value fn_dll_call(Call& c) {
   ApiArgs args = ApiCallAccess::make(entry->params.size());
   if (!marshal(c, entry->params, args)) return raise_dll("DLLCALL", c, err::arg_type, 0);
 
-  DllLogEntry record{DllLogEntry::Kind::Call, dll_name, handle, function.as_str(), conv, args_after_name(c), {}, {}};
+  // What the log shows as the arguments that came: the same as after the call
+  // unless one was passed by reference (written back), then kept aside first.
+  std::vector<Value> before;
+  for (int k = 4; k <= c.count(); ++k)
+    if (c.is_ref(k)) {
+      args_after_name(c, before);
+      break;
+    }
   const uint32_t raw = entry->fn(args);
   write_back(c, entry->params, args);
   // Results read as signed 32-bit numbers, as a 32-bit caller receives them.
   const Value result = Value::integer(static_cast<int32_t>(raw));
-  record.out = args_after_name(c);
-  record.result = result;
   {
     std::lock_guard lock(registry().mutex);
-    log_locked(std::move(record));
+    // Logged when it has ended (calls it made come first), in an entry whose storage is reused.
+    registry().log.add_in_place([&](DllLogEntry& e) {
+      e.kind = DllLogEntry::Kind::Call;
+      e.dll.assign(dll_name);
+      e.handle = handle;
+      e.function.assign(function.as_str());
+      e.convention = conv;
+      args_after_name(c, e.out);
+      if (before.empty())
+        e.in = e.out;
+      else
+        e.in.swap(before);
+      e.result = result;
+    });
   }
   return result;
 }

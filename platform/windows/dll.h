@@ -29,19 +29,21 @@ enum class Param : uint8_t {
 // parameters. Indexes are 0-based over the entry's parameters.
 class ApiArgs {
  public:
-  uint32_t dword(size_t i) const { return dwords_[i]; }
-  int32_t int32(size_t i) const { return static_cast<int32_t>(dwords_[i]); }
-  bool null(size_t i) const { return null_[i]; }  // a pointer parameter given as NULL
-  bool is_buffer(size_t i) const { return is_buffer_[i]; }  // an Lparam given as a string
-  const std::string& bytes(size_t i) const { return buffers_[i]; }
-  std::string& buffer(size_t i) { return buffers_[i]; }  // written back when passed by reference
-  uint32_t& target(size_t i) { return dwords_[i]; }      // a DwordPtr's pointee
+  uint32_t dword(size_t i) const { return slots_[i].dword; }
+  int32_t int32(size_t i) const { return static_cast<int32_t>(slots_[i].dword); }
+  bool null(size_t i) const { return slots_[i].null; }  // a pointer parameter given as NULL
+  bool is_buffer(size_t i) const { return slots_[i].is_buffer; }  // an Lparam given as a string
+  const std::string& bytes(size_t i) const { return slots_[i].buffer; }
+  std::string& buffer(size_t i) { return slots_[i].buffer; }  // written back when passed by reference
+  uint32_t& target(size_t i) { return slots_[i].dword; }      // a DwordPtr's pointee
  private:
   friend struct ApiCallAccess;
-  std::vector<uint32_t> dwords_;
-  std::vector<std::string> buffers_;
-  std::vector<bool> null_;
-  std::vector<bool> is_buffer_;
+  struct Slot {
+    uint32_t dword = 0;
+    bool null = false, is_buffer = false;
+    std::string buffer;
+  };
+  std::vector<Slot> slots_;
 };
 
 // A simulated entry answers its 32-bit result.

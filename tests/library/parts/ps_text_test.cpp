@@ -108,12 +108,12 @@ TEST_F(PsTextTest, TheTextGoesIntoTheRectangleWithTheSmallerDeviceYOnTop) {
 }
 
 TEST_F(PsTextTest, TheAlignmentIsSetForTheTextAndBackAfterAndTheLockIsPaired) {
+  // A window's DC comes with alignment 0: set for the text, nothing to put back.
   formatted({A({N(0), N(0)}), A({N(50), N(20)}), S("a"), N(0)});
   const auto align = windows::dll_calls("SetTextAlign");
-  ASSERT_EQ(align.size(), 2u);
+  ASSERT_EQ(align.size(), 1u);
   EXPECT_EQ(align[0].in[1].as_int(), 0);
-  EXPECT_TRUE(align[1].in[1].identical(align[0].result)) << "the old alignment comes back";
-  EXPECT_EQ(align[0].in[0].as_int(), align[1].in[0].as_int());
+  EXPECT_EQ(align[0].result.as_int(), 0);
   const auto locks = gui::lock_log();
   ASSERT_EQ(locks.size(), 2u);
   EXPECT_EQ(locks[0].mode, 4);
@@ -122,6 +122,26 @@ TEST_F(PsTextTest, TheAlignmentIsSetForTheTextAndBackAfterAndTheLockIsPaired) {
   EXPECT_TRUE(locks[1].ok);
   EXPECT_EQ(locks[1].token, locks[0].token);
   EXPECT_EQ(static_cast<int64_t>(locks[0].hdc), align[0].in[0].as_int());
+}
+
+// A printer's DC lasts from one lock to the next: an alignment it had comes back.
+TEST_F(PsTextTest, ALastingDcGetsItsAlignmentBack) {
+  const Value printer = send(send(call("CVPPRINTER"), "New"), "Create");
+  const Value ps = send(send(call("CVPPRESSPACE"), "New"), "Create", printer);
+  const Value hdc = send(printer, "GetHDC");
+  constexpr int64_t kBaselineCentre = 24 | 6;  // TA_BASELINE | TA_CENTER
+  call("DLLCALL", S("GDI32.DLL"), N(32), S("SetTextAlign"), hdc, N(kBaselineCentre));
+  windows::clear_dll_log();
+  EXPECT_TRUE(send(ps, "DrawFormattedStr", A({N(0), N(0)}), A({N(50), N(20)}), S("a"), N(0)).as_log());
+  const auto align = windows::dll_calls("SetTextAlign");
+  ASSERT_EQ(align.size(), 2u);
+  EXPECT_EQ(align[0].in[0].as_int(), hdc.as_int());
+  EXPECT_EQ(align[0].in[1].as_int(), 0);
+  EXPECT_EQ(align[0].result.as_int(), kBaselineCentre);
+  EXPECT_EQ(align[1].in[0].as_int(), hdc.as_int());
+  EXPECT_EQ(align[1].in[1].as_int(), kBaselineCentre) << "the old alignment comes back";
+  send(ps, "Destroy");
+  send(printer, "Destroy");
 }
 
 TEST_F(PsTextTest, TabStopsComeWithTabExpansionAndKeepTheirByte) {
