@@ -33,9 +33,33 @@ Rect shrink(const Rect& r, uint32_t flags) {
   return o;
 }
 
-uint8_t channel(int64_t c0, int64_t c1, int64_t pos, int64_t span) {
-  return static_cast<uint8_t>((c0 + (c1 - c0) * pos / span) >> 8);
-}
+// A channel along a gradient: at position pos of span, the high byte of
+// c0 + (c1 - c0) * pos / span (the division truncating, as C++ and the
+// peer have it), for pos, pos + 1, ... in turn without a division each.
+class Ramp {
+ public:
+  Ramp(int64_t c0, int64_t c1, int64_t pos, int64_t span)
+      : c0_(c0), negative_(c1 < c0), span_(span), step_q_(std::abs(c1 - c0) / span), step_r_(std::abs(c1 - c0) % span) {
+    const int64_t start = std::abs(c1 - c0) * pos;  // below 2^16 * 2^28: no overflow
+    q_ = start / span;
+    r_ = start % span;
+  }
+  uint8_t next() {
+    const int64_t v = c0_ + (negative_ ? -q_ : q_);
+    q_ += step_q_;
+    r_ += step_r_;
+    if (r_ >= span_) {
+      r_ -= span_;
+      ++q_;
+    }
+    return static_cast<uint8_t>(v >> 8);
+  }
+
+ private:
+  int64_t c0_;
+  bool negative_;
+  int64_t span_, step_q_, step_r_, q_ = 0, r_ = 0;
+};
 
 int64_t edge_fn(const Vertex& a, const Vertex& b, int64_t x, int64_t y) {
   return (int64_t{b.x} - a.x) * (y - a.y) - (int64_t{b.y} - a.y) * (x - a.x);
@@ -154,17 +178,16 @@ void gradient_rect(Surface& s, const Vertex& a0, const Vertex& b0, bool vertical
   const Rect c = intersect(r, s.bounds());
   if (c.empty()) return;
   const int64_t span = vertical ? r.height() : r.width();
-  const auto colour = [&](int64_t pos) {
-    return rgb_pixel(channel(lo.red, hi.red, pos, span), channel(lo.green, hi.green, pos, span),
-                     channel(lo.blue, hi.blue, pos, span));
-  };
-  // One colour per row (vertical) or per column, computed once.
+  const int64_t first = vertical ? c.top - r.top : c.left - r.left;
+  Ramp red(lo.red, hi.red, first, span), green(lo.green, hi.green, first, span), blue(lo.blue, hi.blue, first, span);
+  const auto next_colour = [&] { return rgb_pixel(red.next(), green.next(), blue.next()); };
+  // One colour per row (vertical) or per column, computed once, in order.
   if (vertical) {
-    for (int y = c.top; y < c.bottom; ++y) std::fill(s.row(y) + c.left, s.row(y) + c.right, colour(y - r.top));
+    for (int y = c.top; y < c.bottom; ++y) std::fill(s.row(y) + c.left, s.row(y) + c.right, next_colour());
     return;
   }
   std::vector<uint32_t> columns(static_cast<size_t>(c.width()));
-  for (int x = c.left; x < c.right; ++x) columns[static_cast<size_t>(x - c.left)] = colour(x - r.left);
+  for (uint32_t& column : columns) column = next_colour();
   for (int y = c.top; y < c.bottom; ++y) std::copy(columns.begin(), columns.end(), s.row(y) + c.left);
 }
 
