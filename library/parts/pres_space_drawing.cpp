@@ -22,6 +22,9 @@ namespace {
 constexpr int kLockEachInSpace = 4356;
 constexpr int kGradientRectH = 0, kGradientTriangle = 2;
 
+// What every gradient calls, looked up once.
+const LateFunction kDllCall{"DLLCALL"}, kOs{"OS"};
+
 Value number_of(double d) {
   return d == std::trunc(d) && std::fabs(d) < 9e15 ? Value::integer(static_cast<int64_t>(d)) : Value::number(d);
 }
@@ -104,7 +107,7 @@ Value gradient_fill_road(const Value& ps, std::vector<Vertex> v, int mode) {
   int drawn = 0;
   for (DcLock l = lock_hdc(ps, kLockEachInSpace); l.held() && drawn < kMaxDevices;
        l = lock_hdc(ps, kLockEachInSpace)) {
-    call("DLLCALL", "MSIMG32.DLL", kStdcall, "GradientFill", l.hdc, vertex_ref,
+    kDllCall("MSIMG32.DLL", kStdcall, "GradientFill", l.hdc, vertex_ref,
          Value::integer(static_cast<int64_t>(v.size())), mesh_ref, 1, mode);
     unlock_hdc(ps, l);
     ++drawn;
@@ -164,7 +167,7 @@ Value lines_road(const Value& ps, const std::vector<Vertex>& v, int mode) {
 Value pres_space_draw_gradient_fill(Call& c) {
   const Value self = c.self();
   const Value area = send(self, msg::setAttrArea);
-  const Value platform = call("OS", 3);
+  const Value platform = kOs(3);
   Value pos = c.arg(1);
   const Value points = c.arg(2);
   Value colors = c.arg(3);

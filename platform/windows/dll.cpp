@@ -347,7 +347,7 @@ Value fn_dll_call(Call& c) {
   const int conv = static_cast<int>(convention.as_int());
   if (conv != kConventionCdecl && conv != kConventionStdcall) return raise_args_of("DLLCALL", c, err::arg_value);
 
-  std::string dll_name;
+  const std::string* dll_name = nullptr;  // the module's own, which lives for the run
   uint32_t handle = 0;
   const Entry* entry = nullptr;
   bool known_dll = false;
@@ -359,7 +359,7 @@ Value fn_dll_call(Call& c) {
     if (d && (target.is_str() ? !d->present() : !d->in_process())) d = nullptr;
     if (d) {
       known_dll = true;
-      dll_name = d->name;
+      dll_name = &d->name;
       handle = target.is_num() ? d->handle : 0;
       auto it = d->entries.find(function.as_str());
       if (it != d->entries.end()) entry = &it->second;  // entries are never removed
@@ -397,7 +397,7 @@ Value fn_dll_call(Call& c) {
     // Logged when it has ended (calls it made come first), in an entry whose storage is reused.
     registry().log.add_in_place([&](DllLogEntry& e) {
       e.kind = DllLogEntry::Kind::Call;
-      e.dll.assign(dll_name);
+      e.dll.assign(*dll_name);
       e.handle = handle;
       e.function.assign(function.as_str());
       e.convention = conv;
