@@ -448,7 +448,10 @@ TEST_F(CvpIconTest, DrawAtTheNaturalSizeAndScaled) {
   EXPECT_EQ(space.at(9, 20), kWhite);
   EXPECT_EQ(space.at(10 + 32, 20), kWhite);
   // Scaled: the rectangle covered, nothing beyond it.
-  EXPECT_FALSE(colours_in(space, 50, 10, 98, 26).contains(kWhite) && colours_in(space, 50, 10, 98, 26).size() == 1);
+  int white = 0;
+  for (int y = 10; y < 26; ++y)
+    for (int x = 50; x < 98; ++x) white += space.at(x, y) == kWhite;
+  EXPECT_LT(white, 48 * 16 / 10);  // only the masked corner shows through
   EXPECT_EQ(space.at(97, 10) >> 16, colour_at(31, 31) >> 16);  // the icon's right column
   EXPECT_EQ(colours_in(space, 50, 26, 98, 30), (std::set<uint32_t>{kWhite}));
   EXPECT_EQ(colours_in(space, 98, 10, 100, 26), (std::set<uint32_t>{kWhite}));
