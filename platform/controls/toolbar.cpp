@@ -511,7 +511,7 @@ int ToolbarButton::index() const {
 }
 
 void ToolbarButton::repaint_bar() const {
-  if (auto b = bar()) b->repaint();
+  if (auto b = bar()) b->changed();
 }
 
 std::shared_ptr<ButtonMenuEntry> ToolbarButton::add_menu(int index, const Variant& key, const Variant& text) {
@@ -562,7 +562,7 @@ void ToolbarControl::plain(std::string name, Kind kind, Value initial) {
                                                : text_value(v);
              for (auto& [n, value] : props_)
                if (n == name) value = std::move(x);
-             repaint();
+             changed();
            });
 }
 
@@ -601,7 +601,7 @@ ToolbarControl::ToolbarControl(bool older) : older_(older) {
     const std::string name = dimension;
     computed(name,
              [this, name](auto) {
-               const Layout l = layout(bar_width());
+               const Layout& l = layout(bar_width());
                return Variant(Value::integer(name == "ButtonWidth" ? l.button_w : l.button_h));
              },
              [this, name](auto, const Variant& v) {
@@ -609,7 +609,7 @@ ToolbarControl::ToolbarControl(bool older) : older_(older) {
                if (n < 0 || n > 4096) fail(hresult::kInvalidArg, "a button size is 0 to 4096");
                for (auto& [p, value] : props_)
                  if (p == name) value = Value::integer(n);
-               repaint();
+               changed();
              });
   }
   // Tips are a design-time setting of the control.
@@ -661,7 +661,7 @@ std::shared_ptr<ToolbarButton> ToolbarControl::add_button(int index, const Varia
   if (image.is_object()) fail(hresult::kTypeMismatch, "an image key or index is expected");
   if (!image.is_nil()) b->image_ = image.value;
   buttons_.insert(buttons_.begin() + (index - 1), b);
-  repaint();
+  changed();
   return b;
 }
 
@@ -671,7 +671,7 @@ void ToolbarControl::remove_button(int index) {
   buttons_[static_cast<size_t>(index - 1)]->bar_.reset();
   buttons_.erase(buttons_.begin() + (index - 1));
   pressed_ = hot_ = 0;
-  repaint();
+  changed();
 }
 
 ComPtr ToolbarControl::list(std::string_view property) const {
@@ -692,7 +692,7 @@ void ToolbarControl::assign_list(const std::string& property, const Variant& val
   if (i == 0 && value.object)
     for (const auto& b : buttons_)
       if (!no_image(b->image_) && !list_picture(value.object, b->image_)) b->image_ = Value::integer(0);
-  repaint();
+  changed();
 }
 
 // --- layout --------------------------------------------------------------------
@@ -704,16 +704,29 @@ int ToolbarControl::bar_width() const {
   return p ? p->rect.width() : 0;
 }
 
+void ToolbarControl::changed() {
+  layout_.reset();
+  repaint();
+}
+
 // The rows of buttons of a bar `width` pixels wide (0: one row).
-ToolbarControl::Layout ToolbarControl::layout(int width) const {
-  Layout l;
+const ToolbarControl::Layout& ToolbarControl::layout(int width) const {
+  int image_w = kDefaultImageW, image_h = kDefaultImageH;
   if (const ComPtr& normal = lists_[0]) {
     auto w = read_member(*normal, "ImageWidth"), h = read_member(*normal, "ImageHeight");
     if (w && h && w->value.as_int() > 0 && h->value.as_int() > 0) {
-      l.image_w = static_cast<int>(std::min<int64_t>(w->value.as_int(), 1024));
-      l.image_h = static_cast<int>(std::min<int64_t>(h->value.as_int(), 1024));
+      image_w = static_cast<int>(std::min<int64_t>(w->value.as_int(), 1024));
+      image_h = static_cast<int>(std::min<int64_t>(h->value.as_int(), 1024));
     }
   }
+  if (layout_ && layout_width_ == width && layout_image_w_ == image_w && layout_image_h_ == image_h) return *layout_;
+  layout_ = std::make_shared<Layout>();
+  layout_width_ = width;
+  layout_image_w_ = image_w;
+  layout_image_h_ = image_h;
+  Layout& l = *layout_;
+  l.image_w = image_w;
+  l.image_h = image_h;
   const raster::Font* f = font();
   const int text_h = f ? f->height() : 0;
   const bool beside = prop("TextAlignment").as_int() == 1;
@@ -757,11 +770,11 @@ ToolbarControl::Layout ToolbarControl::layout(int width) const {
     l.right = std::max(l.right, x + kMargin);
   }
   l.bottom = y + l.button_h + kBottomMargin;
-  return l;
+  return *layout_;
 }
 
 windows::ControlSize ToolbarControl::natural_size() const {
-  const Layout l = layout(bar_width());
+  const Layout& l = layout(bar_width());
   return {std::max(l.right, 100), l.bottom};
 }
 
@@ -794,7 +807,7 @@ void ToolbarControl::paint(Surface& s) const {
     raster::fill_rect(s, {0, 0, 1, all.bottom}, line);
     raster::fill_rect(s, {all.right - 1, 0, all.right, all.bottom}, line);
   }
-  const Layout l = layout(all.width());
+  const Layout& l = layout(all.width());
   const bool flat = prop("Style").as_int() == 1;
   const bool bar_enabled = prop("Enabled").as_log();
   const bool beside = prop("TextAlignment").as_int() == 1;
@@ -918,7 +931,7 @@ void ToolbarControl::attach(uint32_t hwnd, windows::ControlSite* site) {
     auto bar = weak.lock();
     return bar ? bar->on_message(m, next) : next(m);
   });
-  repaint();
+  changed();
 }
 
 void ToolbarControl::detach() {
@@ -991,7 +1004,7 @@ void ToolbarControl::drop_down(int index) {
   windows::bring_to_top(menu_hwnd_);
   windows::set_capture(menu_hwnd_);
   windows::invalidate(menu_hwnd_);
-  repaint();
+  changed();
 }
 
 void ToolbarControl::close_menu() {
@@ -1002,7 +1015,7 @@ void ToolbarControl::close_menu() {
   menu_hot_ = 0;
   if (windows::capture_window() == h) windows::set_capture(0);
   windows::destroy_window(h);
-  repaint();
+  changed();
 }
 
 void ToolbarControl::click_menu(int entry) {
@@ -1029,7 +1042,7 @@ int32_t ToolbarControl::on_message(const windows::Message& m, const windows::Nex
     case wm::lbuttondown:
     case wm::lbuttondblclk: {
       const raster::Point p = point_of(m);
-      const Layout l = layout(bar_width());
+      const Layout& l = layout(bar_width());
       for (size_t i = 0; i < l.rects.size(); ++i) {
         if (!inside(l.rects[i], p)) continue;
         const int index = static_cast<int>(i) + 1;
@@ -1179,7 +1192,7 @@ void ToolbarControl::replace_buttons(std::vector<std::shared_ptr<ToolbarButton>>
   for (const auto& b : buttons_) b->bar_.reset();
   buttons_ = std::move(buttons);
   pressed_ = hot_ = 0;
-  repaint();
+  changed();
 }
 
 bool ToolbarControl::load_from_stream(std::string_view bytes) {

@@ -155,7 +155,9 @@ class ToolbarControl final : public windows::HostedControl {
   friend class ToolbarButton;
   friend class ButtonMenuEntry;
   struct Layout;
-  Layout layout(int width) const;
+  // The rows of buttons, kept until something they depend on changes.
+  const Layout& layout(int width) const;
+  void changed();  // the buttons or the bar changed: lay out and paint again
   int bar_width() const;
   ComPtr list(std::string_view property) const;
   void assign_list(const std::string& property, const Variant& value);
@@ -190,6 +192,8 @@ class ToolbarControl final : public windows::HostedControl {
   std::weak_ptr<ToolbarButton> menu_of_;
   bool menu_fresh_ = false;  // the button-up of the press that opened it is still to come
   int menu_hot_ = 0;
+  mutable std::shared_ptr<Layout> layout_;
+  mutable int layout_width_ = -1, layout_image_w_ = 0, layout_image_h_ = 0;
 };
 
 // Registers the two ProgIDs (install_controls).
