@@ -67,7 +67,10 @@ Value text_value(const Variant& v) {
   if (v.is_object()) fail(hresult::kTypeMismatch, "a text is expected");
   if (v.value.is_nil()) return Value::str("");
   if (v.value.is_str()) return v.value;
-  if (v.value.is_num()) return Value::str(number_text(v.value));
+  if (v.value.is_num()) {
+    const std::string t = number_text(v.value);
+    return Value::str(t.substr(std::min(t.find_first_not_of(' '), t.size())));
+  }
   fail(hresult::kTypeMismatch, "a text is expected");
 }
 
@@ -77,9 +80,22 @@ Value logical_value(const Variant& v) {
   fail(hresult::kTypeMismatch, "a logical is expected");
 }
 
+// A number as a VARIANT changes to one: a logical is -1 or 0, a text that is
+// a whole number its value.
 int64_t number_value(const Variant& v) {
   if (v.value.is_num()) return v.value.as_int();
   if (v.value.is_log()) return v.value.as_log() ? -1 : 0;
+  if (v.value.is_str()) {
+    const std::string& t = v.value.as_str();
+    const size_t first = t.find_first_not_of(' '), last = t.find_last_not_of(' ');
+    if (first != std::string::npos) {
+      const std::string digits = t.substr(first, last - first + 1);
+      const size_t sign = digits[0] == '-' || digits[0] == '+' ? 1 : 0;
+      if (digits.size() > sign && digits.size() <= 18 &&
+          digits.find_first_not_of("0123456789", sign) == std::string::npos)
+        return std::stoll(digits);
+    }
+  }
   fail(hresult::kTypeMismatch, "a number is expected");
 }
 

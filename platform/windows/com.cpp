@@ -168,9 +168,12 @@ bool DispatchObject::put(std::string_view name, std::span<const Variant> args, c
   return true;
 }
 
+// A property called as a method answers its value (its arguments the index),
+// as Invoke does for a caller that asks for a method or a property read.
 std::optional<Variant> DispatchObject::call(std::string_view name, std::span<Variant> args) {
   Member* m = find(name);
-  if (!m || m->kind != MemberKind::method) return std::nullopt;
+  if (!m) return std::nullopt;
+  if (m->kind == MemberKind::property) return get(name, args);
   return m->fn(args);
 }
 

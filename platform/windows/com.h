@@ -102,7 +102,8 @@ class ComObject : public std::enable_shared_from_this<ComObject> {
 
 // A ComObject whose members are declared in a table: stored properties (read
 // and write, with an optional hook run after a write), computed properties
-// (a getter and an optional setter) and methods. Most simulated objects are one.
+// (a getter and an optional setter) and methods. A property called as a
+// method answers its value. Most simulated objects are one.
 class DispatchObject : public ComObject {
  public:
   using Getter = std::function<Variant(std::span<const Variant> args)>;

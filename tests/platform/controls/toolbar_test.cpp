@@ -417,6 +417,8 @@ TEST_F(ToolbarTest, TipsAreSetInDesignModeOnly) {
         << name;
   EXPECT_THROW(put(bar, "Enabled", S("yes")), ComError);
   EXPECT_THROW(put(bar, "Appearance", S("3-D")), ComError);
+  put(bar, "Appearance", S(" 0 "));  // a whole number in a text changes to it, as a VARIANT does
+  EXPECT_EQ(get(bar, "Appearance").value.as_int(), 0);
 }
 
 TEST_F(ToolbarTest, SavedStateRoundTripsThroughTheStoreAndTheStream) {

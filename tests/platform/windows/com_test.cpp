@@ -62,7 +62,7 @@ TEST_F(ComTest, DeclaredMembersAnswerByKindAndNameInAnyCase) {
   EXPECT_EQ(com_call(c, "Bump", args)->value.as_int(), 7);
   EXPECT_EQ(args[1].value.as_int(), 99);
   EXPECT_FALSE(com_get(c, "Bump", {}));      // a method is not read
-  EXPECT_FALSE(com_call(c, "Count", args));  // nor a property called
+  EXPECT_EQ(com_call(c, "Count", args)->value.as_int(), 7);  // a property called answers its value
   EXPECT_FALSE(com_put(c, "Nothing", {}, Value()));
   EXPECT_THROW(com_put(c, "Twice", {}, Value::integer(1)), ComError);
 }
