@@ -6,6 +6,7 @@
 #include "library/activex/image_list.h"
 #include "library/activex/status_bar.h"
 #include "library/activex/status_bar_panel.h"
+#include "library/activex/tool_bar.h"
 #include "library/activex/windows_calls.h"
 #include "library/data/copy_append.h"
 #include "library/data/field_blocks.h"
@@ -122,6 +123,9 @@ constexpr FunctionRecord kTable[] = {
     {"LISTIMAGE", activex::fn_list_image, 0, class_function},
     {"CVPSTATUSBAR", activex::fn_cvp_status_bar, 0, cvp_class},
     {"CVPSTATUSBARPANEL", activex::fn_cvp_status_bar_panel, 0, cvp_class},
+    {"CVPTOOLBAR", activex::fn_cvp_tool_bar, 0, cvp_class},
+    {"CVPTOOLBARBUTTON", activex::fn_cvp_tool_bar_button, 0, cvp_class},
+    {"CVPTOOLBARBUTTONMENUITEM", activex::fn_cvp_tool_bar_button_menu_item, 0, cvp_class},
     {"FIELDBLOCK", fn_field_block, 1, plain},
     {"FIELDWBLOCK", fn_field_wblock, 2, plain},
     {"MEMVARBLOCK", fn_memvar_block, 1, plain},
@@ -210,6 +214,7 @@ constexpr ModuleRecord kModules[] = {
     {"windows_calls", activex::windows_calls_module_init},
     {"status_bar_panel", activex::status_bar_panel_module_init},
     {"status_bar", activex::status_bar_module_init},
+    {"tool_bar", activex::tool_bar_module_init},
     {"field_blocks", field_blocks_module_init},
     {"copy_append", copy_append_module_init},
     {"join", join_module_init},
