@@ -434,6 +434,26 @@ Value m_get_hwnd(Call& c) {
   return send_as(c.self(), "CvpControlContainer", msg::GetHWND, c.args());
 }
 
+// InvalidateRect([aRect]): the part's window and the control's window over
+// it, which is where the control paints.
+Value m_invalidate_rect(Call& c) {
+  const Value done = send_as(c.self(), "CvpControlContainer", msg::InvalidateRect, c.args());
+  const ActiveXState* a = ax(c.self());
+  if (!a || !a->control_window || !done.is_log() || !done.as_log()) return done;
+  const ArrayData* r = c.arg(1).as_array();
+  if (!r) {
+    windows::invalidate(a->control_window);
+    return done;
+  }
+  auto params = windows::window_params(a->control_window);
+  const int h = params ? params->rect.height() : 0;
+  const int x1 = static_cast<int>(r->items[0].as_int()), y1 = static_cast<int>(r->items[1].as_int()),
+            x2 = static_cast<int>(r->items[2].as_int()), y2 = static_cast<int>(r->items[3].as_int());
+  windows::invalidate(a->control_window, windows::raster::Rect{std::min(x1, x2), h - std::max(y1, y2), std::max(x1, x2),
+                                                      h - std::min(y1, y2)});
+  return done;
+}
+
 // InPlaceSitePosRectChange(aPos, aSize): the control asks for another
 // rectangle; the base lets the host place the part (answers 0).
 Value m_in_place_site_pos_rect_change(Call& c) {
@@ -513,6 +533,7 @@ void define_activex(ClassBuilder& b) {
   b.method("Keyboard", m_keyboard);
   b.method("ControlSiteKeyboard", m_control_site_keyboard);
   b.method("GetHWND", m_get_hwnd);
+  b.method("InvalidateRect", m_invalidate_rect);
 }
 
 Value fn_container(Call&) { return control_container_class(); }
