@@ -114,8 +114,9 @@ TEST(FunctionTable, HoldsOnlyListedNamesWithTheirCountsAndFlags) {
     EXPECT_EQ(r.flags, e->flags);
   }
   EXPECT_TRUE(seen.count("EXCEPTION") && seen.count("CVPEXCEPTION"));
-  std::cout << (std::size(kAll) - seen.size()) << " of " << std::size(kAll)
-            << " public functions are still to come\n";
+  // Every public name of the library is registered.
+  for (const Expected& e : kAll) EXPECT_TRUE(seen.count(std::string(e.name))) << e.name << " is missing";
+  EXPECT_EQ(seen.size(), std::size(kAll));
 }
 
 // The names of one area of the list: from `first` to `last` as listed.
