@@ -13,7 +13,7 @@
 #include "platform/runtime/paths.h"
 #include "platform/windows/code_pages.h"
 #include "platform/windows/gdi.h"
-#include "platform/windows/icons.h"
+#include "platform/windows/oleaut32.h"
 #include "platform/windows/raster/controls.h"
 #include "platform/windows/raster/paint.h"
 #include "platform/windows/raster/text.h"
@@ -214,7 +214,8 @@ std::optional<Variant> read_member(ComObject& o, std::string_view name) {
 }
 
 // The picture of entry `which` (a key or an index) of an image-list object,
-// through its ListImages collection, as any client reads it.
+// through its ListImages collection, as any client reads it; the list's mask
+// colour leaves its pixels out too.
 std::optional<Picture> list_picture(const ComPtr& list, const Variant& which) {
   if (!list) return std::nullopt;
   try {
@@ -225,29 +226,9 @@ std::optional<Picture> list_picture(const ComPtr& list, const Variant& which) {
     if (!entry || !entry->is_object()) return std::nullopt;
     auto pic = windows::com_get(*entry->object, "Picture", {}, {kRoute});
     if (!pic || !pic->is_object()) return std::nullopt;
-    auto type = windows::com_get(*pic->object, "Type", {}, {kRoute});
-    auto handle = windows::com_get(*pic->object, "Handle", {}, {kRoute});
-    if (!type || !handle) return std::nullopt;
-    const auto h = static_cast<uint32_t>(handle->value.as_int());
-    std::optional<Picture> out;
-    if (type->value.as_int() == 3) {
-      auto icon = windows::icon_image(h);
-      if (!icon) return std::nullopt;
-      auto s = Surface::create(icon->width, icon->height);
-      if (!s) return std::nullopt;
-      out = Picture{std::move(*s), std::vector<bool>(static_cast<size_t>(icon->width) * icon->height)};
-      for (int y = 0; y < icon->height; ++y)
-        for (int x = 0; x < icon->width; ++x) {
-          const size_t i = static_cast<size_t>(y) * icon->width + x;
-          out->pixels.set(x, y, icon->pixels[i] & 0xFFFFFFu);
-          out->clear[i] = icon->bits == 32 ? (icon->pixels[i] >> 24) < 128 : icon->mask[i] != 0;
-        }
-    } else {
-      auto s = windows::bitmap_surface(h);
-      if (!s) return std::nullopt;
-      out = Picture{*s, std::vector<bool>(static_cast<size_t>(s->width()) * s->height())};
-    }
-    // The list's mask colour leaves its pixels out.
+    auto shown = windows::picture_pixels(*pic->object);
+    if (!shown) return std::nullopt;
+    Picture out{std::move(shown->pixels), std::vector<bool>(shown->clear.begin(), shown->clear.end())};
     auto use_mask = read_member(*list, "UseMaskColor");
     auto mask = read_member(*list, "MaskColor");
     if (use_mask && use_mask->value.as_log() && mask && mask->value.is_num()) {
@@ -255,9 +236,9 @@ std::optional<Picture> list_picture(const ComPtr& list, const Variant& which) {
       const uint32_t colorref = (ole & 0x80000000u) ? windows::sys_colors()[(ole & 0xFFu) % raster::kSysColorCount]
                                                     : (ole & 0xFFFFFFu);
       const uint32_t masked = raster::pixel_of(colorref);
-      for (int y = 0; y < out->pixels.height(); ++y)
-        for (int x = 0; x < out->pixels.width(); ++x)
-          if (out->pixels.at(x, y) == masked) out->clear[static_cast<size_t>(y) * out->pixels.width() + x] = true;
+      for (int y = 0; y < out.pixels.height(); ++y)
+        for (int x = 0; x < out.pixels.width(); ++x)
+          if (out.pixels.at(x, y) == masked) out.clear[static_cast<size_t>(y) * out.pixels.width() + x] = true;
     }
     return out;
   } catch (const ComError&) {

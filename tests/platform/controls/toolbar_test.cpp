@@ -10,6 +10,7 @@
 #include "platform/controls/controls.h"
 #include "platform/runtime/settings.h"
 #include "platform/windows/gdi.h"
+#include "platform/windows/oleaut32.h"
 #include "platform/windows/raster/paint.h"
 #include "tests/support/gui_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -22,19 +23,8 @@ using raster::Surface;
 using windows::ComError;
 using windows::create_object;
 
-// A picture and an image list as a program's would be: pictures answering
-// Type and Handle, a list answering its image size, its mask and ListImages.
-class Pic final : public windows::DispatchObject {
- public:
-  explicit Pic(Surface s) : hbm(windows::bitmap_of_pixels(std::move(s), 24)) {
-    stored("Type", Value::integer(1));
-    computed("Handle", [this](auto) { return Variant(Value::integer(hbm)); });
-  }
-  ~Pic() override { windows::delete_bitmap(hbm); }
-  std::string_view type_name() const override { return "Picture"; }
-  uint32_t hbm;
-};
-
+// An image list as a program's would be: its image size, its mask and
+// ListImages, whose entries hold OLE pictures.
 class Entry final : public windows::DispatchObject {
  public:
   Entry(std::string key, ComPtr pic) : key(std::move(key)) { stored("Picture", Variant(std::move(pic))); }
@@ -73,7 +63,8 @@ class List final : public windows::DispatchObject {
     const int w = static_cast<int>(field("ImageWidth").value.as_int()), h = static_cast<int>(field("ImageHeight").value.as_int());
     auto s = Surface::create(w, h, ground);
     raster::fill_rect(*s, {1, 1, w - 1, h - 1}, face);
-    images->entries.push_back(std::make_shared<Entry>(std::move(key), std::make_shared<Pic>(std::move(*s))));
+    auto pic = windows::make_picture(windows::kPicTypeBitmap, windows::bitmap_of_pixels(std::move(*s), 24), true);
+    images->entries.push_back(std::make_shared<Entry>(std::move(key), std::move(pic)));
   }
   std::shared_ptr<Images> images;
 };
