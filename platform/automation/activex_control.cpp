@@ -14,6 +14,7 @@
 #include "platform/gui/window.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/event_codes.h"
+#include "platform/runtime/key_codes.h"
 #include "platform/runtime/symbols.h"
 #include "platform/windows/window_system.h"
 
@@ -484,7 +485,12 @@ Value m_keyboard(Call& c) {
     bad_args("Keyboard", c.args(), c.count() != 1 ? err::arg_count : err::arg_type);
     return c.self();
   }
-  if (key.as_int() == 27) return send_as(c.self(), "CvpControlContainer", msg::Keyboard, c.args());
+  // Esc and the Tab keys are the window protocol's (focus moves), never the
+  // control's: a part that hands Tab back to itself through ControlSiteKeyboard
+  // would otherwise send it round the event queue for ever.
+  const int64_t k = key.as_int();
+  if (k == 27 || k == 9 || k == event_key::sh_tab)
+    return send_as(c.self(), "CvpControlContainer", msg::Keyboard, c.args());
   for (const KeyMessage& k : key_messages(key.as_int())) {
     const Value taken = send(c.self(), msg::ControlSiteKeyboard, Value::integer(k.msg), Value::integer(k.wparam),
                              Value::integer(0), Value::integer(0));

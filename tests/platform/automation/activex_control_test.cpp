@@ -263,10 +263,11 @@ TEST_F(ActiveXControlTest, KeysGoToTheControlThroughControlSiteKeyboard) {
     return next(m);
   });
   send(part, "Keyboard", 'a');
-  send(part, "Keyboard", 9);             // taken by the part's ControlSiteKeyboard
+  send(part, "Keyboard", 9);             // the window protocol's: neither site nor control sees it
+  send(part, "Keyboard", 131081);        // Shift+Tab likewise
   send(part, "Keyboard", 65536 + 37);    // a virtual key
   EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{0x0102, 'a'}, {0x0100, 37}}));
-  EXPECT_EQ(log(part, "SiteKeys").size(), 4u);  // a, Tab down, Tab char, Left
+  EXPECT_EQ(log(part, "SiteKeys").size(), 2u);  // a, Left
   send(part, "Destroy");
 }
 
