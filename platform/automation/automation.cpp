@@ -7,6 +7,7 @@
 #include "platform/automation/automation.h"
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/automation/activex_control.h"
@@ -169,14 +170,18 @@ Value do_call(const Call& c, windows::ComObject& o, std::string_view name, int f
   const auto args = c.args().subspan(std::min<size_t>(c.args().size(), first - 1));
   std::vector<windows::Variant> v;
   if (!variants(self, name, args, v)) return Value();
-  const std::vector<windows::Variant> sent = v;
+  // Only by-reference arguments are written back; they need what went in.
+  bool by_ref = false;
+  for (size_t i = 0; i < args.size(); ++i) by_ref = by_ref || args[i].is_ref();
+  std::vector<windows::Variant> sent;
+  if (by_ref) sent = v;
   try {
     auto answer = windows::com_call(o, name, v, route_of(self, route));
     if (!answer) {
       missing = true;
       return Value();
     }
-    write_back(c, first, sent, v, self);
+    if (by_ref) write_back(c, first, sent, v, self);
     return from_variant(*answer, self);
   } catch (const windows::ComError& e) {
     return raise_com_error(e, op_name(self, name), args);
@@ -186,6 +191,19 @@ Value do_call(const Call& c, windows::ComObject& o, std::string_view name, int f
 Value member_missing(const Value& self, std::string_view name, std::span<const Value> args) {
   return raise_com_error({windows::hresult::kMemberNotFound, "no member " + std::string(name)},
                          op_name(self, name), args);
+}
+
+// The text of a name sent late, kept once per name: interned names never move,
+// and misses run under the runtime lock, so the table needs no lock of its own.
+std::vector<std::string_view>& name_texts() {
+  static auto* t = new std::vector<std::string_view>;
+  return *t;
+}
+std::string_view name_text(Symbol name) {
+  auto& t = name_texts();
+  if (name >= t.size()) t.resize(name + 1);
+  if (t[name].empty()) t[name] = symbol_name(name);
+  return t[name];
 }
 
 // --- methods --------------------------------------------------------------------
@@ -351,7 +369,7 @@ Value m_destroy(Call& c) {
 Value late_bound(Call& c, Symbol name, Reach how) {
   const Value& self = c.self();
   windows::ComPtr o = object_of(self);
-  const std::string_view text = symbol_name(name);
+  const std::string_view text = name_text(name);
   if (!o) {
     std::vector<Value> a(c.args().begin(), c.args().end());
     return raise(err::object_state, {.operation = op_name(self, text),
@@ -487,7 +505,11 @@ Value wrap_interface(uint32_t token) {
 
 InterfaceReference* reference_of(const Value& wrapper) {
   const Value& w = wrapper.deref();
-  if (auto* r = native_state<InterfaceReference>(w)) return r;
+  const ObjectData* o = w.as_object();
+  if (!o || !o->native) return nullptr;
+  // A plain wrapper's state, without the cost of a cast search.
+  if (typeid(*o->native) == typeid(InterfaceReference)) return static_cast<InterfaceReference*>(o->native.get());
+  if (auto* r = dynamic_cast<InterfaceReference*>(o->native.get())) return r;
   return hosted_reference(w);
 }
 

@@ -450,6 +450,12 @@ Value instantiate(const Value& class_object) {
   return Value::object(Rc<ObjectData>(new ObjectData(c->cls, false, c->cls->instance_slots)));
 }
 
+const std::string& FallbackInfo::frame_name(Symbol name) const {
+  if (name >= frames.size()) frames.resize(name + 1);
+  if (!frames[name]) frames[name] = std::make_unique<const std::string>(frame_prefix + upper(symbol_name(name)));
+  return *frames[name];
+}
+
 Value not_understood(const Value& receiver, Symbol name, Reach how, std::span<const Value> args) {
   return miss_error(receiver, name, args, how == Reach::send ? err::no_method : err::no_member);
 }
@@ -461,7 +467,7 @@ namespace {
 Value miss(const Target& t, Symbol name, Reach how, std::span<const Value> args) {
   const FallbackInfo* fb = t.class_level ? nullptr : t.cls->fallback;
   if (!fb) return not_understood(t.self(), name, how, args);
-  const std::string frame = fb->frame_prefix + upper(symbol_name(name));
+  const std::string& frame = fb->frame_name(name);
   Call c(args, &t.self());
   return enter_routine(thread_state(), {.name = frame, .scope = fb->owner}, c,
                        [fb, name, how](Call& call) { return fb->fn(call, name, how); });

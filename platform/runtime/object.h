@@ -77,6 +77,10 @@ struct FallbackInfo {
   Fallback fn = nullptr;
   ClassInfo* owner = nullptr;
   std::string frame_prefix;  // CLASS: (the frame is named CLASS:NAME for the name missed)
+  // The frame name of each name missed, made on its first miss (misses run
+  // under the runtime lock); an automation object misses on every call.
+  const std::string& frame_name(Symbol name) const;
+  mutable std::vector<std::unique_ptr<const std::string>> frames;
 };
 
 struct ClassInfo {

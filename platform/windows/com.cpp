@@ -91,40 +91,49 @@ std::unordered_map<std::string, ComFactory>& progids() {
 }  // namespace
 
 struct ComLogAccess {
-  // A full log drops its older half at once, so a call costs no shift.
-  static void add(ComObject& o, ComCall call) {
+  // A new entry at the end of the object's log. A full log drops its older
+  // half at once, so a call costs no shift.
+  static ComCall& add(ComObject& o) {
     auto& log = o.calls_;
+    if (log.capacity() == 0) log.reserve(kCallLogLimit);
     if (log.size() >= kCallLogLimit) log.erase(log.begin(), log.begin() + kCallLogLimit / 2);
-    log.push_back(std::move(call));
+    return log.emplace_back();
   }
 };
 
 namespace {
 
+// Runs the call (unless an injected fault acts on it), then logs it: a call a
+// member makes on its object comes before it in the log. The entry is filled
+// in place, since the log is on the road of every call.
 template <typename Fn>
 auto logged(ComObject& object, ComOp op, std::string_view name, std::span<const Variant> args, ComRoute how,
             Fn&& run) -> std::optional<Variant> {
-  ComCall entry{op, std::string(name), {args.begin(), args.end()}, std::nullopt, std::nullopt,
-                std::string(how.route), how.marshalling};
+  const auto record = [&](std::optional<Variant> result, std::optional<int32_t> failed) {
+    ComCall& entry = ComLogAccess::add(object);
+    entry.op = op;
+    entry.name.assign(name);
+    entry.args.assign(args.begin(), args.end());
+    entry.result = std::move(result);
+    entry.failed = failed;
+    entry.route.assign(how.route);
+    entry.marshalling = how.marshalling;
+  };
   const FaultHit fault = take_fault(&object, "", name);
   if (fault.hit && !fault.answer_nil) {
-    entry.failed = fault.os_code;
-    ComLogAccess::add(object, std::move(entry));
+    record(std::nullopt, fault.os_code);
     throw ComError{fault.os_code, "injected failure of " + std::string(name)};
   }
   if (fault.hit) {
-    entry.result = Variant();
-    ComLogAccess::add(object, std::move(entry));
+    record(Variant(), std::nullopt);
     return Variant();
   }
   try {
     std::optional<Variant> result = run();
-    entry.result = result;
-    ComLogAccess::add(object, std::move(entry));
+    record(result, std::nullopt);
     return result;
   } catch (const ComError& e) {
-    entry.failed = e.os_code;
-    ComLogAccess::add(object, std::move(entry));
+    record(std::nullopt, e.os_code);
     throw;
   }
 }
