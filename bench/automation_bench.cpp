@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/collecting_reporter.h"
+#include "bench/plain_call.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,31 +20,7 @@
 
 namespace {
 
-struct Shape {
-  virtual ~Shape() = default;
-  virtual int64_t combine(int64_t a, int64_t b) const = 0;
-};
-struct Rect final : Shape {
-  int64_t combine(int64_t a, int64_t b) const override { return a * b + 1; }
-};
-struct Line final : Shape {
-  int64_t combine(int64_t a, int64_t b) const override { return a + b; }
-};
-
-void plain_virtual_call(benchmark::State& state) {
-  Rect rect;
-  Line line;
-  Shape* shapes[] = {&rect, &line};
-  Shape* s = shapes[state.range(0)];
-  int64_t a = 3, b = 4;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(s);
-    benchmark::DoNotOptimize(a);
-    int64_t r = s->combine(a, b);
-    benchmark::DoNotOptimize(r);
-  }
-  state.SetItemsProcessed(state.iterations());
-}
+using cvn::bench::plain_virtual_call;
 BENCHMARK(plain_virtual_call)->Arg(0);
 
 // A control as the simulated ones are: members declared in a table.
