@@ -59,13 +59,30 @@ struct Variant {
 // calls a method.
 enum class MemberKind { none, property, method };
 
+// A value as a call log keeps it: objects by weak reference, so a log never
+// keeps an object alive (an object passed to its own method would otherwise
+// hold itself through its log).
+struct LoggedValue {
+  Value value;
+  std::weak_ptr<ComObject> object_ref;
+  bool was_object = false;
+
+  LoggedValue() = default;
+  LoggedValue(const Variant& v)  // NOLINT: every variant is logged
+      : value(v.value), object_ref(v.object), was_object(v.object != nullptr) {}
+  bool is_object() const { return was_object; }
+  bool is_nil() const { return !was_object && value.is_nil(); }
+  // The object while it lives; nullptr once it has gone.
+  ComPtr object() const { return object_ref.lock(); }
+};
+
 // One entry of an object's call log.
 enum class ComOp { get, put, call };
 struct ComCall {
   ComOp op = ComOp::get;
   std::string name;
-  std::vector<Variant> args;  // for a put: the index arguments, then the value
-  std::optional<Variant> result;
+  std::vector<LoggedValue> args;  // for a put: the index arguments, then the value
+  std::optional<LoggedValue> result;
   std::optional<int32_t> failed;  // the os code of a failed call
   std::string route;              // how the caller reached it ("GetProperty", "late", "base", ...)
   bool marshalling = true;        // the caller's UseMarshalling at the time

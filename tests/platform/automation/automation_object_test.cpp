@@ -239,7 +239,7 @@ TEST_F(AutomationObjectTest, UseMarshallingAndWrappersAsArgumentsCross) {
   send(o, "SetProperty", "Caption", item);  // a wrapper goes as its object
   EXPECT_FALSE(last_call(o).marshalling);
   ASSERT_EQ(last_call(o).args.size(), 1u);
-  EXPECT_EQ(last_call(o).args[0].object, object_of(item));
+  EXPECT_EQ(last_call(o).args[0].object(), object_of(item));
   const Value back = send(o, "Caption");
   EXPECT_EQ(interface_of(back), interface_of(item));
   put(o, "UseMarshalling", Value::logical(true));

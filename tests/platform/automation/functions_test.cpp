@@ -73,7 +73,7 @@ TEST_F(FunctionsTest, ABinaryStringCrossesAsItsBytes) {
   // As an argument of a control's method it arrives as that object.
   const Value o = send(automation_object_class(), "Create", kTestProgId);
   send(o, "SetProperty", "Caption", b);
-  EXPECT_EQ(object_of(o)->calls().back().args[0].object, v.object);
+  EXPECT_EQ(object_of(o)->calls().back().args[0].object(), v.object);
   send(o, "Destroy");
   send(b, "Destroy");
 }

@@ -82,6 +82,20 @@ TEST_F(ComTest, EveryCallIsLoggedWithItsRouteAndResult) {
   EXPECT_EQ(c.calls()[1].result->value.as_int(), 3);
 }
 
+TEST_F(ComTest, ALogKeepsNoObjectAlive) {
+  auto object = std::make_shared<Counter>();
+  const std::weak_ptr<Counter> watch = object;
+  {
+    const std::vector<Variant> args{Variant(ComPtr(object))};
+    com_get(*object, "Twice", args);  // the object passed to itself
+  }
+  ASSERT_EQ(object->calls().size(), 1u);
+  EXPECT_TRUE(object->calls()[0].args[0].is_object());
+  EXPECT_EQ(object->calls()[0].args[0].object(), object);
+  object.reset();
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(ComTest, InjectedFaultsActOnTheChosenCallsOnly) {
   Counter c, other;
   com_inject_fault({.object = &c, .name = "Bump", .skip = 1, .times = 2, .os_code = hresult::kBusy});
