@@ -70,15 +70,13 @@ void write_row(const Value& self, const Row& r, const Value& x) {
   base_put(self, *r.control, x);
 }
 
-template <const Row& R>
-Value row_access(Call& c) {
+Value row_access(Call& c, const Row& R) {
   if (!live(c.self())) return R.not_live();
   return read_row(c.self(), R);
 }
 
 // Count, then type, then state, then the write; a raise goes on when the error block returns.
-template <const Row& R>
-Value row_assign(Call& c) {
+Value row_assign(Call& c, const Row& R) {
   if (c.count() == 0) return Value();
   const Value x = c.arg(1);
   if (R.type && x.letter() != R.type) raise_cvp(msg::raiseParameterType, one(c));
@@ -87,13 +85,19 @@ Value row_assign(Call& c) {
   return Value();
 }
 
+// Index kRows.size() stands for the tool-tip row, which is defined apart.
+template <size_t I>
+constexpr const Row& row_at() {
+  if constexpr (I == kRows.size()) return kToolTipRow;
+  else return kRows[I];
+}
 template <size_t I>
 Value access_i(Call& c) {
-  return row_access<kRows[I]>(c);
+  return row_access(c, row_at<I>());
 }
 template <size_t I>
 Value assign_i(Call& c) {
-  return row_assign<kRows[I]>(c);
+  return row_assign(c, row_at<I>());
 }
 
 // Height and Bottom are sizes and edges of the control button, whatever
@@ -324,8 +328,8 @@ void define_button(ClassBuilder& b) {
   add_pairs(b, std::index_sequence<5, 6, 7, 8>{});
   b.access("Bottom", "GetBottom", get_bottom).assign("Bottom", "SetBottom", set_bottom);
   add_pairs(b, std::index_sequence<9, 10, 11, 12>{});
-  b.access("ToolTipText", "GetToolTipText", row_access<kToolTipRow>)
-      .assign("ToolTipText", "SetToolTipText", row_assign<kToolTipRow>);
+  b.access("ToolTipText", "GetToolTipText", access_i<kRows.size()>)
+      .assign("ToolTipText", "SetToolTipText", assign_i<kRows.size()>);
   b.access("Toolbar", "GetToolbar", get_toolbar);
   b.method("AddItem", button_add_item)
       .method("DelItem", button_del_item)

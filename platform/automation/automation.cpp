@@ -508,7 +508,8 @@ InterfaceReference* reference_of(const Value& wrapper) {
   const ObjectData* o = w.as_object();
   if (!o || !o->native) return nullptr;
   // A plain wrapper's state, without the cost of a cast search.
-  if (typeid(*o->native) == typeid(InterfaceReference)) return static_cast<InterfaceReference*>(o->native.get());
+  const auto& native = *o->native;
+  if (typeid(native) == typeid(InterfaceReference)) return static_cast<InterfaceReference*>(o->native.get());
   if (auto* r = dynamic_cast<InterfaceReference*>(o->native.get())) return r;
   return hosted_reference(w);
 }

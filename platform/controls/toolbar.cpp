@@ -474,7 +474,7 @@ ToolbarButton::ToolbarButton(std::weak_ptr<ToolbarControl> owner) : bar_(std::mo
   const auto geometry = [this](std::string name, std::optional<int> ToolbarButton::*field,
                                int (*of)(const Rect&)) {
     computed(std::move(name),
-             [this, field, of](auto) {
+             [this, of](auto) {
                auto b = bar();
                const int i = index();
                if (!b || i == 0) fail(hresult::kFail, "the button was removed");

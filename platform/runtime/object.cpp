@@ -316,7 +316,7 @@ ClassBuilder& ClassBuilder::class_assign(std::string_view member, std::string_vi
 }
 
 ClassBuilder& ClassBuilder::fallback(Fallback fn) {
-  c_.own_fallback = std::make_unique<FallbackInfo>(FallbackInfo{fn, &c_, upper(c_.name) + ":"});
+  c_.own_fallback = std::make_unique<FallbackInfo>(FallbackInfo{fn, &c_, upper(c_.name) + ":", {}});
   return *this;
 }
 
