@@ -59,6 +59,16 @@ Value get_list(Call& c, Symbol member) {
   return slot(self, member);
 }
 
+// The type test, then the state test, each raising with {x}; false when
+// either failed, as going on would hand the lists a value they cannot take or
+// send to lists that do not exist.
+bool checked(const Call& c, bool wrong_type) {
+  if (wrong_type) raise_cvp(msg::raiseParameterType, one(c));
+  const bool live = created(c.self());
+  if (!live) raise_cvp(msg::raiseObjectState, one(c));
+  return !wrong_type && live;
+}
+
 // Attaches with the marshalling off, as the control takes the list itself.
 void attach(const Value& self, const char* property, const Value& list) {
   const Value saved = get(self, msg::UseMarshalling);
@@ -67,15 +77,17 @@ void attach(const Value& self, const char* property, const Value& list) {
   put(self, msg::UseMarshalling, saved);
 }
 
-// The ASSIGN of a list: `attaches` false for the older control's disabled list.
-void set_list(Call& c, size_t kind, bool attaches) {
+// The ASSIGN of a list: `attaches` false for the older control's disabled
+// list. Anything but a list, or a bar without its control, is refused after
+// the raise: the member keeps a list the bar's methods can send to.
+bool set_list(Call& c, size_t kind, bool attaches) {
   const Value self = c.self(), list = c.arg(1);
-  if (!list.is_nil() && !derived_from(list, "ImageList")) raise_cvp(msg::raiseParameterType, one(c));
-  if (!created(self)) raise_cvp(msg::raiseObjectState, one(c));
+  if (!checked(c, !list.is_nil() && !derived_from(list, "ImageList"))) return false;
   const Value before = slot(self, *kLists[kind].member);
   slot(self, *kLists[kind].member) = list;
   if (attaches) attach(self, kLists[kind].property, list);
   if (before.is_object() && !before.identical(list)) drop_if_own(before);
+  return true;
 }
 
 }  // namespace
@@ -86,8 +98,7 @@ Value bar_get_hot_image_list(Call& c) { return get_list(c, msg::HotImageList); }
 
 Value bar_set_image_list(Call& c) {
   if (c.count() == 0) return Value();
-  set_list(c, 0, true);
-  slot(c.self(), msg::ImageListValid) = Value::logical(true);
+  if (set_list(c, 0, true)) slot(c.self(), msg::ImageListValid) = Value::logical(true);
   return Value();
 }
 
@@ -226,9 +237,10 @@ Value bar_load_image_set(Call& c) {
     send(cell, msg::Make, Value::integer(side), Value::integer(side));
     send(cell, msg::PresSpace, ps);
     const int64_t cells = width / side;
+    // Our bitmap's rectangles end past their last pixel: {0, 0, s, s} is the whole cell.
     for (int64_t i = 1; i <= cells; ++i) {
-      send(strip, msg::Draw, ps, rect(0, 0, side - 1, side - 1), rect((i - 1) * side, 0, i * side - 1, side - 1),
-           Value(), Value::integer(3));
+      send(strip, msg::Draw, ps, rect(0, 0, side, side), rect((i - 1) * side, 0, i * side, side), Value(),
+           Value::integer(3));
       const Value key = Value::str("SETIMAGE" + call("VAR2CHAR", Value::integer(set->first_key - 1 + i)).as_str());
       for (const Value& list : {normal, hot}) destroy(send(list, msg::AddItem, cell, Value(), key));
     }
@@ -265,7 +277,10 @@ Value get_size(Call& c, Symbol member) {
 Value set_size(Call& c, Symbol member) {
   if (c.count() == 0) return Value();
   const Value n = c.arg(1);
-  if (!n.is_num()) raise_cvp(msg::raiseParameterType, one(c));
+  if (!n.is_num()) {
+    raise_cvp(msg::raiseParameterType, one(c));
+    return Value();  // a size the lists would refuse
+  }
   slot(c.self(), member) = n;
   if (created(c.self())) put(get(c.self(), msg::ImageList), member, n);
   return Value();
@@ -288,11 +303,7 @@ Value bar_get_transparent_color(Call& c) {
 Value bar_set_transparent_color(Call& c) {
   if (c.count() == 0) return Value();
   const Value n = c.arg(1);
-  if (!n.is_num()) raise_cvp(msg::raiseParameterType, one(c));
-  if (!created(c.self())) {
-    raise_cvp(msg::raiseObjectState, one(c));
-    return Value();  // no lists to give it
-  }
+  if (!checked(c, !n.is_num())) return Value();
   for (const ListKind& k : kLists) {
     const Value list = get(c.self(), *k.member);
     if (!list.is_object()) continue;

@@ -116,6 +116,8 @@ TEST_F(ToolBarTest, InitAndCreateSizeTheBar) {
 
 TEST_F(ToolBarTest, AddItemChecksItsArgumentsThenAddsAtTheEnd) {
   Value b = bar();
+  Value image = send(send(call("CVPBITMAP"), "New"), "Create");
+  send(image, "Load", Value(), N(1));
   const struct {
     const char* what;
     std::vector<Value> args;
@@ -127,7 +129,8 @@ TEST_F(ToolBarTest, AddItemChecksItsArgumentsThenAddsAtTheEnd) {
       {"a text style", {S("A"), Value(), Value(), Value(), Value(), S("5")}, {2}},
       {"an empty key", {S("A"), Value(), Value(), Value(), Value(), Value(), S("")}, {2}},
       {"two wrong ones", {N(1), S("x.bmp")}, {2, 2}},
-      {"a NIL key", {S("A"), Value(), Value(), Value(), Value(), Value(), Value()}, {}},
+      {"a bitmap", {S("A"), image}, {}},
+      {"a NIL key", {S("A"), N(1), Value(), Value(), Value(), Value(), Value()}, {}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -143,6 +146,7 @@ TEST_F(ToolBarTest, AddItemChecksItsArgumentsThenAddsAtTheEnd) {
     EXPECT_EQ(control(b)->button(static_cast<int>(before) + 1), control_button(button));
   }
   EXPECT_EQ(control(b)->button(4)->style(), 5);  // "5" as a VARIANT changes to 5
+  send(image, "Destroy");
   // The state raise names five of the arguments and adds nothing.
   Value fresh = bar(Value(), false, false);
   errors().clear();
@@ -156,22 +160,30 @@ TEST_F(ToolBarTest, AddItemGivesEveryButtonAFreshKeyAndKeepsThePartInPlace) {
   send(b, "SetPos", A({N(5), N(7)}));
   const Value set_image = send(b, "AddItem", S("Set"), N(-3));
   const Value plain = send(b, "AddItem", S("Plain"));
+  const Value disabled_only = send(b, "AddItem", S("Dis"), Value(), N(5));
   EXPECT_TRUE(same(send(b, "CurrentPos"), A({N(5), N(7)})));
   EXPECT_EQ(control_button(set_image)->image().as_str(), "SETIMAGE3");
   EXPECT_EQ(control_button(plain)->image().as_int(), 0);
+  EXPECT_EQ(control_button(disabled_only)->image().as_int(), 0);  // no normal image shown
   std::set<std::string> keys;
-  for (const Value& k : {set_image, plain}) {
+  for (const Value& k : {set_image, plain, disabled_only}) {
     ASSERT_TRUE(get(k, "ImageKey").is_str());
     keys.insert(get(k, "ImageKey").as_str());
   }
-  EXPECT_EQ(keys.size(), 2u);
-  // The set image stored nothing: no list was needed.
-  EXPECT_TRUE(slot(b, "ImageList").is_nil());
-  // A button the control does not add: NIL, and nothing in the mirror.
+  EXPECT_EQ(keys.size(), 3u);
+  // The set image stored nothing; the disabled one went under its button's own key.
+  EXPECT_EQ(send(get(b, "ImageList"), "NumItems").as_int(), 0);
+  const Value disabled = get(b, "DisabledImageList");
+  ASSERT_EQ(send(disabled, "NumItems").as_int(), 1);
+  const Value e = send(disabled, "GetItem", get(disabled_only, "ImageKey"));
+  EXPECT_TRUE(e.is_object());
+  send(e, "Destroy");
+  // A button the control does not add: NIL, nothing in the mirror, no image stored.
   windows::com_inject_fault({.name = "Add", .answer_nil = true});
-  EXPECT_TRUE(send(b, "AddItem", S("None"), N(-2)).is_nil());
-  EXPECT_EQ(send(b, "NumItems").as_int(), 2);
-  EXPECT_EQ(control(b)->button_count(), 2);
+  EXPECT_TRUE(send(b, "AddItem", S("None"), N(2)).is_nil());
+  EXPECT_EQ(send(get(b, "ImageList"), "NumItems").as_int(), 0);
+  EXPECT_EQ(send(b, "NumItems").as_int(), 3);
+  EXPECT_EQ(control(b)->button_count(), 3);
 }
 
 TEST_F(ToolBarTest, ItemsAreFoundInRangeAndRemovedFromBoth) {
@@ -339,15 +351,23 @@ TEST_F(ToolBarTest, TheOlderControlPlacesItselfInAFormOfFrameState1) {
   send(f, "Destroy");
 }
 
-TEST_F(ToolBarTest, DestroyReleasesTheMirrorAndTheControl) {
+TEST_F(ToolBarTest, DestroyReleasesTheMirrorAndTheListsItMade) {
   Value b = bar();
-  send(b, "AddItem", S("A"));
+  send(b, "AddItem", S("A"), N(1));
+  Value mine = send(call("IMAGELIST"), "Create", b);
+  put(b, "HotImageList", mine);
+  const Value own = get(b, "ImageList");
+  ASSERT_TRUE(own.is_object());
   errors().clear();
   send(b, "Destroy");
   EXPECT_EQ(errors().count(), 0u);
   EXPECT_EQ(send(b, "Status").as_int(), 0);
   EXPECT_TRUE(slot(b, "ItemsCollection").is_nil());
   EXPECT_FALSE(slot(b, "ImageListValid").as_log());
+  EXPECT_TRUE(get(own, "SysObject").is_nil());   // the bar's own list went
+  EXPECT_FALSE(get(mine, "SysObject").is_nil());  // the program's is still the program's
+  for (const char* name : {"ImageList", "DisabledImageList", "HotImageList"}) EXPECT_TRUE(slot(b, name).is_nil());
+  send(mine, "Destroy");
   // A bar never created: the state error, and nothing else goes.
   Value never = bar(Value(), false, false);
   errors().clear();
