@@ -174,6 +174,7 @@ Value set_image(Call& c) {
   }
   const Value bar = bar_of(self);
   const Value list = get(bar, msg::ImageList);
+  if (!list.is_object()) return Value();  // the list could not be made, and said so
   const Value key = image_key(self);
   // The first button from this one on with an image in the normal list gives the place.
   int64_t pos = send(list, msg::NumItems).as_int() + 1;
@@ -206,14 +207,15 @@ Value set_second_image(Call& c, Symbol list_member, bool hot) {
   }
   if (is_empty(x)) return Value();
   const Value bar = bar_of(self);
+  const Value normal = get(bar, msg::ImageList), list = get(bar, list_member);
+  if (!normal.is_object() || !list.is_object()) return Value();  // the lists could not be made, and said so
   const Value key = slot(self, msg::ImageKey);
-  int64_t pos = index_in(get(bar, msg::ImageList), key);
+  int64_t pos = index_in(normal, key);
   if (pos == 0) {
     raise_cvp(msg::raiseObjectState, one(c));  // a normal image comes first
     return Value();
   }
   const int64_t n = send(bar, msg::NumItems).as_int();
-  const Value list = get(bar, list_member);
   for (int64_t i = get(self, msg::Index).as_int() + 1; i <= n; ++i) {
     const Value b = send(bar, msg::GetItem, Value::integer(i));
     if (!b.is_object()) continue;

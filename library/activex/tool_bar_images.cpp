@@ -282,7 +282,9 @@ Value set_size(Call& c, Symbol member) {
     return Value();  // a size the lists would refuse
   }
   slot(c.self(), member) = n;
-  if (created(c.self())) put(get(c.self(), msg::ImageList), member, n);
+  if (!created(c.self())) return Value();
+  const Value list = get(c.self(), msg::ImageList);
+  if (list.is_object()) put(list, member, n);
   return Value();
 }
 

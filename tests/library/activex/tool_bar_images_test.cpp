@@ -6,6 +6,8 @@
 // three lists, and the button's Image, DisabledImage and HotImage.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "library/activex/tool_bar.h"
 #include "tests/library/activex/tool_bar_fixture.h"
 
@@ -469,6 +471,38 @@ TEST_F(ToolBarTest, TheOlderControlHasNoDisabledOrHotImages) {
   EXPECT_EQ(get(image, "XSize").as_int(), 16);
   send(image, "Destroy");
   EXPECT_EQ(history_since(older, 0), std::vector<std::string>{"ImageList:list"});
+}
+
+// When no image list can be made, the image paths report the failure and do
+// not go on sending to lists that are not there.
+TEST_F(ToolBarTest, WithoutImageListsTheImagePathsStopAtTheFailure) {
+  Value b = bar();
+  Value button = added(b, "one");
+  windows::com_inject_fault({.progid = std::string(controls::kImageListProgId), .name = "Create", .times = 0});
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } cases[] = {
+      {"AddItem", [&] { send(b, "AddItem", S("two"), N(1), N(2)); }},
+      {"AddImage", [&] { send(b, "AddImage", S("k"), N(1), N(2), N(3), Value(), N(1)); }},
+      {"Image", [&] { put(button, "Image", N(1)); }},
+      {"DisabledImage", [&] { put(button, "DisabledImage", N(1)); }},
+      {"HotImage", [&] { put(button, "HotImage", N(1)); }},
+      {"TransparentColor", [&] { put(b, "TransparentColor", N(-6)); }},
+      {"ImageWidth", [&] { put(b, "ImageWidth", N(16)); }},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    errors().clear();
+    t.run();
+    EXPECT_GT(errors().count(), 0u);  // the list that could not be made
+    for (const Value& e : errors().errors()) {
+      EXPECT_EQ(get(e, "subSystem").as_str(), "MVCOM") << get(e, "genCode").as_int();
+    }
+  }
+  EXPECT_TRUE(get(button, "Image").is_nil());
+  EXPECT_TRUE(get(b, "ImageList").is_nil());
+  windows::com_clear_faults();
 }
 
 }  // namespace

@@ -450,6 +450,8 @@ TEST_F(ToolBarTest, ShowToolTipsIsWrittenInDesignModeAndLeavesAHiddenBarHidden) 
 // Every public method and property of the three classes, given each of nine
 // kinds of wrong value, answers through the error block and never ends the run.
 TEST_F(ToolBarTest, WrongArgumentsReachTheErrorBlock) {
+  cvn::testing::TempDir dir;  // SaveToolbar with text keys writes its store there
+  set_setting(set_id::default_dir, Value::str(dir.path()));
   Value b = bar();
   const Value button = send(b, "AddItem", S("A"), Value(), Value(), Value(), Value(), N(5), S("a"));
   const Value entry = send(button, "AddItem", S("E"), S("e"));
@@ -472,6 +474,7 @@ TEST_F(ToolBarTest, WrongArgumentsReachTheErrorBlock) {
   EXPECT_GT(calls, 500u);
   EXPECT_GT(errors().count(), 100u);
   EXPECT_EQ(send(b, "Status").as_int(), 1);
+  set_setting(set_id::default_dir, Value::str(""));
 }
 
 }  // namespace
