@@ -255,7 +255,8 @@ bool no_image(const Variant& v) {
 }
 
 void draw_picture(Surface& s, const Picture& p, int x, int y, const Rect& clip, std::optional<uint32_t> grey) {
-  const Rect r = raster::intersect(clip, {x, y, x + p.pixels.width(), y + p.pixels.height()});
+  // Within the surface too: a wrapped row may lie below the window.
+  const Rect r = raster::intersect(raster::intersect(clip, s.bounds()), {x, y, x + p.pixels.width(), y + p.pixels.height()});
   for (int py = r.top; py < r.bottom; ++py)
     for (int px_ = r.left; px_ < r.right; ++px_) {
       const int sx = px_ - x, sy = py - y;

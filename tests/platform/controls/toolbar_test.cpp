@@ -305,6 +305,10 @@ TEST_F(ToolbarTest, ButtonsShowTheirImagesAndArrows) {
   EXPECT_EQ(pixels().at(x3 + 8, iy + 8), shadow);
   put(bar, "DisabledImageList", Variant(ComPtr(disabled)));
   EXPECT_EQ(pixels().at(x3 + 8, iy + 8), kBlue);
+  // Painted into less than the buttons need, an image is cut at the edge.
+  auto small = Surface::create(ix + 10, iy + 10, 0);
+  bar->paint(*small);
+  EXPECT_EQ(small->at(ix + 8, iy + 8), kRed);
 }
 
 TEST_F(ToolbarTest, ClicksFireTheirEvents) {
