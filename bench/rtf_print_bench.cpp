@@ -43,15 +43,20 @@ Document& document() {
     cvn::send(made.editor, "Create");
     made.printer = cvn::send(cvn::send(cvn::call("CVPPRINTER"), "New"), "Create");
     cvn::put(made.editor, "Printer", made.printer);
-    // How many lines a page holds: one page's worth measured by printing.
-    std::string probe;
-    for (int i = 0; i < 200; ++i) probe += "x\r\n";
-    cvn::put(made.editor, "TextRTF", Value::str(probe));
-    cvn::send(made.editor, "PrintWYSIWYG", Value(), Value::str(made.dir + "/probe.pdf"));
-    made.per_page = 0;
-    // Lines of a page: the whole probe printed takes ceil(200 / per_page) pages.
-    const int64_t pages = cvn::send(made.printer, "PageCount").as_int();
-    made.per_page = pages > 1 ? static_cast<int>((200 + pages - 1) / pages) : 200;
+    // How many lines a page holds: the most that still print on one page.
+    auto pages_of = [&made](int lines) {
+      std::string probe;
+      for (int i = 0; i < lines; ++i) probe += "x\r\n";
+      cvn::put(made.editor, "TextRTF", Value::str(probe));
+      cvn::send(made.editor, "PrintWYSIWYG", Value(), Value::str(made.dir + "/probe.pdf"));
+      return cvn::send(made.printer, "PageCount").as_int();
+    };
+    int fits = 1, overflows = 1000;
+    while (overflows - fits > 1) {
+      const int mid = (fits + overflows) / 2;
+      (pages_of(mid) == 1 ? fits : overflows) = mid;
+    }
+    made.per_page = fits;
     std::string text;
     for (int i = 1; i <= kPages * made.per_page; ++i) {
       std::string line = "Line " + std::to_string(i) + " of the printed document, with some words to fill it.";

@@ -22,6 +22,7 @@
 
 #include "bench/bench_setup.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/utf8.h"
 #include "platform/screen/codepage.h"
 #include "platform/screen/console.h"
 #include "platform/screen/keyboard.h"
@@ -46,7 +47,7 @@ class CountingBackend final : public scr::ScreenBackend {
   void draw(int row, int col, std::span<const scr::Cell> cells) override {
     for (const scr::Cell& c : cells) {
       std::string u;
-      scr::append_utf8(u, scr::to_unicode(c.ch, scr::CodePage::cp850));
+      cvn::append_utf8(u, scr::to_unicode(c.ch, scr::CodePage::cp850));
       bytes += static_cast<long>(u.size());
     }
     cells_drawn += static_cast<long>(cells.size());

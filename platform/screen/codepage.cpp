@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/runtime/code_page_tables.h"
+#include "platform/runtime/utf8.h"
 
 namespace cvn::screen {
 
@@ -61,25 +62,6 @@ std::optional<uint8_t> from_unicode(char32_t u, CodePage cp) {
   for (int b = 1; b < 32; ++b)
     if (kLow[b] == u) return static_cast<uint8_t>(b);
   return std::nullopt;
-}
-
-void append_utf8(std::string& out, char32_t u) {
-  if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) u = 0xFFFD;
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
 }
 
 std::string to_utf8(std::string_view bytes, CodePage cp) {

@@ -19,7 +19,6 @@ char32_t to_unicode(uint8_t byte, CodePage cp);
 // Plain ASCII 32..126 maps to itself.
 std::optional<uint8_t> from_unicode(char32_t u, CodePage cp);
 
-void append_utf8(std::string& out, char32_t u);
 // Cell bytes as UTF-8 text, byte by byte through the table.
 std::string to_utf8(std::string_view bytes, CodePage cp);
 

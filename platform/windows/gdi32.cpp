@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/windows/code_pages.h"
 #include "platform/windows/dll.h"
@@ -34,10 +35,13 @@ struct Brush {
 };
 
 // A printer DC's document: the pages ended so far and the page being drawn.
+// Two surfaces take turns: the page ended last, made white again, is the next
+// page, and between pages the DC draws on the other, which is never printed.
 struct PrintJob {
   int width = 0, height = 0, dpi = 0;
   bool in_doc = false, in_page = false;
-  std::vector<raster::Surface> pages;
+  std::shared_ptr<raster::Surface> next_page, spare;
+  std::vector<raster::PrintedPage> pages;
   std::vector<std::vector<raster::PageText>> texts;  // each ended page's
   std::vector<raster::PageText> drawn;                // the page being drawn
 };
@@ -427,8 +431,7 @@ uint32_t draw_text_entry(ApiArgs& a) {
 
 // --- Printing -------------------------------------------------------------------
 
-// Between pages a printer DC draws on a page of its own that is never printed.
-std::shared_ptr<raster::Surface> blank_page(const PrintJob& job) {
+std::shared_ptr<raster::Surface> white_page(const PrintJob& job) {
   auto s = raster::Surface::create(job.width, job.height, 0xFFFFFF);
   return s ? std::make_shared<raster::Surface>(std::move(*s)) : nullptr;
 }
@@ -445,13 +448,17 @@ bool on_job(uint32_t hdc, Step step) {
 }
 
 void end_page_locked(Dc& dc, PrintJob& job) {
-  // The page's pixels move into the document unless someone still holds them.
-  if (dc.surface.use_count() == 1) job.pages.push_back(std::move(*dc.surface));
-  else job.pages.push_back(*dc.surface);
+  raster::PrintedPage page(*dc.surface);
+  // A page nobody else holds becomes the next one; one that is held stays
+  // the DC's until the next page starts.
+  if (dc.surface.use_count() == 1 && (job.spare || (job.spare = white_page(job)))) {
+    page.whiten(*dc.surface);
+    job.next_page = std::exchange(dc.surface, std::move(job.spare));
+  }
+  job.pages.push_back(std::move(page));
   job.texts.push_back(std::move(job.drawn));
   job.drawn.clear();
   job.in_page = false;
-  if (auto page = blank_page(job)) dc.surface = std::move(page);
 }
 
 // StartDocA(hdc, lpdi): DOCINFOA of at least its cbSize of 20 bytes; its
@@ -611,7 +618,8 @@ uint32_t create_printer_dc(int width_px, int height_px, int dpi) {
 std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc) {
   std::optional<std::vector<raster::Surface>> pages;
   on_job(hdc, [&](Dc&, PrintJob& job) {
-    pages = job.pages;
+    pages.emplace();
+    for (const raster::PrintedPage& page : job.pages) pages->push_back(page.pixels());
     return true;
   });
   return pages;
@@ -665,8 +673,9 @@ bool printer_start_doc(uint32_t hdc) {
 bool printer_start_page(uint32_t hdc) {
   return on_job(hdc, [](Dc& dc, PrintJob& job) {
     if (!job.in_doc || job.in_page || job.pages.size() >= kMaxPrinterPages) return fail(win_error::invalid_parameter) != 0;
-    auto page = blank_page(job);
+    auto page = job.next_page ? std::move(job.next_page) : white_page(job);
     if (!page) return fail(win_error::not_enough_memory) != 0;
+    if (dc.surface.use_count() == 1) job.spare = std::move(dc.surface);
     dc.surface = std::move(page);
     job.drawn.clear();
     job.in_page = true;

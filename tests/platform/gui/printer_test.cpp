@@ -79,15 +79,17 @@ TEST_F(PrinterTest, ADocumentOfTwoPagesIsAPdfOfTwoPages) {
   EXPECT_TRUE(windows::dll_calls("StartPage").empty());
   ASSERT_TRUE(std::filesystem::exists(file));
 
-  if (!have("pdfinfo") || !have("pdfimages")) GTEST_SKIP() << "poppler-utils (pdfinfo, pdfimages) is not installed";
+  if (!have("pdfinfo") || !have("pdftoppm")) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) is not installed";
   int status = 0;
   const std::string info = run_shell("pdfinfo '" + file + "'", &status);
   ASSERT_EQ(status, 0) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\b"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+595\\.\\d* x 841\\.\\d* pts"))) << info;
-  // The second page's image is its pixels (as the reader writes it, a PNG).
-  run_shell("pdfimages -png -f 2 -l 2 '" + file + "' '" + dir.path() + "/img'", &status);
-  const std::string png = run_shell("cat '" + dir.path() + "/img-000.png'", &status);
+  // The second page rendered a pixel for each of the DC's shows them all.
+  run_shell("pdftoppm -png -f 2 -l 2 -scale-to-x 794 -scale-to-y 1123 -singlefile '" + file + "' '" + dir.path() +
+                "/page'",
+            &status);
+  const std::string png = run_shell("cat '" + dir.path() + "/page.png'", &status);
   std::string why;
   const auto image = decode_picture(std::vector<uint8_t>(png.begin(), png.end()), &why);
   ASSERT_TRUE(image) << why;
@@ -97,7 +99,8 @@ TEST_F(PrinterTest, ADocumentOfTwoPagesIsAPdfOfTwoPages) {
   for (int y = 0; y < 1123; ++y)
     for (int x = 0; x < 794; ++x) differ += (image->at(x, y) & 0xFFFFFF) != (*pages)[1].at(x, y);
   EXPECT_EQ(differ, 0);
-  if (HasFailure()) run_shell("pdftoppm -r 48 -png '" + file + "' '" + ::testing::TempDir() + "/printer_failed'", &status);
+  if (HasFailure())
+    run_shell("pdftoppm -r 48 -png '" + file + "' '" + ::testing::TempDir() + "/printer_failed'", &status);
 }
 
 TEST_F(PrinterTest, PagesThroughGdiAndCallsOutOfTurn) {

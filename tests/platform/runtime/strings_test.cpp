@@ -7,6 +7,7 @@
 
 #include "platform/runtime/format.h"
 #include "platform/runtime/ops.h"
+#include "platform/runtime/utf8.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {
@@ -435,6 +436,20 @@ TEST_F(Strings, CodePageConversionKeepsTheLength) {
     errors().clear();
     EXPECT_TRUE(call(f, 65).is_nil()) << f;  // the error block's answer
     EXPECT_EQ(errors().last_gen(), cvn::gen::arg_type) << f;
+  }
+}
+
+TEST(Utf8Test, EncodesEveryPlaneAndReplacesWhatIsNoCharacter) {
+  struct Case {
+    char32_t u;
+    std::string want;
+  };
+  const Case cases[] = {{U'A', "A"}, {0xE9, "\xC3\xA9"}, {0x2500, "\xE2\x94\x80"},
+                        {0x1F600, "\xF0\x9F\x98\x80"}, {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"}};
+  for (const Case& c : cases) {
+    std::string out;
+    cvn::append_utf8(out, c.u);
+    EXPECT_EQ(out, c.want);
   }
 }
 

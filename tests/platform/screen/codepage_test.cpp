@@ -66,19 +66,5 @@ TEST(CodePageTest, ControlBytesShowPicturesAndEveryByteComesBack) {
   EXPECT_EQ(from_unicode(U'\n', CodePage::cp437), std::nullopt);
 }
 
-TEST(CodePageTest, Utf8Encoding) {
-  struct Case {
-    char32_t u;
-    std::string want;
-  };
-  const Case cases[] = {{U'A', "A"}, {0xE9, "\xC3\xA9"}, {0x2500, "\xE2\x94\x80"},
-                        {0x1F600, "\xF0\x9F\x98\x80"}, {0xD800, "\xEF\xBF\xBD"}, {0x110000, "\xEF\xBF\xBD"}};
-  for (const Case& c : cases) {
-    std::string out;
-    append_utf8(out, c.u);
-    EXPECT_EQ(out, c.want);
-  }
-}
-
 }  // namespace
 }  // namespace cvn::screen

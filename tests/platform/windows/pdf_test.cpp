@@ -26,49 +26,79 @@ bool have(const char* tool) {
 }
 
 // A page of 200 x 100 pixels at 72 dpi (so a pixel is a point): white, a
-// black line across and a caption.
+// black line across, a caption and a green block whose far edges are those of
+// a word of a mask.
 Surface page(int n) {
   Surface s = *Surface::create(200, 100, 0xFFFFFF);
   draw_line(s, {10, 50}, {190, 50}, 0x000000);
+  fill_rect(s, {32, 20, 64, 32}, 0x00FF00);
   fill_rect(s, {0, 0, 20 * n, 10}, 0xFF0000);  // page n: a red bar n * 20 wide
   if (auto font = Font::at(13)) font->draw(s, 10, 60, U"Page", 0x0000FF, s.bounds());
   return s;
 }
 
-TEST(PdfTest, TwoPagesReadBackWithTheirSizeAndPixels) {
+// A page of more colours than a page keeps as stencils: a strip of grey shades.
+Surface shaded() {
+  Surface s = page(1);
+  for (int x = 0; x < 100; ++x) fill_rect(s, {50 + x, 70, 51 + x, 90}, rgb_pixel(0, 0, static_cast<uint8_t>(x * 2)));
+  return s;
+}
+
+cvn::testing::Picture render(const std::string& pdf, int n, const std::string& dir) {
+  int status = 0;
+  const std::string name = dir + "/p" + std::to_string(n);
+  cvn::testing::run_shell("pdftoppm -r 72 -f " + std::to_string(n) + " -l " + std::to_string(n) + " -singlefile '" +
+                              pdf + "' '" + name + "'",
+                          &status);
+  return cvn::testing::picture_from_ppm(cvn::testing::run_shell("cat '" + name + ".ppm'", &status));
+}
+
+int differing(const cvn::testing::Picture& got, const Surface& want) {
+  if (got.width != want.width() || got.height != want.height()) return -1;
+  int differ = 0;
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x) differ += got.at(x, y) != want.at(x, y);
+  return differ;
+}
+
+TEST(PdfTest, PagesKeepTheirPixelsAsStencilsOrAsPictures) {
+  const Surface few = page(2), many = shaded();
+  const PrintedPage stencils(few), picture(many);
+  EXPECT_TRUE(stencils.stenciled());
+  EXPECT_EQ(stencils.background(), 0xFFFFFFu);
+  EXPECT_EQ(stencils.inks().size(), 4u);  // black, green, red, blue
+  EXPECT_FALSE(picture.stenciled());
+  EXPECT_TRUE(stencils.pixels() == few);
+  EXPECT_TRUE(picture.pixels() == many);
+  // A page of paper only has no ink at all.
+  EXPECT_TRUE(PrintedPage(*Surface::create(40, 30, 0xFFFFFF)).inks().empty());
+}
+
+// Each page is a pixel a point; rendered at 72 dpi a page of stencils shows
+// every pixel as drawn.
+TEST(PdfTest, PagesReadBackWithTheirSizeAndPixels) {
   if (!have("pdfinfo") || !have("pdfimages") || !have("pdftoppm"))
     GTEST_SKIP() << "poppler-utils (pdfinfo, pdfimages, pdftoppm) is not installed";
   cvn::testing::TempDir dir;
-  const std::string pdf = dir.path() + "/two.pdf";
-  ASSERT_TRUE(write_pdf({page(1), page(2)}, 200, 100, pdf));
+  const std::string pdf = dir.path() + "/three.pdf";
+  ASSERT_TRUE(write_pdf({PrintedPage(page(1)), PrintedPage(page(2)), PrintedPage(shaded())}, 200, 100, pdf));
   int status = 0;
   const std::string info = cvn::testing::run_shell("pdfinfo '" + pdf + "'", &status);
   ASSERT_EQ(status, 0) << info;
-  EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\b"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+3\\b"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+200 x 100 pts"))) << info;
-  // The image on the second page is our pixels, exactly.
-  cvn::testing::run_shell("pdfimages -f 2 -l 2 '" + pdf + "' '" + dir.path() + "/img'", &status);
+  // A page of few colours goes as masks of one bit a pixel, not as a picture.
+  const std::string images = cvn::testing::run_shell("pdfimages -list -f 2 -l 2 '" + pdf + "'", &status);
+  EXPECT_NE(images.find("stencil"), std::string::npos) << images;
+  EXPECT_EQ(images.find("rgb"), std::string::npos) << images;
+  EXPECT_EQ(differing(render(pdf, 2, dir.path()), page(2)), 0);
+  // The picture of a page of many colours is our pixels, exactly (the reader
+  // smooths pictures when it renders them).
+  cvn::testing::run_shell("pdfimages -f 3 -l 3 '" + pdf + "' '" + dir.path() + "/img'", &status);
   ASSERT_EQ(status, 0);
-  const auto image = cvn::testing::picture_from_ppm(cvn::testing::run_shell("cat '" + dir.path() + "/img-000.ppm'", &status));
-  const Surface want = page(2);
-  ASSERT_EQ(image.width, want.width());
-  ASSERT_EQ(image.height, want.height());
-  int differ = 0;
-  for (int y = 0; y < want.height(); ++y)
-    for (int x = 0; x < want.width(); ++x) differ += image.at(x, y) != want.at(x, y);
-  EXPECT_EQ(differ, 0);
-  // Rendered at 72 dpi (a pixel a point) the page shows them in place; the
-  // reader smooths images, so only where the ink is, not its exact shade.
-  cvn::testing::run_shell("pdftoppm -r 72 -f 2 -l 2 -singlefile '" + pdf + "' '" + dir.path() + "/p2'", &status);
-  ASSERT_EQ(status, 0);
-  const auto got = cvn::testing::picture_from_ppm(cvn::testing::run_shell("cat '" + dir.path() + "/p2.ppm'", &status));
-  ASSERT_EQ(got.width, 200);
-  ASSERT_EQ(got.height, 100);
-  auto dark = [&](int x, int y) { return (got.at(x, y) & 0xFF) < 0xA0 && ((got.at(x, y) >> 16) & 0xFF) < 0xA0; };
-  EXPECT_EQ(got.at(20, 5), 0xFF0000u);  // inside page 2's bar
-  EXPECT_EQ(got.at(60, 5), 0xFFFFFFu);
-  EXPECT_TRUE(dark(100, 50) || dark(100, 51));
-  EXPECT_FALSE(dark(100, 45) || dark(100, 56));
+  const auto image =
+      cvn::testing::picture_from_ppm(cvn::testing::run_shell("cat '" + dir.path() + "/img-000.ppm'", &status));
+  EXPECT_EQ(differing(image, shaded()), 0);
   if (::testing::Test::HasFailure()) {
     cvn::testing::run_shell("pdftoppm -r 72 -png '" + pdf + "' '" + ::testing::TempDir() + "/pdf_failed'", &status);
   }
@@ -77,12 +107,12 @@ TEST(PdfTest, TwoPagesReadBackWithTheirSizeAndPixels) {
 TEST(PdfTest, NothingToWriteOrNowhereToWriteFails) {
   cvn::testing::TempDir dir;
   EXPECT_FALSE(write_pdf({}, 100, 100, dir.path() + "/none.pdf"));
-  EXPECT_FALSE(write_pdf({page(1)}, 0, 100, dir.path() + "/zero.pdf"));
-  EXPECT_FALSE(write_pdf({page(1)}, 100, -1, dir.path() + "/neg.pdf"));
-  EXPECT_FALSE(write_pdf({page(1)}, 100, 100, dir.path() + "/missing/dir/x.pdf"));
+  EXPECT_FALSE(write_pdf({PrintedPage(page(1))}, 0, 100, dir.path() + "/zero.pdf"));
+  EXPECT_FALSE(write_pdf({PrintedPage(page(1))}, 100, -1, dir.path() + "/neg.pdf"));
+  EXPECT_FALSE(write_pdf({PrintedPage(page(1))}, 100, 100, dir.path() + "/missing/dir/x.pdf"));
   // A file whose writes fail is not reported as written (and a device stays).
   if (std::filesystem::exists("/dev/full")) {
-    EXPECT_FALSE(write_pdf({page(1)}, 100, 100, "/dev/full"));
+    EXPECT_FALSE(write_pdf({PrintedPage(page(1))}, 100, 100, "/dev/full"));
     EXPECT_TRUE(std::filesystem::exists("/dev/full"));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() + "/none.pdf"));
