@@ -27,6 +27,8 @@ struct PrinterState final : NativeState {
   int paper_w = kA4Width, paper_h = kA4Height, dpi = kDefaultDpi;
   std::string output;  // the file the next (or the last) document goes to
   bool output_chosen = false;
+  bool started = false;  // the document running was begun by StartDoc
+  bool written = false;  // the last document's file was written
 
   ~PrinterState() override { close(); }
   void close() {
@@ -46,6 +48,31 @@ bool ends_with_pdf(const std::string& s) {
   std::string tail = s.substr(s.size() - 4);
   std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char ch) { return std::tolower(ch); });
   return tail == ".pdf";
+}
+
+// The file a document goes to: a name ending in ".pdf" is the file, else the
+// file OutputFile chose or the name plus ".pdf" in the temporary directory.
+void choose_output(PrinterState& st, const std::string& doc) {
+  if (ends_with_pdf(doc)) {
+    st.output = resolve_path(doc, "", true);
+  } else if (!st.output_chosen) {
+    std::string file = doc;
+    for (char& ch : file)
+      if (ch == '/' || ch == '\\' || ch == ':' || ch == '\0') ch = '_';
+    st.output = temp_dir() + "/" + file + ".pdf";
+  }
+  st.output_chosen = false;
+}
+
+constexpr const char* kUnnamed = "document";
+
+// Every document that ends on the DC is written, whoever began it: StartDoc,
+// or a control printing on GetHDC() through GDI32 (named as StartDoc()).
+void document_ended(PrinterState& st) {
+  if (!st.started) choose_output(st, kUnnamed);
+  st.started = false;
+  st.written = windows::printer_page_count(st.hdc) > 0 &&
+               windows::printer_write_pdf(st.hdc, st.paper_w * 72.0 / 254, st.paper_h * 72.0 / 254, st.output);
 }
 
 Value m_init(Call& c) {
@@ -77,7 +104,12 @@ Value m_create(Call& c) {
   }
   if (dpi.is_num()) st.dpi = static_cast<int>(dpi.as_int());
   st.hdc = windows::create_printer_dc(pixels_of(st.paper_w, st.dpi), pixels_of(st.paper_h, st.dpi), st.dpi);
-  if (!st.hdc) raise_arg("CVPPRINTER:CREATE", c.args(), err::arg_value);  // a page past the largest surface
+  if (!st.hdc) {
+    raise_arg("CVPPRINTER:CREATE", c.args(), err::arg_value);  // a page past the largest surface
+    return c.self();
+  }
+  // The state closes the DC before it goes, so the DC never calls it gone.
+  windows::set_printer_ended(st.hdc, [state = &st] { document_ended(*state); });
   return c.self();
 }
 
@@ -94,31 +126,26 @@ Value m_start_doc(Call& c) {
   PrinterState& st = state(c.self());
   const Value name = c.arg(1);
   if (!name.is_nil() && !name.is_str()) return raise_arg("CVPPRINTER:STARTDOC", c.args());
-  const std::string doc = name.is_str() && !name.as_str().empty() ? name.as_str() : "document";
+  const std::string doc = name.is_str() && !name.as_str().empty() ? name.as_str() : kUnnamed;
   if (!windows::printer_start_doc(st.hdc)) return Value::logical(false);
-  if (ends_with_pdf(doc)) {
-    st.output = resolve_path(doc, "", true);
-  } else if (!st.output_chosen) {
-    std::string file = doc;
-    for (char& ch : file)
-      if (ch == '/' || ch == '\\' || ch == ':' || ch == '\0') ch = '_';
-    st.output = temp_dir() + "/" + file + ".pdf";
-  }
-  st.output_chosen = false;
+  choose_output(st, doc);
+  st.started = true;
   return Value::logical(windows::printer_start_page(st.hdc));
 }
 
 Value m_end_doc(Call& c) {
   PrinterState& st = state(c.self());
-  if (!windows::printer_end_doc(st.hdc)) return Value::logical(false);
-  if (windows::printer_page_count(st.hdc) == 0) return Value::logical(false);
-  return Value::logical(
-      windows::printer_write_pdf(st.hdc, st.paper_w * 72.0 / 254, st.paper_h * 72.0 / 254, st.output));
+  st.written = false;
+  return Value::logical(windows::printer_end_doc(st.hdc) && st.written);
 }
 
 Value m_start_page(Call& c) { return Value::logical(windows::printer_start_page(state(c.self()).hdc)); }
 Value m_end_page(Call& c) { return Value::logical(windows::printer_end_page(state(c.self()).hdc)); }
-Value m_abort_doc(Call& c) { return Value::logical(windows::printer_abort_doc(state(c.self()).hdc)); }
+Value m_abort_doc(Call& c) {
+  PrinterState& st = state(c.self());
+  st.started = false;
+  return Value::logical(windows::printer_abort_doc(st.hdc));
+}
 
 Value m_output_file(Call& c) {
   PrinterState& st = state(c.self());

@@ -10,7 +10,9 @@
 //    in the temporary directory. EndDoc(): ends the page and the document and
 //    writes the file; .T. when written. StartPage(), EndPage(), AbortDoc():
 //    .T. when in turn. Pages drawn through GDI32's StartPage/EndPage on
-//    GetHDC() belong to the same document.
+//    GetHDC() belong to the same document, and a document begun and ended on
+//    GetHDC() through GDI32 (as a control printing there does) is written as
+//    one of StartDoc() is.
 //  - OutputFile([cFile]): the file the next document goes to; answers the one
 //    before (after EndDoc: the file written). PageCount(): pages ended so far.
 //  - PaperSize(): {width, height, x0, y0, x1, y1} in 1/10 mm, the printable

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,11 @@ bool printer_start_page(uint32_t hdc);
 bool printer_end_page(uint32_t hdc);
 bool printer_end_doc(uint32_t hdc);
 bool printer_abort_doc(uint32_t hdc);
+// What the DC's owner does after each of its documents ends, however it was
+// ended (GDI32's EndDoc, printer_end_doc): the GUI layer's printer writes the
+// pages to its file, so a document a control prints on the DC is the
+// printer's too. Runs outside the GDI's lock; false for a DC no printer's.
+bool set_printer_ended(uint32_t hdc, std::function<void()> ended);
 // The pages ended in the printer DC's document (the last one after EndDoc).
 std::optional<std::vector<raster::Surface>> printer_pages(uint32_t hdc);
 // How many pages it has ended (0 for any other DC), without copying them.

@@ -4,6 +4,7 @@
 // DrawTextA, GetDC and ReleaseDC, and MSIMG32's GradientFill.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -41,6 +42,7 @@ struct PrintJob {
   int width = 0, height = 0, dpi = 0;
   bool in_doc = false, in_page = false;
   std::shared_ptr<raster::Surface> next_page, spare;
+  std::function<void()> ended;  // the owner's, after each document ends
   std::vector<raster::PrintedPage> pages;
   std::vector<std::vector<raster::PageText>> texts;  // each ended page's
   std::vector<raster::PageText> drawn;                // the page being drawn
@@ -692,10 +694,22 @@ bool printer_end_page(uint32_t hdc) {
 }
 
 bool printer_end_doc(uint32_t hdc) {
-  return on_job(hdc, [](Dc& dc, PrintJob& job) {
+  std::function<void()> ended;
+  const bool done = on_job(hdc, [&ended](Dc& dc, PrintJob& job) {
     if (!job.in_doc) return fail(win_error::invalid_parameter) != 0;
     if (job.in_page) end_page_locked(dc, job);
     job.in_doc = false;
+    ended = job.ended;
+    return true;
+  });
+  // Outside the GDI's lock: the owner reads the pages through it.
+  if (done && ended) ended();
+  return done;
+}
+
+bool set_printer_ended(uint32_t hdc, std::function<void()> ended) {
+  return on_job(hdc, [&ended](Dc&, PrintJob& job) {
+    job.ended = std::move(ended);
     return true;
   });
 }

@@ -1079,9 +1079,10 @@ int32_t RichTextControl::format_range(const windows::Message& m) {
 }
 
 // SelPrint(hDC): the selection, or the whole text when nothing is selected,
-// on pages half an inch inside the page's edges. On a printer DC without a
-// document it runs a document of its own; otherwise it draws on what the DC
-// shows now (one page).
+// on pages half an inch inside the page's edges, all of them in the printer
+// DC's document: one of its own when none runs (which the DC's printer writes
+// out), else the one running, from the page open there on (a page this call
+// starts it ends). Any other DC shows the first page.
 void RichTextControl::sel_print(std::span<Variant> args) {
   const auto hdc = static_cast<uint32_t>(int_of(arg(args, 0), "SelPrint"));
   const int dpi = windows::dc_dpi(hdc);
@@ -1094,9 +1095,9 @@ void RichTextControl::sel_print(std::span<Variant> args) {
   record.cp_min = static_cast<int32_t>(to_public(from));
   record.cp_max = static_cast<int32_t>(to_public(to));
   const bool own_document = windows::printer_start_doc(hdc);
+  const bool callers_page = !windows::printer_start_page(hdc);
   const int margin = dpi / 2;
-  do {
-    if (own_document && !windows::printer_start_page(hdc)) break;
+  for (;;) {
     auto surface = windows::dc_surface(hdc);
     if (!surface) break;
     const raster::Rect rc{margin, margin, surface->width() - margin, surface->height() - margin};
@@ -1109,11 +1110,13 @@ void RichTextControl::sel_print(std::span<Variant> args) {
     const Layout layout = lay_out(doc_, from, to, params);
     if (!layout.lines.empty()) print_lines(hdc, layout, rc.left, rc.top, rc);
     ++record.pages;
-    if (own_document) windows::printer_end_page(hdc);
     if (layout.lines.empty() || layout.end <= from) break;  // nothing fits: no endless pages
     from = layout.end;
-  } while (own_document && from < to);
+    // The next page where the DC is a printer's and its document has room.
+    if (from >= to || !windows::printer_end_page(hdc) || !windows::printer_start_page(hdc)) break;
+  }
   if (own_document) windows::printer_end_doc(hdc);
+  else if (!callers_page) windows::printer_end_page(hdc);
   record.answer = static_cast<int32_t>(to_public(from));
   prints_.push_back(record);
 }

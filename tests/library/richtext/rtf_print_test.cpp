@@ -1,8 +1,9 @@
 // CvpRtf's printing: the printer's margins and line width, the exact record,
 // the page loop with its ends (the range, no progress, positions short of the
 // text), a rectangle of a printer space, the control's own printing on a
-// printer of its own; a three-page document read back from its PDF; and the
-// picture of a form with formatted text and a selection.
+// printer of its own or in a printer's document; a three-page document read
+// back from its PDF; and the picture of a form with formatted text and a
+// selection.
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -48,7 +49,9 @@ class RtfPrintTest : public RtfTest {
   void SetUp() override {
     RtfTest::SetUp();
     forget_after({"PaperPrinter"});
+    environment().temp_dir = temp_.path();  // where documents without a file name go
   }
+  TempDir temp_;
   // A printer whose paper has unprintable borders: {2100, 2970, 50, 130, 2050, 2940}.
   static Value paper_printer() {
     const Value cls = class_function("PaperPrinter", [](ClassBuilder& b) {
@@ -247,6 +250,8 @@ TEST_F(RtfPrintTest, PrintWithoutAPrinterUsesOneOfItsOwnAndGivesTheSelectionBack
   EXPECT_EQ(printed, "first line|second line|");
   EXPECT_EQ(get(p, "SelStart").as_int(), 3);
   EXPECT_EQ(get(p, "SelLength").as_int(), 2);
+  // What the control printed on the printer's DC is the printer's document.
+  EXPECT_TRUE(std::filesystem::exists(temp_.path() + "/document.pdf"));
   // With Printer set, Print prints there whatever it is given.
   const Value assigned = paper_printer();
   const Value other = send(send(gui::printer_class(), "New"), "Create");
@@ -259,6 +264,42 @@ TEST_F(RtfPrintTest, PrintWithoutAPrinterUsesOneOfItsOwnAndGivesTheSelectionBack
   EXPECT_EQ(errors().count(), 0u);
   send(assigned, "Destroy");
   send(other, "Destroy");
+}
+
+// The control prints on the printer's DC, in a document of its own or in the
+// one the program runs there; either way every page is the printer's, in the
+// file it writes.
+TEST_F(RtfPrintTest, ThePagesTheControlPrintsAreThePrintersDocument) {
+  const Value p = editor();
+  put(p, "TextRTF", S(lines(150, "Printed")));
+  const Value prn = send(send(gui::printer_class(), "New"), "Create");
+  const std::string own = temp_.path() + "/own.pdf", running = temp_.path() + "/running.pdf";
+  send(prn, "OutputFile", S(own));
+  send(p, "Print", prn);
+  const int pages = control(p)->print_log().back().pages;
+  EXPECT_GE(pages, 3);
+  EXPECT_EQ(send(prn, "PageCount").as_int(), pages);
+  EXPECT_EQ(send(prn, "OutputFile").as_str(), own);
+  EXPECT_TRUE(std::filesystem::exists(own));
+  // In a document running, from its open page on, and the page turned last
+  // stays open for the program to end.
+  ASSERT_TRUE(send(prn, "StartDoc", S(running)).as_log());
+  send(p, "Print", prn);
+  EXPECT_EQ(send(prn, "PageCount").as_int(), pages - 1);
+  EXPECT_TRUE(send(prn, "EndDoc").as_log());
+  EXPECT_EQ(send(prn, "PageCount").as_int(), pages);
+  send(prn, "Destroy");
+  if (!have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed";
+  for (const std::string& file : {own, running}) {
+    SCOPED_TRACE(file);
+    int status = 0;
+    const std::string info = run_shell("pdfinfo '" + file + "'", &status);
+    ASSERT_EQ(status, 0) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+" + std::to_string(pages) + "\\b"))) << info;
+    const std::string n = std::to_string(pages);
+    const std::string last = run_shell("pdftotext -f " + n + " -l " + n + " '" + file + "' -", &status);
+    EXPECT_TRUE(std::regex_search(last, std::regex("Printed 150\\b"))) << last;
+  }
 }
 
 TEST_F(RtfPrintTest, AThreePageDocumentIsAPdfOfThreePagesWithItsText) {

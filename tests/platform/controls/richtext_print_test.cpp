@@ -207,6 +207,13 @@ TEST_F(RichTextPrintTest, SelPrintPrintsTheSelectionOrTheWholeText) {
   EXPECT_EQ(pages->size(), 2u);
   EXPECT_EQ(control->drawn().back().text, "line 100");
   EXPECT_EQ(control->print_log().back().pages, 2);
+  // In a document running between pages: the pages it starts it ends, and the
+  // document goes on between pages.
+  ASSERT_TRUE(windows::printer_start_doc(second));
+  call("SelPrint", {Value::integer(second)});
+  EXPECT_EQ(windows::printer_page_count(second), 2u);
+  EXPECT_TRUE(windows::printer_start_page(second));
+  EXPECT_TRUE(windows::printer_end_doc(second));
   windows::close_dc(second);
   EXPECT_THROW(call("SelPrint", {Value::integer(0)}), windows::ComError);
 }

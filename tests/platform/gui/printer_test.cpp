@@ -1,7 +1,8 @@
 // CvpPrinter: a document of two pages, each with a line and a caption drawn
 // through a presentation space, written as a PDF file that an independent
-// reader finds two pages in; pages added through GDI32 on the printer DC, out
-// of turn calls refused, the space's page on a printer, and bad arguments.
+// reader finds two pages in and renders pixel for pixel; pages and whole
+// documents through GDI32 on the printer DC, out of turn calls refused, the
+// space's page on a printer, and bad arguments.
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/pres_space.h"
 #include "platform/gui/printer.h"
+#include "platform/runtime/environment.h"
 #include "platform/windows/dll.h"
 #include "platform/windows/gdi.h"
 #include "platform/windows/handles.h"
@@ -134,13 +136,32 @@ TEST_F(PrinterTest, PagesThroughGdiAndCallsOutOfTurn) {
   EXPECT_FALSE(send(prn, "EndDoc").as_log());
   EXPECT_EQ(send(prn, "PageCount").as_int(), 0);
   EXPECT_TRUE(send(prn, "OutputFile").as_str().ends_with("/guips printer test.pdf"));
-  // StartDocA through GDI32: a DOCINFO of at least 20 bytes.
+  // StartDocA through GDI32: a DOCINFO of at least 20 bytes. A document begun
+  // and ended there is the printer's all the same: written to the file chosen,
+  // or as one of StartDoc() to the temporary directory.
   std::string docinfo(20, '\0');
   windows::write_u32(docinfo, 0, 20);
   EXPECT_EQ(api("StartDocA", {N(hdc), S(docinfo.substr(0, 12))}), 0);
+  send(prn, "OutputFile", S(dir.path() + "/through gdi.pdf"));
+  EXPECT_EQ(api("StartDocA", {N(hdc), S(docinfo)}), 1);
+  EXPECT_EQ(api("StartPage", {N(hdc)}), 1);
+  EXPECT_EQ(api("EndPage", {N(hdc)}), 1);
+  EXPECT_EQ(api("StartPage", {N(hdc)}), 1);
+  EXPECT_EQ(api("EndDoc", {N(hdc)}), 1);
+  EXPECT_EQ(send(prn, "PageCount").as_int(), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/through gdi.pdf"));
+  environment().temp_dir = dir.path();
   EXPECT_EQ(api("StartDocA", {N(hdc), S(docinfo)}), 1);
   EXPECT_EQ(api("StartPage", {N(hdc)}), 1);
   EXPECT_EQ(api("EndDoc", {N(hdc)}), 1);
+  EXPECT_EQ(send(prn, "OutputFile").as_str(), dir.path() + "/document.pdf");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/document.pdf"));
+  // A document without a page writes nothing, and EndDoc says so.
+  ASSERT_TRUE(send(prn, "StartDoc", S(dir.path() + "/empty.pdf")).as_log());
+  EXPECT_TRUE(send(prn, "AbortDoc").as_log());
+  EXPECT_EQ(api("StartDocA", {N(hdc), S(docinfo)}), 1);
+  EXPECT_FALSE(send(prn, "EndDoc").as_log());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/empty.pdf"));
   // GDI32's page entries refuse a DC that is not a printer's.
   const int64_t mem = api("CreateCompatibleDC", {N(0)});
   EXPECT_EQ(api("StartPage", {N(mem)}), 0);
