@@ -1,10 +1,10 @@
-// A tool bar of n buttons with images, each then clicked: through the library
-// and the event road (CvpToolBar:AddItem, the button's image named through
+// A tool bar of n keyed buttons with images, each then clicked: through the
+// library and the event road (CvpToolBar:AddItem, the button's image named through
 // SetProperty from an attached image list, a click as pointer messages
 // through the window system, the control's event, the posted application
 // event, HandleEvent and the program's ButtonClick block), beside the same
 // work as plain C++ calls into the simulated control (add_button naming the
-// image, click) measured in the same run; the image list is filled outside
+// key and the image, click) measured in the same run; the image list is filled outside
 // the time in both. Prints the time per button at 100 and 1,000 buttons, the growth from
 // 100 to 1,000 and the road/plain ratios at the end.
 #include <benchmark/benchmark.h>
@@ -86,7 +86,8 @@ void road(benchmark::State& state, int n, const windows::raster::Surface& pictur
     windows::com_put(*c, "ImageList", {}, windows::Variant(image_list(n, picture)));
     state.ResumeTiming();
     for (int i = 1; i <= n; ++i) {
-      const Value button = cvn::send(bar, "AddItem");
+      const Value button = cvn::send(bar, "AddItem", Value(), Value(), Value(), Value(), Value(), Value(),
+                                     Value::str("B" + std::to_string(i)));
       cvn::send(button, "SetProperty", image, Value::str("K" + std::to_string(i)));
     }
     // The bar takes the height of its rows, so every button can be clicked.
@@ -129,7 +130,7 @@ void plain(benchmark::State& state, int n, const windows::raster::Surface& pictu
     windows::com_put(*bar, "ImageList", {}, windows::Variant(image_list(n, picture)));
     state.ResumeTiming();
     for (int i = 1; i <= n; ++i)
-      bar->add_button(i, Value(), Value(), Value(), Value::str("K" + std::to_string(i)));
+      bar->add_button(i, Value::str("B" + std::to_string(i)), Value(), Value(), Value::str("K" + std::to_string(i)));
     windows::move_window(hwnd, {0, 0, 900, bar->natural_size().height});
     for (int i = 1; i <= n; ++i) bar->click(i);
     state.PauseTiming();

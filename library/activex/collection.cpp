@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <string>
+#include <unordered_map>
 
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
@@ -62,6 +63,83 @@ Value scan_items(Call& c) {
   return Value::integer(0);
 }
 
+// Where each Interface number first stands among a collection's items, so
+// that an event's object is found without reading every item. The index
+// follows the Items array it was built from by identity: items appended since
+// are taken in at the next lookup; another array, fewer items or a found item
+// that is not the one taken in at its place make it start again. A miss, or
+// anything it cannot vouch for, is answered by the scan itself.
+struct InterfaceIndex final : NativeState {
+  const ArrayData* array = nullptr;
+  std::vector<const HeapObj*> taken;  // the items taken in, in order
+  std::unordered_map<double, size_t> first;
+  bool busy = false;   // taking items in (a member read may run code)
+  bool stale = false;  // reset while busy
+
+  void reset() {
+    if (busy) stale = true;
+    array = nullptr;
+    taken.clear();
+    first.clear();
+  }
+};
+
+void reset_index(const Value& self) {
+  if (auto* index = native_state<InterfaceIndex>(self)) index->reset();
+}
+
+// Takes in the items appended since the last lookup; false when the index
+// cannot stand for the array (an item without an Interface member, or the
+// collection changed meanwhile).
+bool take_in(InterfaceIndex& index, const Value& self) {
+  ArrayData* a = slot(self, msg::Items).as_array();
+  if (!a) return false;
+  if (index.array != a || a->items.size() < index.taken.size()) {
+    index.reset();
+    index.array = a;
+  }
+  if (a->items.size() == index.taken.size()) return true;
+  const std::vector<Value> tail(a->items.begin() + static_cast<std::ptrdiff_t>(index.taken.size()), a->items.end());
+  index.busy = true;
+  index.stale = false;
+  bool whole = true;
+  for (const Value& item : tail) {
+    if (!item.is_object() || !is_member_var(item, msg::Interface)) {
+      whole = false;
+      break;
+    }
+    const Value v = get(item, msg::Interface);
+    if (index.stale) break;
+    if (v.is_num()) index.first.try_emplace(v.as_num(), index.taken.size());
+    index.taken.push_back(item.heap_ptr());
+  }
+  index.busy = false;
+  if (!whole || index.stale) {
+    index.reset();
+    return false;
+  }
+  return true;
+}
+
+// FindInterfaceBlock: the index's answer once the item at its place still
+// holds that Interface; the scan otherwise.
+Value find_interface(Call& c) {
+  const Value self = c.arg(1), wanted = c.arg(2);
+  auto* index = native_state<InterfaceIndex>(self);
+  if (!index || index->busy || !wanted.is_num() || !take_in(*index, self)) return scan_items<msg::Interface>(c);
+  const auto hit = index->first.find(wanted.as_num());
+  if (hit == index->first.end()) return scan_items<msg::Interface>(c);
+  const size_t at = hit->second;
+  auto* items = items_of(self);
+  if (items && at < items->size() && (*items)[at].heap_ptr() == index->taken[at]) {
+    const Value item = (*items)[at];
+    const Value v = get(item, msg::Interface);
+    if (v.is_num() && v.as_num() == wanted.as_num()) return Value::integer(static_cast<int64_t>(at + 1));
+  }
+  index->reset();
+  return scan_items<msg::Interface>(c);
+}
+
 Value append_item(Call& c) {
   Value& items = slot(c.arg(1), msg::Items);
   if (!items.is_array()) items = Value::array(std::vector<Value>{});
@@ -72,7 +150,10 @@ Value append_item(Call& c) {
 Value remove_item(Call& c) {
   auto* items = items_of(c.arg(1));
   const size_t at = items ? position(c.arg(2), items->size()) : 0;
-  if (at) items->erase(items->begin() + static_cast<std::ptrdiff_t>(at - 1));
+  if (at) {
+    items->erase(items->begin() + static_cast<std::ptrdiff_t>(at - 1));
+    reset_index(c.arg(1));
+  }
   return Value();
 }
 
@@ -98,7 +179,10 @@ Value clear_collection(Call& c) {
   const Value target = owner_collection(self, c.captured()[0]);
   send(target, msg::CallMethod, Value::str("Clear"));
   const Value left = send(target, msg::CallMethod, Value::str("Count"));
-  if (left.is_num() && left.as_num() == 0) slot(self, msg::Items) = Value::array(std::vector<Value>{});
+  if (left.is_num() && left.as_num() == 0) {
+    slot(self, msg::Items) = Value::array(std::vector<Value>{});
+    reset_index(self);
+  }
   return Value();
 }
 
@@ -142,6 +226,8 @@ Value m_init(Call& c) {
   }
   if (!fill.is_log()) raise_base(msg::raiseParameterType, Value::array({c.arg(4)}));
   slot(self, msg::Items) = Value::array(std::vector<Value>{});
+  if (ObjectData* o = self.as_object(); o && !o->native) o->native = std::make_unique<InterfaceIndex>();
+  reset_index(self);
   send(self, msg::SetItemClass, item_class);
   slot(self, msg::Owner) = owner;
   slot(self, msg::Property) = property;
@@ -300,6 +386,7 @@ Value m_set_item_class(Call& c) {
       const Value cast = send(item, msg::DynamicCast, cls);
       if (auto* now = items_of(self); now && i < now->size()) (*now)[i] = cast;
     }
+    reset_index(self);
   }
   return Value();
 }
@@ -312,6 +399,7 @@ Value m_destroy(Call& c) {
     if (item.is_object()) send(item, msg::Destroy);
   }
   slot(self, msg::Items) = Value::array(std::vector<Value>{});
+  reset_index(self);
   return self;
 }
 
@@ -347,7 +435,7 @@ int collection_module_init(int) {
   g_state.get_block = block(item_at, "{|oSelf,nItem| IIF(nItem<=Len(oSelf:Items), oSelf:Items[nItem],NIL)}");
   g_state.find_key_block = block(scan_items<msg::Key>, "{|oSelf,xItem| AScan(oSelf:Items, {|x| x:Key == xItem})}");
   g_state.find_interface_block =
-      block(scan_items<msg::Interface>, "{|oSelf,xItem| AScan(oSelf:Items, {|x| x:Interface == xItem})}");
+      block(find_interface, "{|oSelf,xItem| AScan(oSelf:Items, {|x| x:Interface == xItem})}");
   g_state.add_block = block(append_item, "{|oSelf,oItem| AAdd(oSelf:Items, oItem)}");
   g_state.del_block =
       block(remove_item, "{|oSelf,nItem| IIF(nItem<=Len(oSelf:Items), ARemove(oSelf:Items,nItem),)}");

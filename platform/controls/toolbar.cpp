@@ -103,18 +103,19 @@ int64_t number_value(const Variant& v) {
 std::string key_text(const Variant& v) { return text_value(v).as_str(); }
 
 // Index into a collection of `count` elements from a number (1..count) or a
-// key; throws for anything else.
-template <typename Key>
-int element_index(const Variant& which, int count, Key key_of) {
+// key (`holding` answers the element with a key, 0 for none); throws for
+// anything else.
+template <typename Holding>
+int element_index(const Variant& which, int count, Holding holding) {
   if (which.value.is_num()) {
     const int64_t i = which.value.as_int();
     if (i < 1 || i > count) fail(hresult::kBadIndex, "index out of bounds");
     return static_cast<int>(i);
   }
   if (which.value.is_str()) {
-    for (int i = 1; i <= count; ++i)
-      if (!which.value.as_str().empty() && key_of(i) == which.value.as_str()) return i;
-    fail(hresult::kBadIndex, "no element with the key " + which.value.as_str());
+    const std::string& key = which.value.as_str();
+    if (const int i = key.empty() ? 0 : holding(key)) return i;
+    fail(hresult::kBadIndex, "no element with the key " + key);
   }
   fail(hresult::kTypeMismatch, "an index or a key is expected");
 }
@@ -152,8 +153,7 @@ class ButtonsCollection final : public windows::DispatchObject {
   }
   int find(const Variant& which) const {
     ToolbarControl& bar = live();
-    return element_index(which, bar.button_count(),
-                         [&](int i) { return bar.button(i)->key(); });
+    return element_index(which, bar.button_count(), [&](const std::string& key) { return bar.key_index(key); });
   }
   std::weak_ptr<ToolbarControl> bar_;
 };
@@ -191,8 +191,11 @@ class MenusCollection final : public windows::DispatchObject {
   }
   int find(const Variant& which) const {
     ToolbarButton& b = live();
-    return element_index(which, static_cast<int>(b.menus().size()),
-                         [&](int i) { return b.menus()[static_cast<size_t>(i - 1)]->key(); });
+    return element_index(which, static_cast<int>(b.menus().size()), [&](const std::string& key) {
+      for (size_t i = 0; i < b.menus().size(); ++i)
+        if (b.menus()[i]->key() == key) return static_cast<int>(i) + 1;
+      return 0;
+    });
   }
   std::weak_ptr<ToolbarButton> button_;
 };
@@ -436,9 +439,8 @@ ToolbarButton::ToolbarButton(std::weak_ptr<ToolbarControl> owner) : bar_(std::mo
   logical_member("MixedState", &ToolbarButton::mixed_);
   computed("Key", [this](auto) { return Variant(Value::str(key_)); },
            [this](auto, const Variant& v) {
-             const std::string k = key_text(v);
-             if (auto b = bar()) b->key_must_be_free(Value::str(k), this);
-             key_ = k;
+             if (auto b = bar()) b->set_key(*this, key_text(v));
+             else key_ = key_text(v);
            });
   computed("Style", [this](auto) { return Variant(Value::integer(style_)); },
            [this](auto, const Variant& v) {
@@ -503,8 +505,13 @@ ToolbarButton::ToolbarButton(std::weak_ptr<ToolbarControl> owner) : bar_(std::mo
 int ToolbarButton::index() const {
   auto b = bar();
   if (!b) return 0;
-  for (size_t i = 0; i < b->buttons_.size(); ++i)
-    if (b->buttons_[i].get() == this) return static_cast<int>(i) + 1;
+  const auto& all = b->buttons_;
+  if (place_ < all.size() && all[place_].get() == this) return static_cast<int>(place_) + 1;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].get() == this) {
+      place_ = i;
+      return static_cast<int>(i) + 1;
+    }
   return 0;
 }
 
@@ -637,19 +644,31 @@ std::shared_ptr<ToolbarButton> ToolbarControl::button(int index) const {
   return buttons_[static_cast<size_t>(index - 1)];
 }
 
-void ToolbarControl::key_must_be_free(const Variant& key, const ToolbarButton* except) const {
-  const std::string k = key_text(key);
-  if (k.empty()) return;
-  for (const auto& b : buttons_)
-    if (b.get() != except && b->key_ == k) fail(hresult::kInvalidArg, "the key is not unique in the collection");
+void ToolbarControl::key_must_be_free(const std::string& key, const ToolbarButton* except) const {
+  if (key.empty()) return;
+  const auto held = keys_.find(key);
+  if (held != keys_.end() && held->second != except) fail(hresult::kInvalidArg, "the key is not unique in the collection");
+}
+
+void ToolbarControl::set_key(ToolbarButton& b, std::string key) {
+  key_must_be_free(key, &b);
+  if (!b.key_.empty()) keys_.erase(b.key_);
+  b.key_ = std::move(key);
+  if (!b.key_.empty()) keys_[b.key_] = &b;
+}
+
+int ToolbarControl::key_index(const std::string& key) const {
+  const auto held = keys_.find(key);
+  return held == keys_.end() ? 0 : held->second->index();
 }
 
 std::shared_ptr<ToolbarButton> ToolbarControl::add_button(int index, const Variant& key, const Variant& caption,
                                                           const Variant& style, const Variant& image) {
   if (index < 1 || index > button_count() + 1) fail(hresult::kBadIndex, "index out of bounds");
-  key_must_be_free(key, nullptr);
+  const std::string k = key_text(key);
+  key_must_be_free(k, nullptr);
   auto b = std::make_shared<ToolbarButton>(self_);
-  b->key_ = key_text(key);
+  b->key_ = k;
   b->caption_ = text_value(caption).as_str();
   if (!style.is_nil()) {
     const int64_t st = number_value(style);
@@ -659,6 +678,8 @@ std::shared_ptr<ToolbarButton> ToolbarControl::add_button(int index, const Varia
   if (image.is_object()) fail(hresult::kTypeMismatch, "an image key or index is expected");
   if (!image.is_nil()) b->image_ = image.value;
   buttons_.insert(buttons_.begin() + (index - 1), b);
+  b->place_ = static_cast<size_t>(index - 1);
+  if (!k.empty()) keys_[k] = b.get();
   changed();
   return b;
 }
@@ -666,7 +687,9 @@ std::shared_ptr<ToolbarButton> ToolbarControl::add_button(int index, const Varia
 void ToolbarControl::remove_button(int index) {
   if (index < 1 || index > button_count()) fail(hresult::kBadIndex, "index out of bounds");
   if (menu_of_.lock() == buttons_[static_cast<size_t>(index - 1)]) close_menu();
-  buttons_[static_cast<size_t>(index - 1)]->bar_.reset();
+  ToolbarButton& gone = *buttons_[static_cast<size_t>(index - 1)];
+  gone.bar_.reset();
+  if (!gone.key_.empty()) keys_.erase(gone.key_);
   buttons_.erase(buttons_.begin() + (index - 1));
   pressed_ = hot_ = 0;
   changed();
@@ -1189,6 +1212,9 @@ void ToolbarControl::replace_buttons(std::vector<std::shared_ptr<ToolbarButton>>
   close_menu();
   for (const auto& b : buttons_) b->bar_.reset();
   buttons_ = std::move(buttons);
+  keys_.clear();
+  for (const auto& b : buttons_)
+    if (!b->key_.empty()) keys_[b->key_] = b.get();
   pressed_ = hot_ = 0;
   changed();
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/windows/com.h"
@@ -95,6 +96,7 @@ class ToolbarButton final : public windows::DispatchObject {
   Value image_ = Value::integer(0);
   // Geometry a program wrote; the layout's otherwise.
   std::optional<int> left_, top_, width_, height_;
+  mutable size_t place_ = 0;  // where index() last found the button in its bar
 };
 
 // One assignment of an image-list property, as the control saw it.
@@ -119,6 +121,7 @@ class ToolbarControl final : public windows::HostedControl {
   // The C++ side of the members, for the control's own code, tests and benches.
   int button_count() const { return static_cast<int>(buttons_.size()); }
   std::shared_ptr<ToolbarButton> button(int index) const;  // 1-based; nullptr outside
+  int key_index(const std::string& key) const;             // the button holding a key; 0 for none
   // Buttons.Add: inserts at `index` (1..count+1); throws ComError.
   std::shared_ptr<ToolbarButton> add_button(int index, const Variant& key, const Variant& caption,
                                             const Variant& style, const Variant& image);
@@ -161,7 +164,8 @@ class ToolbarControl final : public windows::HostedControl {
   int bar_width() const;
   ComPtr list(std::string_view property) const;
   void assign_list(const std::string& property, const Variant& value);
-  void key_must_be_free(const Variant& key, const ToolbarButton* except) const;
+  void key_must_be_free(const std::string& key, const ToolbarButton* except) const;
+  void set_key(ToolbarButton& b, std::string key);  // throws when another button holds it
   int32_t on_message(const windows::Message& m, const windows::NextProc& next);
   int32_t on_menu_message(const windows::Message& m, const windows::NextProc& next);
   void paint_menu(raster::Surface& s) const;
@@ -180,6 +184,7 @@ class ToolbarControl final : public windows::HostedControl {
   std::vector<std::pair<std::string, Value>> props_;
   ComPtr lists_[3];  // normal, disabled, hot
   std::vector<std::shared_ptr<ToolbarButton>> buttons_;
+  std::unordered_map<std::string, ToolbarButton*> keys_;  // the buttons' non-empty keys
   ComPtr buttons_collection_;
   std::vector<ImageListAssignment> history_;
   int customize_count_ = 0;

@@ -91,11 +91,11 @@ std::unordered_map<std::string, ComFactory>& progids() {
 }  // namespace
 
 struct ComLogAccess {
-  // A new entry at the end of the object's log. A full log drops its older
-  // half at once, so a call costs no shift.
+  // A new entry at the end of the object's log. The log grows with its calls,
+  // since most objects see only a few and a bar makes thousands of them; a
+  // full log drops its older half at once, so a call costs no shift.
   static ComCall& add(ComObject& o) {
     auto& log = o.calls_;
-    if (log.capacity() == 0) log.reserve(kCallLogLimit);
     if (log.size() >= kCallLogLimit) log.erase(log.begin(), log.begin() + kCallLogLimit / 2);
     return log.emplace_back();
   }

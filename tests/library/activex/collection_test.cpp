@@ -5,6 +5,7 @@
 // when an element is removed or cleared, Destroy, the item class, the blocks
 // run through self:Eval, and a property name that is no identifier.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -271,6 +272,49 @@ TEST_F(CollectionTest, GetItemAndFindItemByPositionKeyAndInterface) {
     EXPECT_EQ(errors().last_gen(), 2);
     EXPECT_EQ(get(errors().last(), "subSystem").as_str(), "BASE");
   }
+}
+
+// FindItem by interface answers the first item holding it however the items
+// changed since the last lookup: through the collection's own methods, or
+// behind its back in the Items array.
+TEST_F(CollectionTest, FindItemByInterfaceFollowsTheItemsAsTheyChange) {
+  const Value c = standard({"a", "b", "c", "d"});
+  elements->items.push_back(std::make_shared<Element>(Value::str("e")));
+  std::vector<Value> wrappers;  // keep each element's interface alive
+  for (const ComPtr& e : elements->items) wrappers.push_back(automation::wrap_object(e, Value()));
+  const auto items = [&]() -> std::vector<Value>& { return slot(c, "Items").as_array()->items; };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"as filled", [] {}},
+      {"an item added", [&] { send(c, "AddItem", wrappers[4]); }},
+      {"the first item deleted", [&] { send(c, "DelItem", 1); }},
+      {"an item appended again", [&] { items().push_back(items()[0]); }},
+      {"an item replaced in place", [&] { items()[0] = wrappers[0]; }},
+      {"a new array", [&] { slot(c, "Items") = Value::array(std::vector<Value>(items().rbegin(), items().rend())); }},
+      {"an item destroyed", [&] { send(items()[1], "Destroy"); }},
+      {"a cleared collection", [&] { send(c, "Clear"); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    std::vector<Value> wanted{Value::integer(0), Value::integer(999999)};
+    for (const Value& w : wrappers) wanted.push_back(get(w, "Interface"));
+    for (const Value& x : wanted) {
+      // The first position whose item holds x, read item by item.
+      Value expected;
+      for (const Value& item : items())
+        if (get(item, "Interface").as_num() == x.as_num()) {
+          expected = item;
+          break;
+        }
+      // Twice: the second lookup meets an index already built.
+      for (int round = 0; round < 2; ++round)
+        EXPECT_TRUE(send(c, "FindItem", x).identical(expected)) << step.what << ", interface " << x.as_int();
+    }
+  }
+  EXPECT_EQ(errors().count(), 0u);
 }
 
 TEST_F(CollectionTest, AddItemAnswersTheCastObject) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/controls/controls.h"
 #include "platform/runtime/settings.h"
@@ -185,6 +186,57 @@ TEST_F(ToolbarTest, ButtonsInsertFindAndRemoveByIndexOrKey) {
   EXPECT_THROW(put(a, "Key", S("c")), ComError);
   call(buttons, "Clear");
   EXPECT_EQ(bar->button_count(), 0);
+}
+
+// Keys stay unique and lead to their buttons whatever changed the bar.
+TEST_F(ToolbarTest, KeysFollowTheirButtonsThroughEveryChange) {
+  auto bar = host(300);
+  const ComPtr buttons = get(bar, "Buttons").object;
+  const auto add = [&](Variant at, const char* key) { return call(buttons, "Add", {at, S(key)}).object; };
+  for (const char* k : {"a", "b", "c"}) add(Variant(), k);
+  const std::string saved = bar->saved_state();
+  ComPtr removed;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"as added", [] {}},
+      {"one inserted in front", [&] { add(N(1), "d"); }},
+      {"a key changed", [&] { put(bar->button(2), "Key", S("e")); }},
+      {"a key cleared", [&] { put(bar->button(3), "Key", S("")); }},
+      {"a button moved", [&] { put(bar->button(1), "Index", N(3)); }},
+      {"a button removed", [&] {
+         removed = bar->button(1);
+         call(buttons, "Remove", {N(1)});
+       }},
+      {"a removed button keyed", [&] { put(removed, "Key", S("b")); }},
+      {"a saved state loaded", [&] { EXPECT_TRUE(bar->load_from_stream(saved)); }},
+      {"all cleared", [&] { call(buttons, "Clear"); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    for (const char* key : {"a", "b", "c", "d", "e"}) {
+      SCOPED_TRACE(key);
+      int holders = 0, at = 0;
+      for (int i = 1; i <= bar->button_count(); ++i)
+        if (bar->button(i)->key() == key) ++holders, at = i;
+      ASSERT_LE(holders, 1);
+      EXPECT_EQ(bar->key_index(key), at);
+      if (at) {
+        EXPECT_EQ(call(buttons, "Item", {S(key)}).object, bar->button(at));
+        EXPECT_THROW(add(Variant(), key), ComError);
+        if (bar->button_count() > 1) {
+          EXPECT_THROW(put(bar->button(at == 1 ? 2 : 1), "Key", S(key)), ComError);
+        }
+      } else {
+        EXPECT_THROW(call(buttons, "Item", {S(key)}), ComError);
+        const ComPtr taker = add(Variant(), key);  // a free key can be taken, and given back
+        EXPECT_EQ(call(buttons, "Item", {S(key)}).object, taker);
+        call(buttons, "Remove", {S(key)});
+      }
+    }
+  }
 }
 
 // Buttons sit left to right from (2, 2), all of one size: the image cell plus
