@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
@@ -20,11 +21,24 @@ namespace {
 
 constexpr int kBlock = 32;  // pixels a word of a stencil holds
 
-// Bit i set where pixel i of a block of n has `color`.
+// Bit i set where pixel i of a block of n has `color`. A whole block goes four
+// pixels at a time through the compiler's vectors: lane j of the k-th four
+// holds bit 4k + j, so the lanes are joined once at the end.
 uint32_t bits_of_color(const uint32_t* px, int n, uint32_t color) {
   uint32_t bits = 0;
-  for (int i = 0; i < n; ++i) bits |= static_cast<uint32_t>(px[i] == color) << i;
-  return bits;
+  if (n != kBlock) {
+    for (int i = 0; i < n; ++i) bits |= static_cast<uint32_t>(px[i] == color) << i;
+    return bits;
+  }
+  using Four = uint32_t __attribute__((vector_size(16)));
+  const Four weight = {1, 2, 4, 8};
+  Four joined = {0, 0, 0, 0};
+  for (int k = 0; k < kBlock / 4; ++k) {
+    Four four;
+    std::memcpy(&four, px + 4 * k, sizeof four);
+    joined |= (reinterpret_cast<Four>(four == color) & weight) << (4 * k);
+  }
+  return joined[0] | joined[1] | joined[2] | joined[3];
 }
 
 // Whether a block is all of `color`, as the paper between lines and beside
@@ -144,11 +158,15 @@ void set_color(cairo_t* cr, uint32_t pixel) {
 void draw_texts(cairo_t* cr, const std::vector<PageText>& texts) {
   cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_source_rgb(cr, 0, 0, 0);
+  int size = 0;  // the lines of a page are mostly of one size
+  cairo_font_extents_t fe{};
   for (const PageText& t : texts) {
     if (t.text.empty() || t.pixels <= 0) continue;
-    cairo_set_font_size(cr, t.pixels);
-    cairo_font_extents_t fe;
-    cairo_font_extents(cr, &fe);
+    if (t.pixels != size) {
+      size = t.pixels;
+      cairo_set_font_size(cr, size);
+      cairo_font_extents(cr, &fe);
+    }
     cairo_move_to(cr, t.x, t.top + fe.ascent);
     cairo_show_text(cr, utf8(t.text).c_str());
   }
