@@ -93,13 +93,16 @@ void Font::draw(Surface& s, int x, int top, std::u32string_view text, uint32_t p
   const int baseline = top + ascent_;
   for (char32_t cp : text) {
     const Glyph& g = impl_->glyph(cp);
-    for (int gy = 0; gy < g.rows; ++gy) {
+    // The glyph's columns inside the clip, found once for all its rows.
+    const int x0 = x + g.left;
+    const int from = std::max(0, c.left - x0), to = std::min(g.width, c.right - x0);
+    for (int gy = 0; gy < g.rows && from < to; ++gy) {
       const int py = baseline - g.top + gy;
       if (py < c.top || py >= c.bottom) continue;
-      for (int gx = 0; gx < g.width; ++gx) {
-        const int px = x + g.left + gx;
-        if (px >= c.left && px < c.right && g.bits[static_cast<size_t>(gy) * g.width + gx]) s.set(px, py, pixel);
-      }
+      const uint8_t* bits = g.bits.data() + static_cast<size_t>(gy) * g.width;
+      uint32_t* row = s.row(py);
+      for (int gx = from; gx < to; ++gx)
+        if (bits[gx]) row[x0 + gx] = pixel;
     }
     x += advance_;
   }
