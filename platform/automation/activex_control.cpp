@@ -57,8 +57,10 @@ struct ActiveXState final : windows::ControlSite {
   };
   std::vector<Delivery> deliveries;
   bool bypass = false;  // a default handling sent outside a delivery
+  bool placing = false;  // a rectangle request is being answered
 
   void fire_event(int dispid, std::span<windows::Variant> args) override;
+  bool request_pos_rect(const windows::ControlRect& rect) override;
   // The control goes: it forgets its window and this site, the window goes,
   // the reference is given back.
   void teardown() {
@@ -574,6 +576,29 @@ void ActiveXState::fire_event(int dispid, std::span<windows::Variant> args) {
     if (v.is_object() && args[i].is_object() && v.object == args[i].object) continue;
     args[i] = std::move(v);
   }
+}
+
+// The control asks for another rectangle: the same offsets and size applied
+// to the part's window, in the part's coordinates, go to request_pos_rect. A
+// request made while one is answered (the part's answer changed the control
+// again) is refused, so the two cannot chase each other.
+bool ActiveXState::request_pos_rect(const windows::ControlRect& rect) {
+  if (!part || !control || placing || rect.width() < 0 || rect.height() < 0) return false;
+  const Value self = Value::object(Rc<ObjectData>(part));
+  const PartState* s = gui::part_state(self);
+  if (!s || !s->hwnd) return false;
+  const auto now = windows::window_params(s->hwnd);
+  if (!now) return false;
+  const windows::raster::Rect want{now->rect.left + rect.left, now->rect.top + rect.top,
+                                   now->rect.left + rect.right, now->rect.top + rect.bottom};
+  const windows::raster::Point pos = gui::part_pos(want, gui::parent_client_height(*s));
+  // `self` keeps the part, and so this state, alive through the answer, which
+  // may even destroy the part.
+  placing = true;
+  automation::request_pos_rect(self, pos.x, pos.y, want.width(), want.height());
+  placing = false;
+  const auto got = control_window ? windows::window_params(control_window) : std::nullopt;
+  return got && got->rect.width() == rect.width() && got->rect.height() == rect.height();
 }
 
 Value control_container_class() { return class_function("CvpControlContainer", define_container); }

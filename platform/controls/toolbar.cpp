@@ -728,6 +728,13 @@ int ToolbarControl::bar_width() const {
 void ToolbarControl::changed() {
   layout_.reset();
   repaint();
+  // Taller buttons (captions, bigger images) or fewer rows: the bar asks its
+  // host for its natural height, keeping its top-left corner and its width.
+  if (!hwnd()) return;
+  const int height = natural_size().height;
+  if (height == asked_height_) return;
+  asked_height_ = height;
+  ask_pos_rect({0, 0, bar_width(), height});
 }
 
 // The rows of buttons of a bar `width` pixels wide (0: one row).
@@ -947,6 +954,7 @@ void ToolbarControl::paint_menu(Surface& s) const {
 
 void ToolbarControl::attach(uint32_t hwnd, windows::ControlSite* site) {
   HostedControl::attach(hwnd, site);
+  asked_height_ = natural_size().height;  // what the host made the window for
   std::weak_ptr<ToolbarControl> weak = self_;
   proc_id_ = windows::push_message_proc(hwnd, [weak](const windows::Message& m, const windows::NextProc& next) {
     auto bar = weak.lock();
@@ -961,6 +969,7 @@ void ToolbarControl::detach() {
   if (hwnd() && windows::capture_window() == hwnd()) windows::set_capture(0);
   proc_id_ = 0;
   pressed_ = hot_ = 0;
+  asked_height_ = -1;
   HostedControl::detach();
 }
 

@@ -188,6 +188,7 @@ class ToolbarControl final : public windows::HostedControl {
   ComPtr buttons_collection_;
   std::vector<ImageListAssignment> history_;
   int customize_count_ = 0;
+  int asked_height_ = -1;  // the natural height last made known to the host
   int proc_id_ = 0;
   int pressed_ = 0;        // the button held down, 0 none
   bool pressed_arrow_ = false;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/gui/form.h"
 #include "platform/gui/look.h"
 #include "platform/gui/names.h"
 #include "platform/gui/window.h"
@@ -217,6 +218,7 @@ void define_crt(ClassBuilder& b) {
   b.method("Create", m_create);
   b.method("Configure", m_configure);
   b.method("SystemPropertyChanged", m_system_property_changed);
+  define_frame_methods(b);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // CvpBaseDialog.
 #include "platform/gui/dialog.h"
 
+#include "platform/gui/form.h"
 #include "platform/gui/look.h"
 #include "platform/gui/names.h"
 #include "platform/gui/window.h"
@@ -26,6 +27,7 @@ const PartKind& dialog_kind() {
       .paint = [](PartState& s, raster::Surface& surface) {
         raster::fill_rect(surface, surface.bounds(), face_pixel(s));
       },
+      .message = sizing_message,
   });
   return kind;
 }
@@ -61,6 +63,7 @@ void define_dialog(ClassBuilder& b) {
   b.method("Init", m_init);
   b.method("SetTitle", m_set_title);
   b.method("SystemPropertyChanged", m_system_property_changed);
+  define_frame_methods(b);
 }
 
 }  // namespace

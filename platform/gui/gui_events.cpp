@@ -3,12 +3,14 @@
 #include "platform/gui/gui_events.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "platform/gui/desktop.h"
 #include "platform/gui/drag_data.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/threads.h"
 #include "platform/screen/app_window.h"
 #include "platform/screen/events.h"
 #include "platform/screen/keyboard.h"
@@ -47,6 +49,19 @@ void drop_at(const screen::PointerInput& p) {
   }
 }
 
+// How long a press waits for the threads it started.
+constexpr auto kPressSettles = std::chrono::milliseconds(500);
+
+// A press may set work off in other threads that posts window messages (the
+// size grip's one-shot thread asks its form to size): that work and those
+// messages come before the pointer goes on, as the messages would be queued
+// before the pointer's next moves on a real machine.
+void press_at(windows::PointerKind kind, int x, int y) {
+  pointer_at(kind, x, y);
+  settle_threads(std::chrono::steady_clock::now() + kPressSettles);
+  windows::dispatch_posted();
+}
+
 // A scripted pointer action: the pointer moves to the point first, as a hand
 // moves it, then the buttons act on the window under it.
 void deliver_pointer(const screen::PointerInput& p) {
@@ -55,7 +70,7 @@ void deliver_pointer(const screen::PointerInput& p) {
   pointer_at(K::Move, p.x, p.y);
   switch (p.kind) {
     case Kind::Click:
-      pointer_at(K::LeftDown, p.x, p.y);
+      press_at(K::LeftDown, p.x, p.y);
       pointer_at(K::LeftUp, p.x, p.y);
       break;
     case Kind::RClick:
@@ -70,7 +85,7 @@ void deliver_pointer(const screen::PointerInput& p) {
       break;
     case Kind::Move: break;
     case Kind::Drag:
-      pointer_at(K::LeftDown, p.x, p.y);
+      press_at(K::LeftDown, p.x, p.y);
       pointer_at(K::Move, p.x2, p.y2);
       pointer_at(K::LeftUp, p.x2, p.y2);
       break;
@@ -145,11 +160,22 @@ Value set_app_focus(const Value& part) {
 
 void paint_windows() { windows::paint_pending(); }
 
+namespace {
+
+// Before each wait for an event: the window messages posted meanwhile are
+// delivered, as a message loop does, then every dirty window is painted.
+void before_wait() {
+  windows::dispatch_posted();
+  paint_windows();
+}
+
+}  // namespace
+
 void register_gui_event_functions() {
   define_builtin("APPDESKTOP", fn_app_desktop, 0);
   define_builtin("SETAPPFOCUS", fn_set_app_focus, 1);
   define_builtin("APPKEYSTATE", fn_app_key_state, 1);
-  screen::set_event_hooks(paint_windows, default_target);
+  screen::set_event_hooks(before_wait, default_target);
   screen::set_key_observer(note_lock_key);
   screen::set_pointer_handler(deliver_pointer);
 }

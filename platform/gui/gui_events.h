@@ -1,7 +1,9 @@
 // The GUI side of the event queue: the input focus (SetAppFocus), key states
 // (AppKeyState), AppDesktop, the part an event without a target is for, the
-// painting before every wait, and the pointer hook that delivers scripted
-// pointer input to the window under the pointer.
+// posted window messages delivered and the painting before every wait, and the
+// pointer hook that delivers scripted pointer input to the window under the
+// pointer (a press lets the threads it started settle and delivers what they
+// posted before the pointer goes on).
 #pragma once
 
 #include <cstdint>

@@ -541,6 +541,20 @@ Value fn_sleep(Call& c) {
 
 Value thread_class() { return class_function("Thread", define_thread_class); }
 
+bool settle_threads(Clock::time_point deadline) {
+  const Workers& w = workers();
+  const auto busy = [&] {
+    return std::any_of(w.all.begin(), w.all.end(),
+                       [](const Worker& k) { return k.core && (k.core->running || k.core->runs == 0); });
+  };
+  while (busy()) {
+    if (Clock::now() >= deadline) return false;
+    wait_for_change(deadline);
+    switch_point();
+  }
+  return true;
+}
+
 Value thread_object() {
   ThreadState& ts = thread_state();
   if (!ts.thread_object.is_nil()) return ts.thread_object;

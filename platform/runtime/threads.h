@@ -2,6 +2,7 @@
 // test runs a thread's work step by step in its own OS thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/runtime/value.h"
@@ -28,6 +29,11 @@ Value thread_class();
 // once; blocks still running get a grace period, are then told to end (a Quit at
 // their next switch point), and get another. Finished OS threads are joined.
 void end_threads();
+
+// Waits until every work started on an OS thread has ended or waits for its
+// next interval (none is running or yet to make its first run), so what the
+// caller set off has happened; false at the deadline. Runtime lock held.
+bool settle_threads(std::chrono::steady_clock::time_point deadline);
 
 // The Thread object of the running thread: the one whose work runs here, or an
 // object standing for a thread the runtime did not start (the main thread), made on

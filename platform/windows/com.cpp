@@ -348,4 +348,6 @@ void HostedControl::repaint() {
   if (hwnd_) invalidate(hwnd_);
 }
 
+bool HostedControl::ask_pos_rect(const ControlRect& rect) { return site_ && site_->request_pos_rect(rect); }
+
 }  // namespace cvn::windows

@@ -217,16 +217,32 @@ ComPtr com_query_interface(const ComPtr& object, std::string_view iid);
 // window for the control and attaches it with a site; the control draws into
 // that window's pixels from its own message procedure, takes its pointer and
 // key messages, and fires its events through the site.
+struct ControlSize {
+  int width = 0, height = 0;
+};
+
+// A rectangle a control asks for, in its window's client pixels as they are
+// now (y down): {0, 0, w, h} keeps the window's top-left corner.
+struct ControlRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const ControlRect&) const = default;
+};
+
 class ControlSite {
  public:
   virtual ~ControlSite() = default;
   // A control event. The site may write into `args` (arguments by reference,
   // such as a Cancel flag) before it returns.
   virtual void fire_event(int dispid, std::span<Variant> args) = 0;
-};
-
-struct ControlSize {
-  int width = 0, height = 0;
+  // The control asks for another position rectangle. The host decides; the
+  // answer is whether the control's window has that size now. A site that
+  // places nothing keeps the window as it is.
+  virtual bool request_pos_rect(const ControlRect& rect) {
+    (void)rect;
+    return false;
+  }
 };
 
 class HostedControl : public DispatchObject {
@@ -263,6 +279,9 @@ class HostedControl : public DispatchObject {
   void fire(int dispid) { fire(dispid, {}); }
   // Marks the window for repainting.
   void repaint();
+  // Asks the site for another rectangle (ControlSite::request_pos_rect);
+  // false when detached or not given.
+  bool ask_pos_rect(const ControlRect& rect);
 
  private:
   uint32_t hwnd_ = 0;

@@ -8,6 +8,7 @@
 
 #include "library/library.h"
 #include "platform/controls/status_bar.h"
+#include "platform/runtime/event_codes.h"
 #include "platform/runtime/threads.h"
 #include "platform/screen/events.h"
 #include "platform/windows/oleaut32.h"
@@ -568,6 +569,67 @@ TEST_F(StatusBarTest, TheTimerReadsPanelsWhileTheyAreAddedAndDeletedConcurrently
   EXPECT_FALSE(get(timer, "active").as_log());
   screen::reset_app_events();
   windows::destroy_window(other);
+  set_thread_manual_mode(true);
+}
+
+// A drag from the grip: the grip's thread asks the form to size, the drag
+// sizes it from its bottom-right corner, the form hears its Resize event (on
+// which this program gives the bar the client's width), the bar stays on the
+// bottom and its grip moves to the new corner.
+TEST_F(StatusBarTest, ADragFromTheGripSizesTheFormFromItsCorner) {
+  set_thread_manual_mode(false);
+  forget_after({"GrowingForm"});
+  const Value growing = class_function("GrowingForm", [](ClassBuilder& b) {
+    b.inherit("CvpDialog");
+    b.var("Bar");
+    b.method("HandleEvent", [](Call& c) {
+      const Value bar = get(c.self(), "Bar");
+      if (c.arg(1).as_int() == event::resize && bar.is_object())
+        send(bar, "SetSize", A({c.arg(3).as_array()->items[0].as_int() - 8, 22}));
+      return send_as(c.self(), "CvpDialog", intern("HandleEvent"), c.args());
+    });
+  });
+  const Value f = send(growing, "New");
+  send(f, "Create", Value(), Value(), A({20, 20}), A({500, 300}));
+  made_.push_back(f);
+  const Value b = bar(f);
+  put(f, "Bar", b);
+  send(b, "AddItem", S("Ready"));
+  const Value grip = slot(b, "SizeGripStatic");
+  const uint32_t form_hwnd = send(f, "GetHWND").as_int();
+  const raster::Rect before = *windows::window_rect(form_hwnd);
+  const raster::Rect gr = *windows::window_rect(send(grip, "GetHWND").as_int());
+  windows::clear_message_log();
+  pointer({screen::PointerInput::Kind::Drag, gr.left + 8, gr.top + 8, gr.left + 108, gr.top + 58});
+  const raster::Rect after = *windows::window_rect(form_hwnd);
+  EXPECT_EQ(after, (raster::Rect{before.left, before.top, before.right + 100, before.bottom + 50}));
+  EXPECT_EQ(ints(send(f, "CurrentSize")), (std::vector<int64_t>{600, 350}));
+  bool asked = false;
+  for (const windows::Message& m : windows::message_log())
+    asked = asked || (m.msg == 0x112 && m.wparam == 0xF008 && m.lparam == 300u * 65536 + 500 && m.posted);
+  EXPECT_TRUE(asked) << "the grip's command, with the form's size then";
+  pump_events();
+  EXPECT_EQ(ints(send(b, "CurrentSize")), (std::vector<int64_t>{592, 22}));
+  windows::paint_pending();
+  const raster::Surface s = *windows::compose(form_hwnd);
+  const raster::Rect br = *windows::window_rect(automation::control_hwnd(b));
+  const raster::Rect moved = *windows::window_rect(send(grip, "GetHWND").as_int());
+  bool ok = true;
+  auto check = [&](bool v, const char* what) {
+    EXPECT_TRUE(v) << what;
+    ok = ok && v;
+  };
+  check(br.bottom == after.bottom - 4 && br.width() == 592, "the bar along the bottom of the grown client");
+  check(moved.right == br.right && moved.bottom == br.bottom, "the grip in the new corner");
+  auto want = *raster::Surface::create(17, 17);
+  raster::draw_size_grip(want, want.bounds(), windows::sys_colors());
+  int same_pixels = 0;
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 17; ++x)
+      same_pixels += (s.at(moved.left - after.left + x, moved.top - after.top + y) & 0xFFFFFF) == (want.at(x, y) & 0xFFFFFF);
+  check(same_pixels == 17 * 17, "the grip drawn there");
+  if (!ok) ADD_FAILURE() << "picture written to " << write_picture(s, "status_bar_sized_form");
+  if (std::getenv("CVN_SHOW_PICTURES")) write_picture(s, "status_bar_sized_form");
   set_thread_manual_mode(true);
 }
 

@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "platform/runtime/event_codes.h"
 #include "platform/runtime/settings.h"
 #include "tests/library/activex/tool_bar_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -334,21 +335,70 @@ TEST_F(ToolBarTest, AMirrorThatSkippedAnItemStillReportsTheButtonClicked) {
   EXPECT_TRUE(same(seen, A({S("c")})));
 }
 
-TEST_F(ToolBarTest, TheOlderControlPlacesItselfInAFormOfFrameState1) {
+// Captions change the buttons' height: the control asks its host for its new
+// natural height, the host asks the part's InPlaceSitePosRectChange and,
+// unless that answers 1, places the part with its top edge where it was; the
+// part hears its Resize event. AddItem then puts the part back where it was
+// (its position), so a bar grows from there. The older control on a form of
+// frame state 1 answers 1 and keeps its rectangle.
+TEST_F(ToolBarTest, ABarAsksItsHostForTheHeightItsCaptionsNeed) {
   forget_after({"FramedForm"});
-  Value framed = class_function("FramedForm", [](ClassBuilder& b) {
+  const Value framed = class_function("FramedForm", [](ClassBuilder& b) {
     b.inherit("CvpDialog");
     b.method("GetFrameState", [](Call&) { return N(1); });
   });
-  Value f = send(send(framed, "New", call("APPDESKTOP"), Value(), A({N(0), N(0)}), A({N(200), N(100)})), "Create");
-  Value older = send(call("CVPTOOLBAR"), "New", f, Value(), A({N(0), N(0)}));
-  put(older, "CLSID", S("COMCTL.Toolbar"));
-  send(older, "Create");
-  EXPECT_EQ(send(older, "InPlaceSitePosRectChange", A({N(0), N(0)}), A({N(10), N(10)})).as_int(), 1);
-  Value newer = bar();
-  EXPECT_NE(send(newer, "InPlaceSitePosRectChange", A({N(0), N(0)}), A({N(300), N(28)})).as_int(), 1);
-  send(older, "Destroy");
-  send(f, "Destroy");
+  const Value state_one =
+      send(send(framed, "New", call("APPDESKTOP"), Value(), A({N(0), N(0)}), A({N(400), N(300)})), "Create");
+  const struct {
+    const char* what;
+    bool older, framed, grows;
+  } cases[] = {{"newer control", false, false, true},
+               {"older control", true, false, true},
+               {"newer control, frame state 1", false, true, true},
+               {"older control, frame state 1", true, true, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Value form = k.framed ? state_one : form_;
+    EXPECT_EQ(send(form, "GetFrameState").as_int(), k.framed ? 1 : 3);
+    Value b = send(call("CVPTOOLBAR"), "New", form, Value(), A({N(0), N(100)}));
+    if (k.older) put(b, "CLSID", S("COMCTL.Toolbar"));
+    send(b, "Create", Value(), Value(), Value(), A({N(300), N(10)}), Value(), L(true));
+    bars_.push_back(b);
+    ASSERT_TRUE(same(send(b, "CurrentSize"), A({N(300), N(28)})));
+    EXPECT_EQ(send(b, "InPlaceSitePosRectChange", A({N(0), N(0)}), A({N(10), N(10)})).as_int() == 1, !k.grows);
+    const auto window = [&] {
+      return windows::window_params(static_cast<uint32_t>(send(b, "GetHWND", N(-1)).as_int()))->rect;
+    };
+    // The resize events the part heard, as {old height, new height}.
+    const auto resizes = [&] {
+      std::vector<std::pair<int64_t, int64_t>> out;
+      while (screen::app_events_pending() > 0) {
+        const screen::AppEventRecord e = screen::take_app_event(0, "TEST");
+        if (e.code == event::resize && e.source.identical(b))
+          out.emplace_back(e.mp1.as_array()->items[1].as_int(), e.mp2.as_array()->items[1].as_int());
+      }
+      return out;
+    };
+    screen::reset_app_events();
+    const Value button = send(b, "AddItem", S("Open"));
+    const int64_t tall = control(b)->natural_size().height;
+    ASSERT_GT(tall, 28) << "a caption below the image";
+    const int64_t h = k.grows ? tall : 28;
+    EXPECT_TRUE(same(send(b, "CurrentSize"), A({N(300), N(h)})));
+    EXPECT_TRUE(same(send(b, "CurrentPos"), A({N(0), N(100)}))) << "AddItem keeps the position";
+    using Heights = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(resizes(), k.grows ? (Heights{{28, h}}) : Heights{});
+    // The caption gone: back to the height of an image, the top edge kept.
+    const int top = window().top;
+    put(button, "Caption", S(""));
+    EXPECT_TRUE(same(send(b, "CurrentSize"), A({N(300), N(28)})));
+    EXPECT_EQ(window().top, top);
+    EXPECT_TRUE(same(send(b, "CurrentPos"), A({N(0), N(100 + h - 28)})));
+    EXPECT_EQ(resizes(), k.grows ? (Heights{{h, 28}}) : Heights{});
+  }
+  for (const Value& b : bars_) send(b, "Destroy");
+  bars_.clear();
+  send(state_one, "Destroy");
 }
 
 TEST_F(ToolBarTest, DestroyReleasesTheMirrorAndTheListsItMade) {

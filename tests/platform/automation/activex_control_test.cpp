@@ -245,6 +245,52 @@ TEST_F(ActiveXControlTest, TheHostPlacesThePartUnlessInPlaceSitePosRectChangeAns
   send(part, "Destroy");
 }
 
+// The control's request reaches the part's InPlaceSitePosRectChange with the
+// rectangle in the part's coordinates: offsets from the window's corner as
+// they are, y turned to count from the bottom (a bar growing downward keeps
+// its top edge, so its position comes down).
+TEST_F(ActiveXControlTest, TheControlsRequestReachesInPlaceSitePosRectChange) {
+  using P = std::pair<int64_t, int64_t>;
+  struct Case {
+    const char* what;
+    windows::ControlRect asked;
+    Value answer;
+    bool given;
+    P pos, size;  // the part's afterwards
+  };
+  const Case cases[] = {
+      {"taller, the top edge kept", {0, 0, 200, 60}, Value(), true, {10, 280}, {200, 60}},
+      {"moved right and up", {5, -4, 205, 36}, Value::integer(0), true, {15, 304}, {200, 40}},
+      {"the part keeps itself", {0, 0, 300, 90}, Value::integer(1), false, {10, 300}, {200, 40}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const Value part = make_part(Value::array({Value::integer(200), Value::integer(40)}), part_class());
+    send(part, "SetPos", Value::array({Value::integer(10), Value::integer(300)}));
+    put(part, "RectAnswer", k.answer);
+    EXPECT_EQ(control(part)->ask(k.asked), k.given);
+    ASSERT_EQ(log(part, "Rects").size(), 1u);
+    const auto& args = log(part, "Rects")[0].as_array()->items;
+    EXPECT_EQ(xy(args[0]), (P{10 + k.asked.left, 300 + 40 - k.asked.bottom}));
+    EXPECT_EQ(xy(args[1]), (P{k.asked.width(), k.asked.height()}));
+    EXPECT_EQ(xy(send(part, "CurrentPos")), k.pos);
+    EXPECT_EQ(xy(size(part)), k.size);
+    const auto control_window = windows::window_params(control_hwnd(part));
+    EXPECT_EQ((P{control_window->rect.width(), control_window->rect.height()}), k.size) << "the control's window follows";
+    send(part, "Destroy");
+  }
+  // A rectangle turned inside out, or a control no longer hosted, asks nothing.
+  const Value part = make_part({}, part_class());
+  TestControl* t = control(part);
+  EXPECT_FALSE(t->ask({0, 0, -5, 10}));
+  EXPECT_TRUE(get(part, "Rects").is_nil());
+  auto kept = std::dynamic_pointer_cast<TestControl>(windows::com_object(interface_of(part)));
+  send(part, "Destroy");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(kept->ask({0, 0, 10, 10}));
+  EXPECT_EQ(errors().count(), 0u);
+}
+
 TEST_F(ActiveXControlTest, LoadFromStreamAnswersFalseOnFailure) {
   const Value part = make_part();
   EXPECT_TRUE(send(part, "LoadFromStream", "TEST:restored").as_log());

@@ -76,6 +76,8 @@ class TestControl : public windows::HostedControl {
     return true;
   }
   std::string_view event_method(int dispid) const override { return dispid == 250 ? "BeforeNavigate2" : ""; }
+  // Asks the site for another rectangle, as the control would.
+  bool ask(const windows::ControlRect& r) { return ask_pos_rect(r); }
   // Fires an event as the control would; answers the arguments as written back.
   std::vector<windows::Variant> fire_event(int dispid, std::vector<windows::Variant> args) {
     fire(dispid, args);

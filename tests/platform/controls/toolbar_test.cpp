@@ -79,7 +79,12 @@ class Site final : public windows::ControlSite {
   void fire_event(int dispid, std::span<Variant> args) override {
     events.push_back({dispid, args.empty() ? nullptr : args[0].object});
   }
+  bool request_pos_rect(const windows::ControlRect& r) override {
+    requests.push_back(r);
+    return false;
+  }
   std::vector<Fired> events;
+  std::vector<windows::ControlRect> requests;
 };
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
@@ -286,6 +291,51 @@ TEST_F(ToolbarTest, GeometryInPixels) {
   EXPECT_EQ(bar->natural_size().height, 72);
   put(bar, "Wrappable", Variant(Value::logical(false)));
   EXPECT_EQ(bar->button_rect(3).top, 2);
+}
+
+// Whatever of its own changes the bar's natural height, it asks its site for
+// that height, keeping its corner and its width; a change that keeps the
+// height asks nothing.
+TEST_F(ToolbarTest, TheBarAsksItsSiteForANewNaturalHeight) {
+  auto bar = host(300);
+  bar->add_button(1, Variant(), Variant(), Variant(), Variant());
+  bar->add_button(2, Variant(), Variant(), Variant(), Variant());
+  EXPECT_TRUE(site_.requests.empty()) << "buttons of the height the bar has";
+  const ComPtr big = std::make_shared<List>(32, 32);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool asks;
+  } cases[] = {
+      {"a caption below the image", [&] { put(bar->button(1), "Caption", S("Open")); }, true},
+      {"a second caption of the same height", [&] { put(bar->button(2), "Caption", S("Save")); }, false},
+      {"captions beside the images", [&] { put(bar, "TextAlignment", N(1)); }, true},
+      {"a bigger image list", [&] { put(bar, "ImageList", Variant(big)); }, true},
+      {"ButtonHeight above the content", [&] { put(bar, "ButtonHeight", N(60)); }, true},
+      {"ButtonHeight given back", [&] { put(bar, "ButtonHeight", N(0)); }, true},
+      {"a button's caption gone, another keeps the height", [&] { put(bar->button(1), "Caption", S("")); }, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const int before = bar->natural_size().height;
+    site_.requests.clear();
+    k.change();
+    const int after = bar->natural_size().height;
+    EXPECT_EQ(after != before, k.asks);
+    if (!k.asks) {
+      EXPECT_TRUE(site_.requests.empty());
+      continue;
+    }
+    ASSERT_EQ(site_.requests.size(), 1u);
+    EXPECT_EQ(site_.requests[0], (windows::ControlRect{0, 0, 300, after}));
+  }
+  // Detached, it asks no one.
+  const uint32_t h = bar->hwnd();
+  bar->detach();
+  site_.requests.clear();
+  put(bar, "ButtonHeight", N(80));
+  EXPECT_TRUE(site_.requests.empty());
+  windows::destroy_window(h);
 }
 
 TEST_F(ToolbarTest, ImageListAssignmentsAreRecordedAndTheOlderControlHasOneList) {
