@@ -24,7 +24,7 @@ namespace {
 
 using gui::PartState;
 
-constexpr uint32_t kWmKeyDown = 0x0100, kWmChar = 0x0102;
+constexpr uint32_t kWmKeyDown = 0x0100, kWmChar = 0x0102, kWmSysKeyDown = 0x0104, kWmSysChar = 0x0106;
 constexpr int kEventSlots = 10;
 
 std::string op(std::string_view method) { return "CvpActiveXControl:" + std::string(method); }
@@ -465,22 +465,99 @@ Value m_in_place_site_pos_rect_change(Call& c) {
   return Value::integer(0);
 }
 
-// The key as the window messages it is to the control: a character is
-// WM_CHAR (a control key also WM_KEYDOWN first), a virtual key WM_KEYDOWN.
+// A key as the control receives it: its window messages and the modifier
+// keys held down meanwhile. The event code carries Shift, Ctrl and Alt as
+// bits; a Ctrl letter (1-26) and Ctrl+Backspace (127) are characters typed
+// with Ctrl held.
 struct KeyMessage {
   uint32_t msg;
   uint32_t wparam;
 };
-std::vector<KeyMessage> key_messages(int64_t key) {
-  if (key >= 65536) return {{kWmKeyDown, static_cast<uint32_t>(key & 0xFF)}};
-  if (key < 0) return {};
-  if (key < 32) return {{kWmKeyDown, static_cast<uint32_t>(key)}, {kWmChar, static_cast<uint32_t>(key)}};
-  return {{kWmChar, static_cast<uint32_t>(key & 0xFF)}};
+struct KeyStroke {
+  std::vector<KeyMessage> messages;
+  uint32_t lparam = 1;     // a repeat count of 1, and Alt's context bit
+  uint32_t modifiers = 0;  // 1 Shift + 2 Ctrl + 4 Alt, as ControlSiteKeyboard gets them
+};
+
+// The modifiers: their bit in an event key code, the virtual key that holds
+// them down, and the bit ControlSiteKeyboard gets in its fourth argument.
+struct Modifier {
+  int64_t code_bit;
+  int vk;
+  uint32_t site_bit;
+};
+constexpr Modifier kModifiers[] = {{event_key::shift, windows::kVkShift, 1},
+                                   {event_key::ctrl, windows::kVkControl, 2},
+                                   {event_key::alt, windows::kVkMenu, 4}};
+constexpr uint32_t kSiteCtrl = 2, kSiteAlt = 4;
+constexpr uint32_t kAltContext = 1u << 29;
+
+// The virtual key of a control character, and whether Ctrl makes it.
+struct ControlChar {
+  uint32_t vk;
+  bool ctrl;
+};
+ControlChar control_char(int64_t ch) {
+  switch (ch) {
+    case 8: return {0x08, false};    // Backspace
+    case 9: return {0x09, false};    // Tab
+    case 10: return {0x0D, true};    // Ctrl+Enter
+    case 13: return {0x0D, false};   // Enter
+    case 27: return {0x1B, false};   // Esc
+    case 127: return {0x08, true};   // Ctrl+Backspace
+    default: return {static_cast<uint32_t>('A' + ch - 1), true};  // Ctrl+A .. Ctrl+Z
+  }
 }
 
+KeyStroke key_stroke(int64_t key) {
+  KeyStroke k;
+  if (key < 0 || key >= event::base) return k;
+  int64_t plain = key;
+  for (const Modifier& m : kModifiers) {
+    if (!(plain & m.code_bit)) continue;
+    plain -= m.code_bit;
+    k.modifiers |= m.site_bit;
+  }
+  const bool alt = k.modifiers & kSiteAlt;
+  if (alt) k.lparam |= kAltContext;
+  const uint32_t down = alt ? kWmSysKeyDown : kWmKeyDown, chr = alt ? kWmSysChar : kWmChar;
+  if (plain >= event_key::virtual_key) {
+    if (plain - event_key::virtual_key < 256) k.messages = {{down, static_cast<uint32_t>(plain - event_key::virtual_key)}};
+  } else if ((plain >= 1 && plain <= 27) || plain == 127) {
+    const ControlChar c = control_char(plain);
+    if (c.ctrl) k.modifiers |= kSiteCtrl;
+    k.messages = {{down, c.vk}, {chr, static_cast<uint32_t>(plain)}};
+  } else if (plain < 256) {
+    k.messages = {{chr, static_cast<uint32_t>(plain)}};
+  }
+  return k;
+}
+
+// Holds exactly the stroke's modifier keys down in the key state while its
+// messages are delivered, as a thread's key state follows the messages it
+// takes, and gives the earlier state back afterwards.
+class HeldModifiers {
+ public:
+  explicit HeldModifiers(uint32_t modifiers) {
+    for (size_t i = 0; i < std::size(kModifiers); ++i) {
+      was_[i] = windows::key_down(kModifiers[i].vk);
+      windows::set_key_down(kModifiers[i].vk, (modifiers & kModifiers[i].site_bit) != 0);
+    }
+  }
+  ~HeldModifiers() {
+    for (size_t i = 0; i < std::size(kModifiers); ++i) windows::set_key_down(kModifiers[i].vk, was_[i]);
+  }
+  HeldModifiers(const HeldModifiers&) = delete;
+  HeldModifiers& operator=(const HeldModifiers&) = delete;
+
+ private:
+  std::array<bool, std::size(kModifiers)> was_{};
+};
+
 // Keyboard(nKey): Esc is the container's; every other key goes to the control
-// as its window messages, each first offered to ControlSiteKeyboard (0: the
-// part took it).
+// as its window messages with its modifiers held down, each message first
+// offered to ControlSiteKeyboard(nMsg, wParam, lParam, nModifiers) (0: the
+// part took it; nModifiers 1 Shift + 2 Ctrl + 4 Alt).
 Value m_keyboard(Call& c) {
   const Value key = c.arg(1);
   if (c.count() != 1 || !key.is_num()) {
@@ -493,18 +570,20 @@ Value m_keyboard(Call& c) {
   const int64_t k = key.as_int();
   if (k == 27 || k == 9 || k == event_key::sh_tab)
     return send_as(c.self(), "CvpControlContainer", msg::Keyboard, c.args());
-  for (const KeyMessage& k : key_messages(key.as_int())) {
-    const Value taken = send(c.self(), msg::ControlSiteKeyboard, Value::integer(k.msg), Value::integer(k.wparam),
-                             Value::integer(0), Value::integer(0));
+  const KeyStroke stroke = key_stroke(k);
+  const HeldModifiers held(stroke.modifiers);
+  for (const KeyMessage& m : stroke.messages) {
+    const Value taken = send(c.self(), msg::ControlSiteKeyboard, Value::integer(m.msg), Value::integer(m.wparam),
+                             Value::integer(stroke.lparam), Value::integer(stroke.modifiers));
     if (taken.is_num() && taken.as_int() == 0) continue;
     ActiveXState* a = ax(c.self());
     if (a && a->control_window)
-      windows::send_message({.hwnd = a->control_window, .msg = k.msg, .wparam = k.wparam});
+      windows::send_message({.hwnd = a->control_window, .msg = m.msg, .wparam = m.wparam, .lparam = stroke.lparam});
   }
   return c.self();
 }
 
-// ControlSiteKeyboard(nMsg, wParam, lParam, x): the base lets every key through (1).
+// ControlSiteKeyboard(nMsg, wParam, lParam, nModifiers): the base lets every key through (1).
 Value m_control_site_keyboard(Call& c) {
   if (c.count() < 2 || !c.arg(1).is_num() || !c.arg(2).is_num())
     bad_args("ControlSiteKeyboard", c.args(), c.count() < 2 ? err::arg_count : err::arg_type);

@@ -15,16 +15,6 @@ namespace cvn {
 
 namespace {
 
-// A number reduced modulo 2^32 (whole part; NaN and infinities give 0).
-uint32_t to_u32(const Value& v) {
-  if (v.is_int()) return static_cast<uint32_t>(static_cast<uint64_t>(v.as_int()));
-  double d = std::trunc(v.as_num());
-  if (!std::isfinite(d)) return 0;
-  d = std::fmod(d, 4294967296.0);
-  if (d < 0) d += 4294967296.0;
-  return static_cast<uint32_t>(d);
-}
-
 std::string pack_le(uint32_t x, int bytes) {
   std::string s(static_cast<size_t>(bytes), '\0');
   for (int i = 0; i < bytes; ++i) s[static_cast<size_t>(i)] = static_cast<char>((x >> (8 * i)) & 0xFF);
@@ -43,7 +33,7 @@ template <int Bytes>
 Value to_bin(Call& c, std::string_view op) {
   Value n = c.arg(1);
   if (!n.is_num()) return raise_args_of(op, c);
-  return Value::str(pack_le(to_u32(n), Bytes));
+  return Value::str(pack_le(dword_of(n), Bytes));
 }
 
 Value fn_l2bin(Call& c) { return to_bin<4>(c, "L2BIN"); }
@@ -76,7 +66,7 @@ Value bitwise(Call& c, BitOp op, std::string_view name) {
   for (int i = 1; i <= c.count(); ++i) {
     Value v = c.arg(i);
     if (!v.is_num()) return raise_args_of(name, c);
-    uint32_t x = to_u32(v);
+    uint32_t x = dword_of(v);
     if (i == 1) r = x;
     else if (op == BitOp::And) r &= x;
     else if (op == BitOp::Or) r |= x;

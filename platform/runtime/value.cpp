@@ -143,6 +143,16 @@ int64_t Value::as_int() const {
   return static_cast<int64_t>(d);
 }
 
+uint32_t dword_of(const Value& v) {
+  if (!v.is_num()) return 0;
+  if (v.is_int()) return static_cast<uint32_t>(static_cast<uint64_t>(v.as_int()));
+  double d = std::round(v.as_num());
+  if (!std::isfinite(d)) return 0;
+  d = std::fmod(d, 4294967296.0);
+  if (d < 0) d += 4294967296.0;
+  return static_cast<uint32_t>(d);
+}
+
 ArrayData* Value::as_array() const {
   return type_ == Type::Array ? static_cast<ArrayData*>(u_.p) : nullptr;
 }

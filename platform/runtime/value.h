@@ -252,4 +252,10 @@ inline Value to_value(double d) { return Value::number(d); }
 inline Value to_value(Date d) { return Value::date(d); }
 Value ref_to_element(const Value& array, size_t index0);
 
+// A number as the 32-bit word that a binary field (L2Bin) or an integer
+// argument of a DLL call holds: a fraction rounded half away from zero, then
+// taken modulo 2^32 (-1 is 0xFFFFFFFF, 2^32 + 5 is 5). NaN, infinities and
+// anything but a number give 0.
+uint32_t dword_of(const Value& v);
+
 }  // namespace cvn

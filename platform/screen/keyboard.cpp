@@ -60,6 +60,14 @@ const NamedKey kNamedKeys[] = {
     {"CTRLPGUP", {key::ctrl_pg_up, event_key::ctrl_pg_up}},
     {"CTRLPGDN", {key::ctrl_pg_dn, event_key::ctrl_pg_dn}},
     {"CTRLBS", {key::ctrl_bs, event_key::ctrl_bs}},
+    // Shift with a cursor key: the text screen reads the plain key, an event
+    // carries the Shift bit.
+    {"SHUP", {key::up, event_key::shift + event_key::up}},
+    {"SHDOWN", {key::down, event_key::shift + event_key::down}},
+    {"SHLEFT", {key::left, event_key::shift + event_key::left}},
+    {"SHRIGHT", {key::right, event_key::shift + event_key::right}},
+    {"SHHOME", {key::home, event_key::shift + event_key::home}},
+    {"SHEND", {key::end, event_key::shift + event_key::end}},
     // Lock keys have no text-mode code of their own: both forms are the event code.
     {"CAPSLOCK", {static_cast<int>(event_key::caps_lock), event_key::caps_lock}},
     {"NUMLOCK", {static_cast<int>(event_key::num_lock), event_key::num_lock}},

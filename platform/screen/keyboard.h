@@ -73,6 +73,8 @@ struct ScriptedKey {
 //   {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Enter} {Esc} {Tab}
 //   {ShTab} {Ins} {Del} {Bs}; {Ctrl-A} .. {Ctrl-Z} (1 .. 26);
 //   {Ctrl-Left} {Ctrl-Right} {Ctrl-Home} {Ctrl-End} {Ctrl-PgUp} {Ctrl-PgDn} {Ctrl-Bs};
+//   {Sh-Up} {Sh-Down} {Sh-Left} {Sh-Right} {Sh-Home} {Sh-End} (the plain key's
+//   text-mode code, the event code with the Shift bit);
 //   {F1} .. {F12} and {Sh-F1}, {Ctrl-F1}, {Alt-F1} ..; {Alt-A} .. {Alt-Z}, {Alt-0} .. {Alt-9};
 //   {CapsLock} {NumLock} {ScrollLock};
 //   {Idle} and {Idle N}: a pause of one or N looks (see ScriptedKey);

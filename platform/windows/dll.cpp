@@ -172,16 +172,10 @@ Value raise_dll(std::string_view operation, const Call& c, ErrorKind kind, int o
 
 }
 
-// A number as a 32-bit caller passes it: the low 32 bits of the integer.
+// A number as a 32-bit caller passes it (a logical as 0 or 1, NIL as 0).
 uint32_t to_dword(const Value& v) {
   if (v.is_log()) return v.as_log() ? 1u : 0u;
-  if (v.is_int()) return static_cast<uint32_t>(static_cast<uint64_t>(v.as_int()));
-  if (v.is_num()) {
-    const double d = v.as_num();
-    if (d >= 0 && d < 4294967296.0) return static_cast<uint32_t>(d);
-    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
-  }
-  return 0;
+  return dword_of(v);
 }
 
 bool is_null_pointer(const Value& v) { return v.is_nil() || (v.is_num() && to_dword(v) == 0); }

@@ -18,7 +18,7 @@ void install_windows();
 
 // How a simulated entry takes each argument, as a 32-bit caller passes it.
 enum class Param : uint8_t {
-  Dword,      // a number (a logical as 0/1, NIL as 0)
+  Dword,      // a number, a fraction rounded half away from zero (a logical as 0/1, NIL as 0)
   InBuffer,   // a pointer the entry reads: a string, or 0/NIL for NULL
   OutBuffer,  // a pointer the entry writes: a string passed by reference, or 0/NIL
   DwordPtr,   // a pointer to a 32-bit number: a number by reference, or 0/NIL

@@ -397,31 +397,21 @@ void RichTextControl::declare_members() {
   computed("SelText", [this](auto) { return Variant(Value::str(ansi_text(sel_low(), sel_high()))); },
            [this](auto, const Variant& v) { replace_text(sel_low(), sel_high(), string_of(v, "SelText"), By::program); });
 
-  computed("SelBold", [chars](auto) { return chars([](const CharFormat& f) { return f.bold; }); },
-           [this](auto, const Variant& v) {
-             const bool on = bool_of(v, "SelBold");
-             change_chars([on](CharFormat& f) { f.bold = on; });
-           });
-  computed("SelItalic", [chars](auto) { return chars([](const CharFormat& f) { return f.italic; }); },
-           [this](auto, const Variant& v) {
-             const bool on = bool_of(v, "SelItalic");
-             change_chars([on](CharFormat& f) { f.italic = on; });
-           });
-  computed("SelUnderline", [chars](auto) { return chars([](const CharFormat& f) { return f.underline; }); },
-           [this](auto, const Variant& v) {
-             const bool on = bool_of(v, "SelUnderline");
-             change_chars([on](CharFormat& f) { f.underline = on; });
-           });
-  computed("SelStrikeThru", [chars](auto) { return chars([](const CharFormat& f) { return f.strike; }); },
-           [this](auto, const Variant& v) {
-             const bool on = bool_of(v, "SelStrikeThru");
-             change_chars([on](CharFormat& f) { f.strike = on; });
-           });
-  computed("SelProtected", [chars](auto) { return chars([](const CharFormat& f) { return f.protect; }); },
-           [this](auto, const Variant& v) {
-             const bool on = bool_of(v, "SelProtected");
-             change_chars([on](CharFormat& f) { f.protect = on; });
-           });
+  // The character formats that are on or off.
+  static constexpr struct {
+    const char* name;
+    bool CharFormat::*flag;
+  } kCharFlags[] = {{"SelBold", &CharFormat::bold},
+                    {"SelItalic", &CharFormat::italic},
+                    {"SelUnderline", &CharFormat::underline},
+                    {"SelStrikeThru", &CharFormat::strike},
+                    {"SelProtected", &CharFormat::protect}};
+  for (const auto& k : kCharFlags)
+    computed(k.name, [chars, flag = k.flag](auto) { return chars([flag](const CharFormat& f) { return f.*flag; }); },
+             [this, name = k.name, flag = k.flag](auto, const Variant& v) {
+               const bool on = bool_of(v, name);
+               change_chars([on, flag](CharFormat& f) { f.*flag = on; });
+             });
   computed("SelFontName", [chars](auto) { return chars([](const CharFormat& f) { return f.font; }); },
            [this](auto, const Variant& v) {
              std::string name = string_of(v, "SelFontName");
@@ -461,21 +451,19 @@ void RichTextControl::declare_members() {
   auto twips = [](const Variant& v, std::string_view what) {
     return static_cast<int>(std::clamp<int64_t>(int_of(v, what), -kMaxTwips, kMaxTwips));
   };
-  computed("SelIndent", [paras](auto) { return paras([](const ParaFormat& p) { return p.indent; }); },
-           [this, twips](auto, const Variant& v) {
-             const int t = twips(v, "SelIndent");
-             change_paragraphs([t](ParaFormat& p) { p.indent = t; });
-           });
-  computed("SelHangingIndent", [paras](auto) { return paras([](const ParaFormat& p) { return p.hanging; }); },
-           [this, twips](auto, const Variant& v) {
-             const int t = twips(v, "SelHangingIndent");
-             change_paragraphs([t](ParaFormat& p) { p.hanging = t; });
-           });
-  computed("SelRightIndent", [paras](auto) { return paras([](const ParaFormat& p) { return p.right_indent; }); },
-           [this, twips](auto, const Variant& v) {
-             const int t = twips(v, "SelRightIndent");
-             change_paragraphs([t](ParaFormat& p) { p.right_indent = t; });
-           });
+  // The paragraph indents, in twips.
+  static constexpr struct {
+    const char* name;
+    int ParaFormat::*field;
+  } kIndents[] = {{"SelIndent", &ParaFormat::indent},
+                  {"SelHangingIndent", &ParaFormat::hanging},
+                  {"SelRightIndent", &ParaFormat::right_indent}};
+  for (const auto& k : kIndents)
+    computed(k.name, [paras, field = k.field](auto) { return paras([field](const ParaFormat& p) { return p.*field; }); },
+             [this, twips, name = k.name, field = k.field](auto, const Variant& v) {
+               const int t = twips(v, name);
+               change_paragraphs([t, field](ParaFormat& p) { p.*field = t; });
+             });
   computed("SelBullet", [paras](auto) { return paras([](const ParaFormat& p) { return p.bullet; }); },
            [this](auto, const Variant& v) {
              const bool on = bool_of(v, "SelBullet");

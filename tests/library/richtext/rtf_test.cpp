@@ -502,6 +502,44 @@ TEST_F(RtfEventsTest, TheRightButtonAndTheKeys) {
   EXPECT_EQ(errors().count(), 0u) << raised()[0];
 }
 
+// Shift with a cursor key goes past the part's key table to the control with
+// Shift held, so it extends the selection from where it was anchored; the
+// plain arrows stay with the part's table, and Ctrl reaches the control too.
+TEST_F(RtfEventsTest, ShiftWithTheCursorKeysExtendsTheSelection) {
+  const Value p = editor();
+  put(p, "Text", S("abc\r\ndef\r\nghi"));  // d is at 5, g at 10; a break counts two
+  constexpr int64_t kShift = 131072, kCtrl = 524288, kUp = 65574, kDown = 65576, kLeft = 65573, kRight = 65575,
+                    kHome = 65572, kEnd = 65571;
+  const struct {
+    const char* what;
+    std::vector<int64_t> keys;
+    int64_t sel_start, sel_length;
+  } cases[] = {
+      {"Shift+Left", {kShift + kLeft}, 5, 1},
+      {"Shift+Left twice", {kShift + kLeft, kShift + kLeft}, 3, 3},
+      {"Shift+Right", {kShift + kRight}, 6, 1},
+      {"Shift+Right and back", {kShift + kRight, kShift + kLeft}, 6, 0},
+      {"Shift+Up", {kShift + kUp}, 1, 5},
+      {"Shift+Down", {kShift + kDown}, 6, 5},
+      {"Shift+Home", {kShift + kHome}, 5, 1},
+      {"Shift+End", {kShift + kEnd}, 6, 2},
+      {"Ctrl+Shift+Home", {kCtrl + kShift + kHome}, 0, 6},
+      {"Ctrl+Shift+End", {kCtrl + kShift + kEnd}, 6, 7},
+      {"Ctrl+Home", {kCtrl + kHome}, 0, 0},
+      {"Home after a selection ends it", {kShift + kRight, kShift + kRight, kHome}, 5, 0},
+      {"Left stays with the part's table", {kShift + kRight, kLeft}, 6, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    put(p, "SelStart", N(6));
+    for (int64_t key : k.keys) send(p, "Keyboard", N(key));
+    EXPECT_EQ(get(p, "SelStart").as_int(), k.sel_start);
+    EXPECT_EQ(get(p, "SelLength").as_int(), k.sel_length);
+    EXPECT_FALSE(windows::key_down(windows::kVkShift));
+  }
+  EXPECT_EQ(errors().count(), 0u);
+}
+
 // Every method with a wrong count or wrong types: the error block hears of it
 // (through CVPException or Exception) and nothing breaks.
 TEST_F(RtfEventsTest, BadArgumentsOfEveryMethodReachTheErrorBlock) {

@@ -301,20 +301,64 @@ TEST_F(ActiveXControlTest, LoadFromStreamAnswersFalseOnFailure) {
   EXPECT_EQ(errors().count(), 0u);
 }
 
-TEST_F(ActiveXControlTest, KeysGoToTheControlThroughControlSiteKeyboard) {
+// A key reaches the control as its window messages, with exactly its modifier
+// keys held down while they are delivered; the site hook sees each message and
+// the modifiers (1 Shift, 2 Ctrl, 4 Alt) first, and may keep it from the control.
+TEST_F(ActiveXControlTest, KeysGoToTheControlWithTheirModifiersThroughControlSiteKeyboard) {
   const Value part = make_part({}, part_class());
-  std::vector<std::pair<uint32_t, uint32_t>> got;
+  struct Got {
+    uint32_t msg, wparam, lparam;
+    bool shift, ctrl, alt;
+    bool operator==(const Got&) const = default;
+  };
+  std::vector<Got> got;
   windows::push_message_proc(control_hwnd(part), [&](const windows::Message& m, const windows::NextProc& next) {
-    if (m.msg == 0x0100 || m.msg == 0x0102) got.emplace_back(m.msg, m.wparam);
+    if (m.msg >= 0x0100 && m.msg <= 0x0106)
+      got.push_back({m.msg, m.wparam, m.lparam, windows::key_down(windows::kVkShift),
+                     windows::key_down(windows::kVkControl), windows::key_down(windows::kVkMenu)});
     return next(m);
   });
-  send(part, "Keyboard", 'a');
-  send(part, "Keyboard", 9);             // the window protocol's: neither site nor control sees it
-  send(part, "Keyboard", 131081);        // Shift+Tab likewise
-  send(part, "Keyboard", 65536 + 37);    // a virtual key
-  EXPECT_EQ(got, (std::vector<std::pair<uint32_t, uint32_t>>{{0x0102, 'a'}, {0x0100, 37}}));
-  EXPECT_EQ(log(part, "SiteKeys").size(), 2u);  // a, Left
+  constexpr uint32_t kDown = 0x0100, kChar = 0x0102, kSysDown = 0x0104, kAlt = 1u << 29 | 1;
+  const struct {
+    const char* what;
+    int64_t key;
+    std::vector<Got> messages;
+    int64_t site_modifiers;  // the fourth argument the site hook got; -1 when it was not asked
+  } cases[] = {
+      {"a character", 'a', {{kChar, 'a', 1, false, false, false}}, 0},
+      {"a virtual key", 65536 + 37, {{kDown, 37, 1, false, false, false}}, 0},
+      {"Shift+Left", 196645, {{kDown, 37, 1, true, false, false}}, 1},
+      {"Ctrl+Home", 589860, {{kDown, 36, 1, false, true, false}}, 2},
+      {"Ctrl+Shift+End", 720931, {{kDown, 35, 1, true, true, false}}, 3},
+      {"Alt+Left", 327717, {{kSysDown, 37, kAlt, false, false, true}}, 4},
+      {"Enter", 13, {{kDown, 13, 1, false, false, false}, {kChar, 13, 1, false, false, false}}, 0},
+      {"Ctrl+A, a letter typed with Ctrl", 1, {{kDown, 'A', 1, false, true, false}, {kChar, 1, 1, false, true, false}}, 2},
+      {"Ctrl+Backspace", 524415, {{kDown, 8, 1, false, true, false}, {kChar, 127, 1, false, true, false}}, 2},
+      {"Ctrl+Tab, which the site takes", 589833, {}, 2},
+      {"Tab, the window protocol's", 9, {}, -1},
+      {"Shift+Tab likewise", 131081, {}, -1},
+      {"no key at all", event::keyboard, {}, -1},
+  };
+  windows::set_key_down(windows::kVkShift, true);  // held before: the key's own state counts, then comes back
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    got.clear();
+    slot(part, "SiteKeys") = Value();
+    send(part, "Keyboard", Value::integer(k.key));
+    EXPECT_EQ(got, k.messages);
+    const Value sites = get(part, "SiteKeys");
+    if (k.site_modifiers < 0) {
+      EXPECT_TRUE(sites.is_nil());
+    } else {
+      ASSERT_TRUE(sites.is_array());
+      for (const Value& site : sites.as_array()->items) EXPECT_EQ(site.as_array()->items[3].as_int(), k.site_modifiers);
+    }
+    EXPECT_TRUE(windows::key_down(windows::kVkShift));
+    EXPECT_FALSE(windows::key_down(windows::kVkControl));
+  }
+  windows::set_key_down(windows::kVkShift, false);
   send(part, "Destroy");
+  EXPECT_EQ(errors().count(), 0u);
 }
 
 TEST_F(ActiveXControlTest, EventsForADestroyedPartAreDropped) {

@@ -32,7 +32,11 @@ TEST_F(BinaryTest, PackingWrapsAndRoundTrips) {
       {"L2BIN", N(4294967295), bytes({0xFF, 0xFF, 0xFF, 0xFF})},
       {"L2BIN", N(2147483648), bytes({0, 0, 0, 0x80})},
       {"L2BIN", N(4294967296 + 5), bytes({5, 0, 0, 0})},
-      {"L2BIN", Value::number(-1.5, 1), bytes({0xFF, 0xFF, 0xFF, 0xFF})},  // the whole part
+      // A fraction rounds half away from zero, as a DLL call's integer argument does.
+      {"L2BIN", Value::number(-1.5, 1), bytes({0xFE, 0xFF, 0xFF, 0xFF})},
+      {"L2BIN", Value::number(-1.4, 1), bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+      {"L2BIN", Value::number(11338.58, 2), bytes({0x4B, 0x2C, 0, 0})},  // 11339
+      {"L2BIN", Value::number(2147483647.5, 1), bytes({0, 0, 0, 0x80})},
       {"L2BIN", Value::number(4294967296.0 * 3 + 258, 0), bytes({2, 1, 0, 0})},
       {"U2BIN", N(4294967295), bytes({0xFF, 0xFF, 0xFF, 0xFF})},
       {"U2BIN", N(0x12345678), bytes({0x78, 0x56, 0x34, 0x12})},
@@ -104,6 +108,7 @@ TEST_F(BinaryTest, BitwiseOnUnsigned32) {
       {"BXOR", {N(0xFF), N(0x0F)}, 0xF0},
       {"BAND", {N(4294967296 + 3), N(1)}, 1},
       {"BAND", {Value::number(3840.0, 0), N(0x0F00)}, 3840},
+      {"BOR", {Value::number(2.5, 1), N(0)}, 3},  // rounded as L2Bin rounds
   };
   for (const Case& c : cases) EXPECT_EQ(call_function(c.fn, c.args).as_int(), c.want) << c.fn;
   EXPECT_EQ(errors().count(), 0u);

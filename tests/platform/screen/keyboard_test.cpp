@@ -50,6 +50,9 @@ TEST(KeyNotation, ParsesCharactersAndNamedKeys) {
       {"{Ctrl-W}{Ctrl-End}{CtrlEnd}{ctrl+end}", {ctrl_w, ctrl_end, ctrl_end, ctrl_end}},
       {"{Ctrl-Left}{Ctrl-Right}{Ctrl-Home}{Ctrl-PgUp}{Ctrl-PgDn}{Ctrl-Bs}",
        {Key{26, 589861}, Key{2, 589863}, Key{29, 589860}, Key{31, 589857}, Key{30, 589858}, Key{127, 524415}}},
+      // Shift with a cursor key: the plain key on the text screen, the Shift bit in the event.
+      {"{Sh-Up}{ShDown}{sh-left}{Sh+Right}{Sh-Home}{Sh-End}",
+       {Key{5, 196646}, Key{24, 196648}, Key{19, 196645}, Key{4, 196647}, Key{1, 196644}, Key{6, 196643}}},
       {"{F1}{F2}{F10}{F11}{F12}", {Key{28, 65648}, Key{-1, 65649}, Key{-9, 65657}, Key{-40, 65658}, Key{-41, 65659}}},
       {"{Sh-F1}{Ctrl-F2}{Alt-F10}{Alt-F12}",
        {Key{-10, 196720}, Key{-21, 589937}, Key{-39, 327801}, Key{-47, 327803}}},

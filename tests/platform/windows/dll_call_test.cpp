@@ -1,6 +1,7 @@
 // DllLoad, DllCall and DllUnload over the simulated API: names and handles,
 // marshalling and write-back, failures raising, the call log, and the
 // KERNEL32 and ADVAPI32 entries they reach.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +154,42 @@ TEST_F(DllCallTest, UnknownNamesAndHandlesRaise) {
   EXPECT_EQ(errors().last_gen(), gen::open);
   EXPECT_EQ(get(errors().last(), "filename").as_str(), "NOSUCH");
   call("DLLUNLOAD", h);
+}
+
+// A number for an integer argument, by value or by reference: a fraction rounds
+// half away from zero, then the word is taken modulo 2^32 and read back signed.
+TEST_F(DllCallTest, NumbersBecomeWordsRoundedHalfAwayFromZero) {
+  register_api("NUMBERS", "Echo", {Param::Dword, Param::DwordPtr}, [](ApiArgs& a) { return a.dword(0); });
+  const struct {
+    double given;
+    int32_t passed;
+  } cases[] = {
+      {2.5, 3},
+      {-2.5, -3},
+      {2.4999, 2},
+      {-2.4999, -2},
+      {-0.5, -1},
+      {0.4999, 0},
+      {2147483647.4, 2147483647},
+      {2147483647.5, INT32_MIN},  // 2^31 wraps
+      {-2147483648.4, INT32_MIN},
+      {-2147483648.5, INT32_MAX},  // -2^31 - 1 wraps
+      {4294967294.5, -1},          // 2^32 - 1
+      {4294967295.5, 0},           // 2^32
+      {-4294967296.4, 0},
+      {1e30, static_cast<int32_t>(static_cast<uint32_t>(std::fmod(1e30, 4294967296.0)))},
+      {std::nan(""), 0},
+      {HUGE_VAL, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.given);
+    auto by_ref = cell(Value::number(k.given, 1));
+    const Value r = dll_call({Value::str("NUMBERS"), Value::integer(32), Value::str("Echo"),
+                              Value::number(k.given, 1), ref_to(by_ref)});
+    EXPECT_EQ(r.as_int(), k.passed);
+    EXPECT_EQ(by_ref->value.as_int(), k.passed);
+  }
+  EXPECT_EQ(errors().count(), 0u);
 }
 
 TEST_F(DllCallTest, ByReferenceArgumentsAreWrittenBackAndTheLogShowsBothSides) {
