@@ -1,11 +1,16 @@
-// What the benchmarks over tables do first, in one place.
+// What the benchmarks do first and last, in one place: the library and its
+// table engines, scratch directories, and the runs beside an outside program.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "bench/collecting_reporter.h"
 #include "library/library.h"
 #include "platform/runtime/runtime.h"
 #include "platform/tables/tables.h"
@@ -24,12 +29,62 @@ inline void start_engines() {
   }));
 }
 
+// A new directory /tmp/NAME-XXXXXX; "" when it cannot be made.
+inline std::string make_scratch_dir(const char* name) {
+  std::string dir = std::string("/tmp/") + name + "-XXXXXX";
+  return mkdtemp(dir.data()) ? dir : "";
+}
+
 // A new directory /tmp/NAME-XXXXXX, made the default directory; "" when it cannot be made.
 inline std::string fresh_default_dir(const char* name) {
-  std::string dir = std::string("/tmp/") + name + "-XXXXXX";
-  if (!mkdtemp(dir.data())) return "";
-  set_setting(set_id::default_dir, Value::str(dir));
+  std::string dir = make_scratch_dir(name);
+  if (!dir.empty()) set_setting(set_id::default_dir, Value::str(dir));
   return dir;
+}
+
+// A scratch directory removed with all it holds when the scope ends; path() is
+// "" when it could not be made.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const char* name) : path_(make_scratch_dir(name)) {}
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// One run of `command` through the shell per iteration: the reference an
+// outside program gives. A status other than 0 skips the benchmark with
+// `failure`, since a program that did not do the work measures nothing.
+inline void time_command(benchmark::State& state, const std::string& command, const char* failure) {
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError(failure);
+  }
+}
+
+// Benchmarks timed beside an outside program on the same files: wall time
+// (the other program's time is not this process's), five repetitions in random
+// interleaving, medians compared. `prepare` runs once the flags are read (so
+// an unknown flag writes no files), then the benchmarks, then `summary` over the
+// results. Flags given on the command line win.
+template <class Prepare, class Summary>
+int run_beside_outside_program(int argc, char** argv, Prepare prepare, Summary summary) {
+  if (!initialize_benchmarks(argc, argv,
+                             {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                              "--benchmark_enable_random_interleaving=true"}))
+    return 1;
+  prepare();
+  CollectingReporter reporter(CollectingReporter::Clock::wall);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  summary(reporter);
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace cvn::bench

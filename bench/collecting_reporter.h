@@ -39,6 +39,11 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     }
   }
   const std::map<std::string, Result>& results() const { return results_; }
+  // The seconds of benchmark `name`; 0 when it did not run or failed.
+  double seconds(const std::string& name) const {
+    const auto it = results_.find(name);
+    return it == results_.end() || !it->second.error.empty() ? 0.0 : it->second.seconds;
+  }
 
  private:
   Clock clock_;

@@ -5,16 +5,12 @@
 // ratio; the target is at most 2.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "bench/collecting_reporter.h"
-#include "library/library.h"
+#include "bench/bench_setup.h"
 #include "platform/controls/browser/browser.h"
 #include "platform/windows/com.h"
 
@@ -25,7 +21,7 @@ using cvn::controls::browser::WebBrowser;
 using cvn::windows::Variant;
 
 struct Setup {
-  std::string dir, page;
+  std::string page;
   std::shared_ptr<WebBrowser> control;
   std::string failure;
 };
@@ -71,11 +67,8 @@ void navigate_file(benchmark::State& state) {
 // The reference: libxml2's own tool parsing the same file.
 void xmllint_html(benchmark::State& state) {
   if (!g.failure.empty()) return state.SkipWithError(g.failure.c_str());
-  const std::string command = "xmllint --html --noout '" + g.page + "' > /dev/null 2>&1";
-  for (auto _ : state) {
-    const int status = std::system(command.c_str());
-    if (status == -1 || WEXITSTATUS(status) == 127) state.SkipWithError("xmllint failed (is libxml2-utils installed?)");
-  }
+  cvn::bench::time_command(state, "xmllint --html --noout '" + g.page + "' > /dev/null 2>&1",
+                           "xmllint failed (is libxml2-utils installed?)");
 }
 
 BENCHMARK(navigate_file)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -84,12 +77,7 @@ BENCHMARK(xmllint_html)->Unit(benchmark::kMillisecond)->UseRealTime();
 using cvn::bench::CollectingReporter;
 
 void print_summary(const CollectingReporter& rep) {
-  const auto& res = rep.results();
-  auto seconds = [&](const char* n) {
-    auto it = res.find(n);
-    return it == res.end() || !it->second.error.empty() ? 0.0 : it->second.seconds;
-  };
-  const double reference = seconds("xmllint_html"), ours = seconds("navigate_file");
+  const double reference = rep.seconds("xmllint_html"), ours = rep.seconds("navigate_file");
   std::printf("\n");
   if (reference <= 0 || ours <= 0) {
     std::printf("html_bench: not measured\n");
@@ -99,30 +87,24 @@ void print_summary(const CollectingReporter& rep) {
               ours <= 2 * reference ? "met" : "missed");
 }
 
+// The page in `dir` and the control, or the failure every benchmark reports.
+void prepare(const std::string& dir) {
+  if (dir.empty()) {
+    g.failure = "no temporary directory";
+    return;
+  }
+  g.page = dir + "/page.htm";
+  std::ofstream(g.page, std::ios::binary) << page_html(size_t{1} << 20);
+  g.control = std::make_shared<WebBrowser>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!cvn::bench::initialize_benchmarks(argc, argv,
-                                        {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                                         "--benchmark_enable_random_interleaving=true"}))
-    return 1;
   cvn::lib::attach();
-  char tmpl[] = "/tmp/html-bench-XXXXXX";
-  const char* root = mkdtemp(tmpl);
-  if (root) {
-    g.dir = root;
-    g.page = g.dir + "/page.htm";
-    std::ofstream(g.page, std::ios::binary) << page_html(size_t{1} << 20);
-    g.control = std::make_shared<WebBrowser>();
-  } else {
-    g.failure = "no temporary directory";
-  }
-  CollectingReporter reporter(CollectingReporter::Clock::wall);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_summary(reporter);
-  benchmark::Shutdown();
+  const cvn::bench::ScratchDir scratch("html-bench");
+  const int status =
+      cvn::bench::run_beside_outside_program(argc, argv, [&] { prepare(scratch.path()); }, print_summary);
   g.control.reset();
-  std::error_code ec;
-  if (root) std::filesystem::remove_all(root, ec);
-  return 0;
+  return status;
 }

@@ -5,17 +5,13 @@
 // ratios; the target is a load at least as fast as that conversion.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
-#include "bench/collecting_reporter.h"
-#include "library/library.h"
+#include "bench/bench_setup.h"
 #include "platform/controls/richtext/rich_text_control.h"
 #include "platform/windows/com.h"
 
@@ -25,7 +21,7 @@ using cvn::Value;
 using cvn::windows::Variant;
 
 struct Setup {
-  std::string dir, source, saved;
+  std::string source, saved;
   std::shared_ptr<cvn::controls::RichTextControl> control;
   std::string failure;
 };
@@ -82,11 +78,8 @@ void save_file(benchmark::State& state) {
 // The reference: the independent reader converting the same file to text.
 void unrtf_text(benchmark::State& state) {
   if (!g.failure.empty()) return state.SkipWithError(g.failure.c_str());
-  const std::string command = "unrtf --nopict --text '" + g.source + "' > /dev/null 2>&1";
-  for (auto _ : state) {
-    const int status = std::system(command.c_str());
-    if (status != 0) state.SkipWithError("unrtf failed (is it installed?)");
-  }
+  cvn::bench::time_command(state, "unrtf --nopict --text '" + g.source + "' > /dev/null 2>&1",
+                           "unrtf failed (is it installed?)");
 }
 
 BENCHMARK(load_file)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -96,12 +89,8 @@ BENCHMARK(unrtf_text)->Unit(benchmark::kMillisecond)->UseRealTime();
 using cvn::bench::CollectingReporter;
 
 void print_summary(const CollectingReporter& rep) {
-  const auto& res = rep.results();
-  auto seconds = [&](const char* n) {
-    auto it = res.find(n);
-    return it == res.end() || !it->second.error.empty() ? 0.0 : it->second.seconds;
-  };
-  const double reference = seconds("unrtf_text"), load = seconds("load_file"), save = seconds("save_file");
+  const double reference = rep.seconds("unrtf_text"), load = rep.seconds("load_file"),
+               save = rep.seconds("save_file");
   std::printf("\n");
   if (reference <= 0 || load <= 0 || save <= 0) {
     std::printf("rtf_bench: not measured\n");
@@ -111,31 +100,25 @@ void print_summary(const CollectingReporter& rep) {
   std::printf("save/unrtf --text: %.2f\n", save / reference);
 }
 
+// The files in `dir` and the control, or the failure every benchmark reports.
+void prepare(const std::string& dir) {
+  if (dir.empty()) {
+    g.failure = "no temporary directory";
+    return;
+  }
+  g.source = dir + "/formatted.rtf";
+  g.saved = dir + "/saved.rtf";
+  std::ofstream(g.source, std::ios::binary) << formatted_rtf(size_t{1} << 20);
+  g.control = std::make_shared<cvn::controls::RichTextControl>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!cvn::bench::initialize_benchmarks(argc, argv,
-                                        {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                                         "--benchmark_enable_random_interleaving=true"}))
-    return 1;
   cvn::lib::attach();
-  char tmpl[] = "/tmp/rtf-bench-XXXXXX";
-  const char* root = mkdtemp(tmpl);
-  if (root) {
-    g.dir = root;
-    g.source = g.dir + "/formatted.rtf";
-    g.saved = g.dir + "/saved.rtf";
-    std::ofstream(g.source, std::ios::binary) << formatted_rtf(size_t{1} << 20);
-    g.control = std::make_shared<cvn::controls::RichTextControl>();
-  } else {
-    g.failure = "no temporary directory";
-  }
-  CollectingReporter reporter(CollectingReporter::Clock::wall);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_summary(reporter);
-  benchmark::Shutdown();
+  const cvn::bench::ScratchDir scratch("rtf-bench");
+  const int status =
+      cvn::bench::run_beside_outside_program(argc, argv, [&] { prepare(scratch.path()); }, print_summary);
   g.control.reset();
-  std::error_code ec;
-  if (root) std::filesystem::remove_all(root, ec);
-  return 0;
+  return status;
 }
