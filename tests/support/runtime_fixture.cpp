@@ -2,6 +2,7 @@
 #include "tests/support/runtime_fixture.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/runtime/threads.h"
@@ -92,5 +93,34 @@ std::vector<std::string> live_growth(const std::map<std::string, int64_t>& befor
 }
 
 Value ev(std::string_view text) { return macro_eval(text); }
+
+std::string value_text(const Value& value, ObjectText object_text) {
+  const Value v = value.deref();
+  if (v.is_str()) return v.as_str();
+  if (v.is_int()) return std::to_string(v.as_int());
+  if (v.is_num()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v.as_num());
+    return buf;
+  }
+  if (v.is_nil()) return "NIL";
+  if (v.is_log()) return v.as_log() ? ".T." : ".F.";
+  if (v.is_array()) {
+    std::string s = "{";
+    for (const Value& e : v.as_array()->items) s += (s.size() > 1 ? "," : "") + value_text(e, object_text);
+    return s + "}";
+  }
+  if (v.is_object() && object_text) {
+    std::string name = object_text(v);
+    if (!name.empty()) return name;
+  }
+  return std::string(1, v.letter());
+}
+
+std::string joined_text(std::span<const Value> values, ObjectText object_text) {
+  std::string s;
+  for (const Value& v : values) s += (s.empty() ? "" : " ") + value_text(v, object_text);
+  return s;
+}
 
 }  // namespace cvn::testing

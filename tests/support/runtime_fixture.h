@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,16 @@ std::vector<std::string> live_growth(const std::map<std::string, int64_t>& befor
 
 // Evaluates macro text under the current error block.
 Value ev(std::string_view text);
+
+// How a log names an object; "" leaves it to its type letter.
+using ObjectText = std::string (*)(const Value& object);
+
+// Text of a value for the logs and answers tests compare: a string as it is, a
+// number in up to ten significant digits, NIL, .T. or .F., an array as
+// {a,b,...}, an object as `object_text` names it, anything else by its type
+// letter. References are read through.
+std::string value_text(const Value& v, ObjectText object_text = nullptr);
+// The texts of `values`, one space between each two.
+std::string joined_text(std::span<const Value> values, ObjectText object_text = nullptr);
 
 }  // namespace cvn::testing

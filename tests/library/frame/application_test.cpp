@@ -16,35 +16,18 @@ namespace cvn::lib {
 namespace {
 
 using testing::FunctionOverride;
+using testing::joined_text;
+using testing::value_text;
 
 // ---- fakes for the platform pieces the visual styles reach ----------------------
 
 std::vector<std::string> g_log;
 
-std::string text_of(const Value& v) {
-  if (v.is_str()) return v.as_str();
-  if (v.is_num()) return std::to_string(v.as_int());
-  if (v.is_nil()) return "NIL";
-  if (v.is_log()) return v.as_log() ? ".T." : ".F.";
-  if (v.is_array()) {
-    std::string s = "{";
-    for (const Value& e : v.as_array()->items) s += (s.size() > 1 ? "," : "") + text_of(e);
-    return s + "}";
-  }
-  return std::string(1, v.letter());
-}
-
-std::string joined(std::span<const Value> args) {
-  std::string s;
-  for (const Value& a : args) s += (s.empty() ? "" : " ") + text_of(a.deref());
-  return s;
-}
-
 Value g_desktop;
 Value g_theme_flags;
 
 Value fake_dll_call(Call& c) {
-  g_log.push_back("dll " + joined(c.args()));
+  g_log.push_back("dll " + joined_text(c.args()));
   return g_theme_flags;
 }
 Value fake_app_desktop(Call&) { return g_desktop; }
@@ -53,11 +36,11 @@ Value fake_app_desktop(Call&) { return g_desktop; }
 std::string name_of(const Value& part) { return get(part, "name").as_str(); }
 Value part_status(Call& c) { return get(c.self(), "status"); }
 Value part_get_hwnd(Call& c) {
-  g_log.push_back("hwnd? " + name_of(c.self()) + " " + joined(c.args()));
+  g_log.push_back("hwnd? " + name_of(c.self()) + " " + joined_text(c.args()));
   return get(c.self(), "hwnd");
 }
 Value part_send_os_msg(Call& c) {
-  g_log.push_back("msg " + name_of(c.self()) + " " + joined(c.args()));
+  g_log.push_back("msg " + name_of(c.self()) + " " + joined_text(c.args()));
   return Value::integer(0);
 }
 Value part_child_list(Call& c) { return get(c.self(), "children"); }
@@ -66,7 +49,7 @@ Value part_current_pos(Call& c) { return get(c.self(), "pos"); }
 Value part_current_size(Call& c) { return get(c.self(), "size"); }
 Value part_set_parent(Call& c) { return get(c.self(), "parent"); }
 Value part_invalidate_rect(Call& c) {
-  g_log.push_back("invalidate " + name_of(c.self()) + " " + joined(c.args()));
+  g_log.push_back("invalidate " + name_of(c.self()) + " " + joined_text(c.args()));
   return c.self();
 }
 
@@ -87,7 +70,7 @@ void define_test_menu(ClassBuilder& b) { b.inherit(class_function("TestPart", de
 
 // An application class of the program's own: its SystemPowerStatus method logs.
 Value own_power_status(Call& c) {
-  g_log.push_back("method " + joined(c.args()));
+  g_log.push_back("method " + joined_text(c.args()));
   return Value::str("from method");
 }
 void define_own_app(ClassBuilder& b) {
@@ -196,7 +179,7 @@ TEST_F(ApplicationTest, EmptyArgumentsBehaveLikeNone) {
   const Value empties[] = {Value(), Value::integer(0), Value::str(""), Value::str("  "), Value::logical(false),
                            Value::array()};
   for (const Value& empty : empties) {
-    SCOPED_TRACE(text_of(empty));
+    SCOPED_TRACE(value_text(empty));
     reattach();
     const Value app = get_app(empty);
     EXPECT_TRUE(app.identical(cvn())) << "the first call creates and answers the object";
@@ -226,7 +209,7 @@ TEST_F(ApplicationTest, ANonObjectRaisesAndIsInstalledWhenTheBlockReturns) {
   const Value bad[] = {Value::integer(5), Value::str("x"), Value::logical(true), Value::array({Value::integer(1)}),
                        make_block([](Call&) { return Value(); })};
   for (const Value& v : bad) {
-    SCOPED_TRACE(text_of(v));
+    SCOPED_TRACE(value_text(v));
     reattach();
     errors().clear();
     const Value app = get_app();
@@ -312,7 +295,7 @@ TEST_F(ApplicationTest, PowerStatusRunsTheMethodThenTheBlock) {
   EXPECT_EQ(send(own, "HandleEvent", cvn::event::power_status, 1, 2).as_str(), "from method");
   Value block_self;
   put(own, "SystemPowerStatus", make_block([&](Call& c) {
-        g_log.push_back("block " + joined(c.args().subspan(0, 2)));
+        g_log.push_back("block " + joined_text(c.args().subspan(0, 2)));
         block_self = c.arg(3);
         return Value::str("from block");
       }));
@@ -406,7 +389,7 @@ TEST_F(ApplicationTest, MainFormStoresTheForm) {
 TEST_F(ApplicationTest, ANonObjectMainFormRaisesAndIsStoredWhenTheBlockReturns) {
   const Value p = cvp();
   for (const Value& v : {Value::integer(3), Value::str("form"), Value()}) {
-    SCOPED_TRACE(text_of(v));
+    SCOPED_TRACE(value_text(v));
     errors().clear();
     put(p, "MainForm", v);
     ASSERT_EQ(errors().count(), 1u);

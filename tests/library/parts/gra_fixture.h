@@ -27,34 +27,16 @@ namespace cvn::lib::parts::testing {
 
 using namespace cvn::testing;
 
-inline std::string text_of(const Value& value) {
-  const Value v = value.deref();
-  if (v.is_str()) return v.as_str();
-  if (v.is_num()) {
-    if (v.is_int() || v.as_num() == static_cast<double>(v.as_int())) return std::to_string(v.as_int());
-    std::string s = std::to_string(v.as_num());
-    while (s.back() == '0') s.pop_back();
-    return s;
-  }
-  if (v.is_nil()) return "NIL";
-  if (v.is_log()) return v.as_log() ? ".T." : ".F.";
-  if (v.is_array()) {
-    std::string s = "{";
-    for (const Value& e : v.as_array()->items) s += (s.size() > 1 ? "," : "") + text_of(e);
-    return s + "}";
-  }
-  if (v.is_object() && is_member_var(v, "id")) {
-    const Value id = get(v, "id");
-    if (id.is_str()) return id.as_str();
-  }
-  return std::string(1, v.letter());
+// An object by its "id" member, when it has a text there.
+inline std::string object_id(const Value& v) {
+  if (!is_member_var(v, "id")) return "";
+  const Value id = get(v, "id");
+  return id.is_str() ? id.as_str() : "";
 }
 
-inline std::string joined(std::span<const Value> args) {
-  std::string s;
-  for (const Value& a : args) s += (s.empty() ? "" : " ") + text_of(a);
-  return s;
-}
+inline std::string text_of(const Value& value) { return value_text(value, object_id); }
+
+inline std::string joined(std::span<const Value> args) { return joined_text(args, object_id); }
 
 // What a recording space did, one line per message or recorded function:
 // "ID name/argc args".

@@ -27,9 +27,6 @@ using namespace cvn::testing;
 // What the stand-ins were sent, one line each ("Show dlg", "focus edit").
 inline std::vector<std::string>& part_log();
 
-// Text of a value for the log: numbers, strings, NIL, logicals, arrays, a part's label.
-inline std::string text_of(const Value& v);
-
 // The base classes of the part classes, by name.
 inline constexpr const char* kBaseClasses[] = {
     "CvpBaseDialog",  "CvpBaseCrt",       "CvpBaseCombobox",    "CvpBaseListBox",   "CvpBasePushButton",
@@ -78,10 +75,15 @@ inline std::string label(const Value& part) {
   return v.is_str() ? v.as_str() : "?";
 }
 
+// A part by its label; a class is left to its type letter.
+inline std::string object_label(const Value& v) { return v.as_object()->is_class ? "" : label(v); }
+
+// Text of a value for the log: numbers, strings, NIL, logicals, arrays, a part's label.
+inline std::string text_of(const Value& v) { return value_text(v, object_label); }
+
+// The arguments' texts, each after a space.
 inline std::string joined(std::span<const Value> args) {
-  std::string s;
-  for (const Value& a : args) s += " " + text_of(a.deref());
-  return s;
+  return args.empty() ? "" : " " + joined_text(args, object_label);
 }
 
 inline void note(const Call& c, const char* what) { g_log.push_back(std::string(what) + " " + label(c.self()) + joined(c.args())); }
@@ -292,25 +294,6 @@ void override_base_classes(std::vector<std::unique_ptr<FunctionOverride>>& out, 
 using namespace stand_in_detail;
 
 inline std::vector<std::string>& part_log() { return g_log; }
-
-inline std::string text_of(const Value& v) {
-  if (v.is_str()) return v.as_str();
-  if (v.is_int()) return std::to_string(v.as_int());
-  if (v.is_num()) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", v.as_num());
-    return buf;
-  }
-  if (v.is_nil()) return "NIL";
-  if (v.is_log()) return v.as_log() ? ".T." : ".F.";
-  if (v.is_array()) {
-    std::string s = "{";
-    for (const Value& e : v.as_array()->items) s += (s.size() > 1 ? "," : "") + text_of(e);
-    return s + "}";
-  }
-  if (v.is_object() && !v.as_object()->is_class) return label(v);
-  return std::string(1, v.letter());
-}
 
 inline void PartsTest::SetUp() {
   RuntimeTest::SetUp();
