@@ -19,8 +19,8 @@ inline constexpr int kFormatFiles = 15;  // CF_HDROP: file names
 
 // What is dropped: text, file names, or both (offered in that order).
 struct DragPayload {
-  std::optional<std::string> text;
-  std::optional<std::vector<std::string>> files;
+  std::optional<std::string> text{};
+  std::optional<std::vector<std::string>> files{};
 };
 
 // A new CvpDragData holding `payload`.

@@ -30,23 +30,24 @@ namespace wm = cvn::windows::wm;
 
 // What a kind of part is in the window system. A control class registers its
 // kind once (register_part_kind) under its runtime base class's name; CvpWindow's
-// Init finds the kind of a part by walking its class's ancestry.
+// Init finds the kind of a part by walking its class's ancestry. Every member
+// has its default written out, so a kind names only what it sets.
 struct PartKind {
-  std::string part_class;    // the runtime class that stands for the kind ("CvpBaseSLE")
-  std::string window_class;  // the window class name ("Edit", "Button", "Static", ...)
+  std::string part_class{};    // the runtime class that stands for the kind ("CvpBaseSLE")
+  std::string window_class{};  // the window class name ("Edit", "Button", "Static", ...)
   uint32_t style = 0, ex_style = 0;  // added to what the core sets (WS_CHILD, WS_VISIBLE)
   int width = 100, height = 100;     // the size when aSize gives none
   bool form = false;  // a frame window with a title bar around a client child (dialog, text window)
   // Paints the part into its window's surface (the client's for a form). No
   // hook: the surface is filled with the face colour.
-  std::function<void(PartState&, raster::Surface&)> paint;
+  std::function<void(PartState&, raster::Surface&)> paint{};
   // Sees every message of the part's windows before the core does; answers a
   // result to stop there, nullopt to let the core handle it.
-  std::function<std::optional<int32_t>(PartState&, const windows::Message&)> message;
+  std::function<std::optional<int32_t>(PartState&, const windows::Message&)> message{};
   // Called when the window exists (end of Create) and before it goes (Destroy).
-  std::function<void(PartState&)> created, destroying;
+  std::function<void(PartState&)> created{}, destroying{};
   // GetHWND(n) for n other than 0 and -1: a sub-window (the combo box's edit child).
-  std::function<uint32_t(PartState&, int)> sub_hwnd;
+  std::function<uint32_t(PartState&, int)> sub_hwnd{};
 };
 
 // Registers a kind (by its part_class, case-insensitive; a second registration

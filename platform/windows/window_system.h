@@ -35,8 +35,8 @@ inline constexpr uint32_t setfocus = 0x0007, killfocus = 0x0008, paint = 0x000F,
 inline constexpr uint32_t kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8;
 
 struct WindowParams {
-  std::string class_name;
-  std::string title;
+  std::string class_name{};
+  std::string title{};
   uint32_t style = 0, ex_style = 0;
   raster::Rect rect;  // in the parent's client pixels (the desktop's for a top-level window)
   uint32_t parent = 0, owner = 0;

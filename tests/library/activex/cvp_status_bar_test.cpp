@@ -142,7 +142,7 @@ TEST_F(StatusBarTest, CreateDecidesTimerGripAndSubscriptionByTheForm) {
     EXPECT_EQ(slot(b, "TimerThread").is_object(), k.timer);
     EXPECT_EQ(get(b, "SizeGrip").as_log(), k.size_grip);
     EXPECT_EQ(slot(b, "SizeGripStatic").is_object(), k.grip);
-    if (k.grip) EXPECT_EQ(ints(send(slot(b, "SizeGripStatic"), "CurrentPos")), (std::vector<int64_t>{383, 0}));
+    if (k.grip) { EXPECT_EQ(ints(send(slot(b, "SizeGripStatic"), "CurrentPos")), (std::vector<int64_t>{383, 0})); }
   }
 }
 

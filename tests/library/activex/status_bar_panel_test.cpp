@@ -87,9 +87,9 @@ std::vector<Row> rows() {
 
 void expect_same(const Value& got, const Value& want) {
   ASSERT_EQ(got.letter(), want.letter());
-  if (want.is_num()) EXPECT_EQ(got.as_int(), want.as_int());
-  if (want.is_str()) EXPECT_EQ(got.as_str(), want.as_str());
-  if (want.is_log()) EXPECT_EQ(got.as_log(), want.as_log());
+  if (want.is_num()) { EXPECT_EQ(got.as_int(), want.as_int()); }
+  if (want.is_str()) { EXPECT_EQ(got.as_str(), want.as_str()); }
+  if (want.is_log()) { EXPECT_EQ(got.as_log(), want.as_log()); }
 }
 
 TEST_F(StatusBarPanelTest, TheClassIsAnAutomationObjectWithFifteenProperties) {

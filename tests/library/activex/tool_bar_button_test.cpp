@@ -160,7 +160,7 @@ TEST_F(ToolBarTest, MenuEntriesAreLiveWhileTheirBarIs) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     put(entry, r.name, r.written);
-    if (std::string(r.name) != "Key") EXPECT_TRUE(same(get(entry, r.name), r.written));
+    if (std::string(r.name) != "Key") { EXPECT_TRUE(same(get(entry, r.name), r.written)); }
   }
   EXPECT_EQ(get(entry, "Key").as_str(), "7");
   put(entry, "Caption", S(""));

@@ -166,7 +166,7 @@ TEST_F(GraTest, MakeRgbColorClampsAndMakesWholeInPlace) {
     const std::string before = text_of(rc.given);
     const Value answer = call("GRAMAKERGBCOLOR", rc.given);
     EXPECT_EQ(text_of(answer), text_of(rc.answer)) << before;
-    if (rc.given.is_array()) EXPECT_EQ(text_of(rc.given), rc.after) << before;
+    if (rc.given.is_array()) { EXPECT_EQ(text_of(rc.given), rc.after) << before; }
   }
   EXPECT_EQ(errors().count(), 0u);
 }

@@ -286,9 +286,9 @@ TEST_F(StatusBarTest, MembersCoerceAsVariantsDoAndRefuseWhatTheyCannotTake) {
     put(p, k.member, k.value);
     const Value v = get(p, k.member);
     EXPECT_EQ(v.letter(), k.reads->letter());
-    if (v.is_str()) EXPECT_EQ(v.as_str(), k.reads->as_str());
-    if (v.is_num()) EXPECT_EQ(v.as_int(), k.reads->as_int());
-    if (v.is_log()) EXPECT_EQ(v.as_log(), k.reads->as_log());
+    if (v.is_str()) { EXPECT_EQ(v.as_str(), k.reads->as_str()); }
+    if (v.is_num()) { EXPECT_EQ(v.as_int(), k.reads->as_int()); }
+    if (v.is_log()) { EXPECT_EQ(v.as_log(), k.reads->as_log()); }
   }
   put(p, "Picture", Variant(pic));
   EXPECT_EQ(windows::com_get(*p, "Picture", {})->object, pic);

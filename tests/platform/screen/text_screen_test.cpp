@@ -486,7 +486,7 @@ TEST_F(TextScreenTest, WritersOnSeveralThreads) {
       }
     });
   size_t reads = 0;
-  threads.emplace_back([this, &reads] {
+  threads.emplace_back([&reads] {
     for (int i = 0; i < kRounds; ++i) reads += screen_text().size();
   });
   for (auto& th : threads) th.join();

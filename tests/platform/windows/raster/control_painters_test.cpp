@@ -571,12 +571,12 @@ std::vector<std::pair<std::string, Painter>> every_painter() {
          const Point sz = popup_menu_size(look);
          paint_popup_menu(s, intersect({r.left, r.top, r.left + sz.x, r.top + sz.y}, r), look, c); }},
       {"tree", [c](Surface& s, const Rect& r) { paint_tree_view(s, r, {.items = tree, .selected = 1, .focused = true}, c); }},
-      {"themed button", [c](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"&Themed"}, false); }},
-      {"themed hot", [c](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Hot"}, true); }},
-      {"themed pressed", [c](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Down", .pressed = true}, false); }},
-      {"themed default", [c](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Default", .focused = true, .is_default = true}, false); }},
-      {"themed disabled", [c](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Off", .disabled = true}, false); }},
-      {"themed status", [c](Surface& s, const Rect& r) {
+      {"themed button", [](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"&Themed"}, false); }},
+      {"themed hot", [](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Hot"}, true); }},
+      {"themed pressed", [](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Down", .pressed = true}, false); }},
+      {"themed default", [](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Default", .focused = true, .is_default = true}, false); }},
+      {"themed disabled", [](Surface& s, const Rect& r) { paint_themed_push_button(s, r, {.caption = U"Off", .disabled = true}, false); }},
+      {"themed status", [](Surface& s, const Rect& r) {
          paint_themed_background(s, r, "Status", 1, 1);
          paint_themed_background(s, intersect({r.right - 17, r.bottom - 17, r.right, r.bottom}, r), "Status", 3, 1); }},
       {"classic grip", [c](Surface& s, const Rect& r) {
