@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "bench/collecting_reporter.h"
 #include "library/library.h"
@@ -68,23 +70,29 @@ inline void time_command(benchmark::State& state, const std::string& command, co
   }
 }
 
-// Benchmarks timed beside an outside program on the same files: wall time
-// (the other program's time is not this process's), five repetitions in random
-// interleaving, medians compared. `prepare` runs once the flags are read (so
-// an unknown flag writes no files), then the benchmarks, then `summary` over the
-// results. Flags given on the command line win.
+// Runs the benchmarks on wall time with `defaults` before the command line's
+// flags (which win): `prepare` once the flags are read (so an unknown flag
+// writes no files), then the benchmarks, then `summary` over the results.
 template <class Prepare, class Summary>
-int run_beside_outside_program(int argc, char** argv, Prepare prepare, Summary summary) {
-  if (!initialize_benchmarks(argc, argv,
-                             {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
-                              "--benchmark_enable_random_interleaving=true"}))
-    return 1;
+int run_wall_benchmarks(int argc, char** argv, std::vector<std::string> defaults, Prepare prepare, Summary summary) {
+  if (!initialize_benchmarks(argc, argv, std::move(defaults))) return 1;
   prepare();
   CollectingReporter reporter(CollectingReporter::Clock::wall);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   summary(reporter);
   benchmark::Shutdown();
   return 0;
+}
+
+// Benchmarks timed beside an outside program on the same files: wall time
+// (the other program's time is not this process's), five repetitions in random
+// interleaving, medians compared.
+template <class Prepare, class Summary>
+int run_beside_outside_program(int argc, char** argv, Prepare prepare, Summary summary) {
+  return run_wall_benchmarks(argc, argv,
+                             {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+                              "--benchmark_enable_random_interleaving=true"},
+                             prepare, summary);
 }
 
 }  // namespace cvn::bench

@@ -80,13 +80,8 @@ BENCHMARK(fill_1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fill_10000)->Unit(benchmark::kMillisecond);
 
 void print_summary(const cvn::bench::CollectingReporter& rep) {
-  const auto& res = rep.results();
-  const auto seconds = [&](const char* n) {
-    auto it = res.find(n);
-    return it == res.end() || !it->second.error.empty() ? 0.0 : it->second.seconds;
-  };
-  const double f1 = seconds("fill_1000"), f10 = seconds("fill_10000");
-  const double w1 = seconds("wrap_1000"), w10 = seconds("wrap_10000");
+  const double f1 = rep.seconds("fill_1000"), f10 = rep.seconds("fill_10000");
+  const double w1 = rep.seconds("wrap_1000"), w10 = rep.seconds("wrap_10000");
   std::printf("\n");
   if (f1 <= 0 || f10 <= 0 || w1 <= 0 || w10 <= 0) {
     std::printf("not measured\n");

@@ -7,7 +7,7 @@
 // 1000, from each side).
 #include <benchmark/benchmark.h>
 
-#include "bench/collecting_reporter.h"
+#include "bench/bench_setup.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -435,36 +435,32 @@ void print_summary(const CollectingReporter& rep) {
   }
 }
 
+// The tables in `dir`, made the default directory, or the failure every job reports.
+void prepare(const std::string& dir) {
+  g.n = sizes_from_environment();
+  if (dir.empty()) {
+    g.failure = "no temporary directory";
+    return;
+  }
+  g.dir = dir;
+  cvn::set_setting(cvn::set_id::default_dir, Value::str(g.dir));
+  const auto t0 = std::chrono::steady_clock::now();
+  g.failure = attempt(generate);
+  g.ready = g.failure.empty();
+  std::printf("tables generated in %.1f s in %s\n",
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), g.dir.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Each job is long: one iteration per repetition, three repetitions, medians.
-  // Flags given on the command line, parsed later, win.
-  if (!cvn::bench::initialize_benchmarks(argc, argv,
-                                        {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"}))
-    return 1;
-
   cvn::lib::attach();
   cvn::tables::load_standard_engines();
-  char tmpl[] = "/tmp/data-bench-XXXXXX";
-  if (const char* d = mkdtemp(tmpl)) g.dir = d;
-  g.n = sizes_from_environment();
-  if (!g.dir.empty()) {
-    cvn::set_setting(cvn::set_id::default_dir, Value::str(g.dir));
-    const auto t0 = std::chrono::steady_clock::now();
-    g.failure = attempt(generate);
-    g.ready = g.failure.empty();
-    std::printf("tables generated in %.1f s in %s\n",
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), g.dir.c_str());
-  } else {
-    g.failure = "no temporary directory";
-  }
-  CollectingReporter reporter(CollectingReporter::Clock::wall);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_summary(reporter);
-  benchmark::Shutdown();
+  const cvn::bench::ScratchDir scratch("data-bench");
+  // Each job is long: one iteration per repetition, three repetitions, medians.
+  const int status = cvn::bench::run_wall_benchmarks(
+      argc, argv, {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"},
+      [&] { prepare(scratch.path()); }, print_summary);
   attempt([] { cvn::call("DBCLOSEALL"); });
-  std::error_code ec;
-  if (!g.dir.empty()) std::filesystem::remove_all(g.dir, ec);
-  return 0;
+  return status;
 }

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/collecting_reporter.h"
-#include "library/library.h"
+#include "bench/bench_setup.h"
 #include "platform/runtime/environment.h"
 #include "platform/runtime/runtime.h"
 
@@ -106,15 +105,10 @@ BENCHMARK(name_among_unrelated_files)->Unit(benchmark::kMillisecond);
 using cvn::bench::CollectingReporter;
 
 void print_summary(const CollectingReporter& rep) {
-  const auto& res = rep.results();
-  auto seconds = [&](const char* n) {
-    auto it = res.find(n);
-    return it == res.end() || !it->second.error.empty() ? 0.0 : it->second.seconds;
-  };
-  const double scan = seconds("one_directory_scan");
+  const double scan = rep.seconds("one_directory_scan");
   std::printf("\n");
   for (const char* n : {"last_free_name_among_case_clashes", "name_among_unrelated_files"}) {
-    const double t = seconds(n);
+    const double t = rep.seconds(n);
     if (t <= 0 || scan <= 0) {
       std::printf("%s: not measured\n", n);
       continue;
@@ -127,21 +121,12 @@ void print_summary(const CollectingReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!cvn::bench::initialize_benchmarks(argc, argv,
-                                        {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"}))
-    return 1;
-
   cvn::lib::attach();
   // A frozen clock: every call starts from the same number.
   cvn::environment().clock = [] { return cvn::LocalTime{cvn::Date::from_ymd(2024, 5, 6), 36000.25}; };
-  char tmpl[] = "/tmp/unique-bench-XXXXXX";
-  const char* root = mkdtemp(tmpl);
-  g.failure = root ? prepare(root) : "no temporary directory";
-  CollectingReporter reporter(CollectingReporter::Clock::wall);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_summary(reporter);
-  benchmark::Shutdown();
-  std::error_code ec;
-  if (root) std::filesystem::remove_all(root, ec);
-  return 0;
+  const cvn::bench::ScratchDir scratch("unique-bench");
+  return cvn::bench::run_wall_benchmarks(
+      argc, argv, {"--benchmark_repetitions=3", "--benchmark_report_aggregates_only=true"},
+      [&] { g.failure = scratch.path().empty() ? "no temporary directory" : prepare(scratch.path()); },
+      print_summary);
 }
