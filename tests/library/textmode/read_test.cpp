@@ -20,21 +20,7 @@
 namespace cvn {
 namespace {
 
-// Hands out keys and lets the test look at the screen before each one.
-struct WatchingSource : screen::KeySource {
-  std::deque<int> keys;
-  std::function<void()> before_each;
-  std::optional<screen::Key> read_key(int, bool& closed) override {
-    if (before_each) before_each();
-    if (keys.empty()) {
-      closed = true;
-      return std::nullopt;
-    }
-    int k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-};
+using testing::WatchingSource;
 
 class ReadTest : public testing::RuntimeTest {
  protected:

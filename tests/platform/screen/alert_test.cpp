@@ -17,21 +17,7 @@ namespace {
 
 using cvn::testing::ev;
 
-// Hands out keys and lets the test look at the screen before each one.
-struct WatchingSource : KeySource {
-  std::deque<int> keys;
-  std::function<void()> before_each;
-  std::optional<Key> read_key(int, bool& closed) override {
-    if (before_each) before_each();
-    if (keys.empty()) {
-      closed = true;
-      return std::nullopt;
-    }
-    int k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-};
+using cvn::testing::WatchingSource;
 
 class AlertTest : public cvn::testing::RuntimeTest {
  protected:
