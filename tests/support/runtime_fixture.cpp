@@ -94,6 +94,27 @@ std::vector<std::string> live_growth(const std::map<std::string, int64_t>& befor
 
 Value ev(std::string_view text) { return macro_eval(text); }
 
+void expect_texts(const std::vector<TextCase>& cases) {
+  for (const TextCase& c : cases) {
+    EXPECT_TRUE(c.got.is_str()) << c.what << " gave type " << c.got.letter();
+    EXPECT_EQ(c.got.as_str(), c.want) << c.what;
+  }
+}
+
+void expect_argument_errors(ErrorRecorder& errors, const std::vector<BadCall>& calls, const Value& answer) {
+  errors.answer(answer);
+  for (const BadCall& c : calls) {
+    SCOPED_TRACE(c.op);
+    errors.clear();
+    const Value r = c.run();
+    ASSERT_EQ(errors.count(), 1u);
+    EXPECT_EQ(errors.last_gen(), gen::arg_type);
+    EXPECT_EQ(get(errors.last(), "operation").as_str(), c.op);
+    EXPECT_TRUE(get(errors.last(), "args").is_array());
+    EXPECT_EQ(value_text(r), value_text(answer)) << "the error block's answer is the result";
+  }
+}
+
 std::string value_text(const Value& value, ObjectText object_text) {
   const Value v = value.deref();
   if (v.is_str()) return v.as_str();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <span>
@@ -63,6 +64,24 @@ std::vector<std::string> live_growth(const std::map<std::string, int64_t>& befor
 
 // Evaluates macro text under the current error block.
 Value ev(std::string_view text);
+
+// A text a call answered and the text it should be (`what` names the call).
+struct TextCase {
+  const char* what;
+  Value got;
+  std::string want;
+};
+void expect_texts(const std::vector<TextCase>& cases);
+
+// A call that must fail on its arguments, and the operation its error names.
+struct BadCall {
+  const char* op;
+  std::function<Value()> run;
+};
+// With the error block answering `answer`, each call raises one argument-type
+// error that names its operation and holds its arguments, and answers what the
+// block answered.
+void expect_argument_errors(ErrorRecorder& errors, const std::vector<BadCall>& calls, const Value& answer);
 
 // How a log names an object; "" leaves it to its type letter.
 using ObjectText = std::string (*)(const Value& object);

@@ -23,18 +23,8 @@ class Dates : public cvn::testing::RuntimeTest {
   static void set(int n, Value v) { cvn::set_setting(n, v); }
 };
 
-struct TextCase {
-  const char* what;
-  Value got;
-  std::string want;
-};
-
-void expect_texts(const std::vector<TextCase>& cases) {
-  for (const TextCase& c : cases) {
-    EXPECT_TRUE(c.got.is_str()) << c.what << " gave type " << c.got.letter();
-    EXPECT_EQ(c.got.as_str(), c.want) << c.what;
-  }
-}
+using cvn::testing::TextCase;
+using cvn::testing::expect_texts;
 
 void expect_date(const Value& got, const Value& want, const std::string& what) {
   ASSERT_TRUE(got.is_date()) << what << " gave type " << got.letter();
@@ -186,11 +176,7 @@ TEST_F(Dates, KeysAndEmptyDates) {
 }
 
 TEST_F(Dates, BadArgumentsReachTheErrorBlock) {
-  struct Case {
-    const char* op;
-    std::function<Value()> run;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<cvn::testing::BadCall> cases = {
       {"YEAR", [] { return call("YEAR", "2024"); }},
       {"MONTH", [] { return call("MONTH", 1); }},
       {"DAY", [] { return call("DAY"); }},
@@ -202,15 +188,7 @@ TEST_F(Dates, BadArgumentsReachTheErrorBlock) {
       {"DTOS", [] { return call("DTOS", 1); }},
       {"STOD", [] { return call("STOD", 20240101); }},
   };
-  errors().answer(Value::str("x"));
-  for (const Case& c : cases) {
-    errors().clear();
-    Value r = c.run();
-    ASSERT_EQ(errors().count(), 1u) << c.op;
-    EXPECT_EQ(errors().last_gen(), cvn::gen::arg_type) << c.op;
-    EXPECT_EQ(cvn::get(errors().last(), "operation").as_str(), c.op);
-    EXPECT_EQ(r.as_str(), "x") << c.op;
-  }
+  cvn::testing::expect_argument_errors(errors(), cases, Value::str("x"));
 }
 
 TEST_F(Dates, ArithmeticBeyondTheCalendarIsANumericOverflow) {

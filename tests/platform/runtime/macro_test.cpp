@@ -14,10 +14,9 @@ using testing::N;
 using testing::F;
 using testing::L;
 using testing::D;
+using testing::A;
 
 using testing::RuntimeTest;
-
-Value A(std::vector<Value> v) { return Value::array(std::move(v)); }
 
 bool same(const Value& a, const Value& b) {
   if (a.letter() != b.letter()) return false;

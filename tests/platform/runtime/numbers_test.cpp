@@ -138,11 +138,7 @@ TEST_F(Numbers, Transcendentals) {
 }
 
 TEST_F(Numbers, BadArgumentsReachTheErrorBlock) {
-  struct Case {
-    const char* op;
-    std::function<Value()> run;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<cvn::testing::BadCall> cases = {
       {"INT", [] { return call("INT", "3"); }},
       {"ABS", [] { return call("ABS"); }},
       {"ROUND", [] { return call("ROUND", "1.5", 0); }},
@@ -156,15 +152,7 @@ TEST_F(Numbers, BadArgumentsReachTheErrorBlock) {
       {"CEILING", [] { return call("CEILING", Value::array()); }},
       {"FLOOR", [] { return call("FLOOR", "2"); }},
   };
-  errors().answer(Value::integer(-7));
-  for (const Case& c : cases) {
-    errors().clear();
-    Value r = c.run();
-    ASSERT_EQ(errors().count(), 1u) << c.op;
-    EXPECT_EQ(errors().last_gen(), cvn::gen::arg_type) << c.op;
-    EXPECT_EQ(cvn::get(errors().last(), "operation").as_str(), c.op);
-    EXPECT_EQ(r.as_int(), -7) << c.op;
-  }
+  cvn::testing::expect_argument_errors(errors(), cases, Value::integer(-7));
 }
 
 }  // namespace

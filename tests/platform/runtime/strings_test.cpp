@@ -18,18 +18,8 @@ using cvn::Value;
 
 class Strings : public cvn::testing::RuntimeTest {};
 
-struct TextCase {
-  const char* what;
-  Value got;
-  std::string want;
-};
-
-void expect_texts(const std::vector<TextCase>& cases) {
-  for (const TextCase& c : cases) {
-    EXPECT_TRUE(c.got.is_str()) << c.what << " gave type " << c.got.letter();
-    EXPECT_EQ(c.got.as_str(), c.want) << c.what;
-  }
-}
+using cvn::testing::TextCase;
+using cvn::testing::expect_texts;
 
 struct IntCase {
   const char* what;
@@ -338,11 +328,7 @@ TEST_F(Strings, HostileSizesRaiseOverflow) {
 }
 
 TEST_F(Strings, BadArgumentsReachTheErrorBlock) {
-  struct Case {
-    const char* op;
-    std::function<Value()> run;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<cvn::testing::BadCall> cases = {
       {"SUBSTR", [] { return call("SUBSTR", 1, 2); }},
       {"SUBSTR", [] { return call("SUBSTR", "abc", "2"); }},
       {"SUBSTR", [] { return call("SUBSTR", "abc", 1, "x"); }},
@@ -374,17 +360,7 @@ TEST_F(Strings, BadArgumentsReachTheErrorBlock) {
       {"MLCOUNT", [] { return call("MLCOUNT", "a", "x"); }},
       {"MLCOUNT", [] { return call("MLCOUNT", "a", 10, 4, "yes"); }},
   };
-  errors().answer(Value::integer(-7));
-  for (const Case& c : cases) {
-    errors().clear();
-    Value r = c.run();
-    ASSERT_EQ(errors().count(), 1u) << c.op;
-    const Value& e = errors().last();
-    EXPECT_EQ(errors().last_gen(), cvn::gen::arg_type) << c.op;
-    EXPECT_EQ(cvn::get(e, "operation").as_str(), c.op);
-    EXPECT_TRUE(cvn::get(e, "args").is_array()) << c.op;
-    EXPECT_EQ(r.as_int(), -7) << c.op << ": the error block's answer is the result";
-  }
+  cvn::testing::expect_argument_errors(errors(), cases, Value::integer(-7));
   errors().clear();
   call("SUBSTR", 1, 2);
   Value args = cvn::get(errors().last(), "args");
