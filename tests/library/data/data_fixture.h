@@ -64,6 +64,18 @@ class DataTest : public RuntimeTest {
     return out;
   }
 
+  // The current area's structure, a row each as "NAME T len dec".
+  std::vector<std::string> structure_rows() {
+    std::vector<std::string> out;
+    const Value st = call("DBSTRUCT");
+    for (const Value& row : st.as_array()->items) {
+      const auto& r = row.as_array()->items;
+      out.push_back(r[0].as_str() + " " + r[1].as_str() + " " + std::to_string(r[2].as_int()) + " " +
+                    std::to_string(r[3].as_int()));
+    }
+    return out;
+  }
+
   // Field names of the current area.
   std::vector<std::string> names() {
     std::vector<std::string> out;

@@ -32,17 +32,7 @@ class JoinTest : public DataTest {
     return call("DBJOIN", alias, "joined", names, cond);
   }
 
-  // The joined table's structure rows as "NAME T len dec" and its records.
-  std::vector<std::string> joined_structure() {
-    std::vector<std::string> out;
-    const Value st = call("DBSTRUCT");
-    for (const Value& row : st.as_array()->items) {
-      const auto& r = row.as_array()->items;
-      out.push_back(r[0].as_str() + " " + r[1].as_str() + " " + std::to_string(r[2].as_int()) + " " +
-                    std::to_string(r[3].as_int()));
-    }
-    return out;
-  }
+  // The joined table's records.
   std::vector<std::vector<Value>> open_joined() {
     call("DBUSEAREA", true, "DBFNTX", "joined");
     return records();
@@ -76,7 +66,7 @@ TEST_F(JoinTest, AllFieldsTakeTheSecondAreasOthersAndEveryPairInOrder) {
 
   const auto rows = open_joined();
   // CODE once, with the first area's definition and values.
-  EXPECT_EQ(joined_structure(), (std::vector<std::string>{"NAME C 8 0", "CODE N 3 0", "CITY C 10 0", "ZIP C 5 0"}));
+  EXPECT_EQ(structure_rows(), (std::vector<std::string>{"NAME C 8 0", "CODE N 3 0", "CITY C 10 0", "ZIP C 5 0"}));
   const char* want[][4] = {{"Ann", "1", "Paris", "75001"}, {"Ann", "1", "Rome", "00100"}, {"Ann", "1", "Oslo", "0150"},
                            {"Bob", "2", "Paris", "75001"}, {"Bob", "2", "Rome", "00100"}, {"Bob", "2", "Oslo", "0150"}};
   ASSERT_EQ(rows.size(), 6u);
@@ -101,7 +91,7 @@ TEST_F(JoinTest, AFieldListTakesPlainNamesFromTheFirstAndQualifiedOnesFromTheSec
   EXPECT_EQ(assignment_texts(), (std::vector<std::string>{"{||JOINED->NAME:=CUST->NAME,JOINED->CITY:=TOWNS->CITY,"
                                                           "JOINED->CODE:=CUST->CODE}"}));
   const auto rows = open_joined();
-  EXPECT_EQ(joined_structure(), (std::vector<std::string>{"NAME C 8 0", "CITY C 10 0", "CODE N 3 0"}));
+  EXPECT_EQ(structure_rows(), (std::vector<std::string>{"NAME C 8 0", "CITY C 10 0", "CODE N 3 0"}));
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(text(rows[4][0]), "Bob     ");
   EXPECT_EQ(text(rows[4][1]), "Rome      ");

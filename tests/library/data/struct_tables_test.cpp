@@ -62,16 +62,6 @@ class StructTablesTest : public DataTest {
     return call("DBCREATEFROM", "goods", dbe, "ext", ext_dbe, is_new, alias);
   }
 
-  std::vector<std::string> structure_text() {
-    std::vector<std::string> out;
-    const Value st = call("DBSTRUCT");
-    for (const Value& row : st.as_array()->items) {
-      const auto& r = row.as_array()->items;
-      out.push_back(r[0].as_str() + " " + r[1].as_str() + " " + std::to_string(r[2].as_int()) + " " +
-                    std::to_string(r[3].as_int()));
-    }
-    return out;
-  }
 
   // Nothing created and no table left open where the structure table was read.
   void expect_nothing_created(int64_t area) {
@@ -91,7 +81,7 @@ TEST_F(StructTablesTest, CreateMakesTheFourFieldTableInTheCurrentArea) {
   EXPECT_EQ(call("SELECT").as_int(), people_);
   EXPECT_EQ(text(call("ALIAS")), "EXT");
   EXPECT_EQ(open_areas(), (std::vector<int64_t>{people_}));
-  EXPECT_EQ(structure_text(),
+  EXPECT_EQ(structure_rows(),
             (std::vector<std::string>{"FIELD_NAME C 10 0", "FIELD_TYPE C 1 0", "FIELD_LEN N 5 0", "FIELD_DEC N 4 0"}));
   EXPECT_EQ(call("LASTREC").as_int(), 0);
   call("DBCLOSEAREA");
@@ -155,7 +145,7 @@ TEST_F(StructTablesTest, CreateFromSkipsDeletedRecordsInTheCurrentOrANewArea) {
     EXPECT_EQ(text(call("ALIAS")), c.alias_after);
     EXPECT_EQ(open_areas(), c.areas);  // the structure table is closed again
     // Raw values: " Price" and "c" are trimmed and upper-cased by DbCreate.
-    EXPECT_EQ(structure_text(), (std::vector<std::string>{"NAME C 20 0", "PRICE N 10 2"}));
+    EXPECT_EQ(structure_rows(), (std::vector<std::string>{"NAME C 20 0", "PRICE N 10 2"}));
     EXPECT_EQ(call("LASTREC").as_int(), 0);
     if (c.is_new.as_log()) {
       call("DBSELECTAREA", 1);
