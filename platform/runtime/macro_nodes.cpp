@@ -120,6 +120,20 @@ Value apply(const Update& u, Get&& get, Set&& set) {
   }
 }
 
+// An update of field `pos` of work area `area`, read and written through the hooks.
+Value field_update(WorkAreaHooks* h, int area, int pos, const Update& u) {
+  return apply(
+      u,
+      [&](Value& out) {
+        out = h->field_get(area, pos);
+        return true;
+      },
+      [&](const Value& v, Value&) {
+        h->field_put(area, pos, v);
+        return true;
+      });
+}
+
 // A memory variable made by an assignment. Blocks own no PRIVATE variables: one
 // made inside a block belongs to the routine that evaluates the block.
 Rc<Cell> create_memvar(Symbol sym) {
@@ -267,18 +281,7 @@ struct IdentNode final : Node {
   Value update(Env&, const Update& u) const override {
     WorkAreaHooks* h;
     int area, pos;
-    if (field(h, area, pos)) {
-      return apply(
-          u,
-          [&](Value& out) {
-            out = h->field_get(area, pos);
-            return true;
-          },
-          [&](const Value& v, Value&) {
-            h->field_put(area, pos, v);
-            return true;
-          });
-    }
+    if (field(h, area, pos)) return field_update(h, area, pos, u);
     return memvar_update(var.get(), u);
   }
   bool referable() const override { return true; }
@@ -378,16 +381,7 @@ struct FieldNode final : Node {
     int area, pos;
     Value answer;
     if (!locate(env, h, area, pos, answer)) return answer;
-    return apply(
-        u,
-        [&](Value& out) {
-          out = h->field_get(area, pos);
-          return true;
-        },
-        [&](const Value& v, Value&) {
-          h->field_put(area, pos, v);
-          return true;
-        });
+    return field_update(h, area, pos, u);
   }
   bool referable() const override { return true; }
   Value make_ref(Env& env) const override {
