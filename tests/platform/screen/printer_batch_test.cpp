@@ -4,42 +4,21 @@
 
 #include <filesystem>
 
-#include "platform/screen/channels.h"
-#include "platform/screen/console.h"
-#include "platform/screen/text_screen.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/runtime_fixture.h"
+#include "tests/platform/screen/channels_fixture.h"
 
 namespace cvn::screen {
 namespace {
 
 using cvn::testing::ev;
 
-class PrinterBatchTest : public cvn::testing::RuntimeTest {
+// Output to the printer only.
+class PrinterBatchTest : public ChannelsTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    register_channel_functions();
-    register_screen_functions();
-    reset_channels();
-    reset_screen();
-    ASSERT_FALSE(dir_.path().empty());
-    set_setting(set_id::default_dir, Value::str(dir_.path()));
-    previous_ = set_console_sink(ConsoleSink{[this](std::string_view b) { out_ += b; }, [](std::string_view) {}});
+    ChannelsTest::SetUp();
     set_setting(set_id::console, Value::logical(false));
     set_setting(set_id::printer, Value::logical(true));
   }
-  void TearDown() override {
-    reset_channels();
-    set_console_sink(previous_);
-    reset_screen();
-    RuntimeTest::TearDown();
-  }
-  std::string file(const std::string& name) const { return dir_.read(name); }
-
-  cvn::testing::TempDir dir_;
-  std::string out_;
-  ConsoleSink previous_;
 };
 
 TEST_F(PrinterBatchTest, EveryByteReachesTheFileInOrderWhenTheBatchEnds) {
