@@ -64,8 +64,11 @@ void GuiTest::pointer(screen::PointerInput p) {
   screen::take_key(0, "TEST");  // reaching the action hands it to the pointer handler
 }
 
+bool GuiTest::pictures_wanted() { return ::testing::Test::HasFailure() || std::getenv("CVN_PICTURE_DIR"); }
+
 std::string GuiTest::write_picture(const windows::raster::Surface& s, const std::string& name) {
-  const std::string path = name + ".png";
+  const char* dir = std::getenv("CVN_PICTURE_DIR");
+  const std::string path = (dir ? std::string(dir) + "/" : ::testing::TempDir()) + name + ".png";
   windows::raster::write_png(s, path);
   return path;
 }

@@ -21,12 +21,15 @@ class GuiTest : public RuntimeTest {
   static void paint();
   // A scripted pointer action (desktop pixels, y from the top), delivered at once.
   static void pointer(screen::PointerInput p);
-  // Writes the surface as a PNG under the test output directory (the current
-  // one) and answers its path, for a person to look at.
+  // Writes the surface as a PNG into CVN_PICTURE_DIR, or the test's temporary
+  // directory, and answers its path, for a person to look at.
   static std::string write_picture(const windows::raster::Surface& s, const std::string& name);
   // The same for a part of it enlarged `scale` times, to look at pixels.
   static std::string write_picture(const windows::raster::Surface& s, const windows::raster::Rect& part, int scale,
                                    const std::string& name);
+  // Whether the test's pictures are to be written: when it failed, or when
+  // CVN_PICTURE_DIR asks for every picture.
+  static bool pictures_wanted();
 
  private:
   windows::HandleCounts handles_{};

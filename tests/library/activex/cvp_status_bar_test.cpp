@@ -629,7 +629,7 @@ TEST_F(StatusBarTest, ADragFromTheGripSizesTheFormFromItsCorner) {
       same_pixels += (s.at(moved.left - after.left + x, moved.top - after.top + y) & 0xFFFFFF) == (want.at(x, y) & 0xFFFFFF);
   check(same_pixels == 17 * 17, "the grip drawn there");
   if (!ok) ADD_FAILURE() << "picture written to " << write_picture(s, "status_bar_sized_form");
-  if (std::getenv("CVN_SHOW_PICTURES")) write_picture(s, "status_bar_sized_form");
+  else if (pictures_wanted()) write_picture(s, "status_bar_sized_form");
   set_thread_manual_mode(true);
 }
 
@@ -700,7 +700,7 @@ TEST_F(StatusBarTest, APictureOfAFormWithABarOfThreePanelsAndAGrip) {
     for (int x = gx; x < gx + 17; ++x) ridges += at(x, y) == shadow || at(x, y) == light;
   check(ridges > 20, "the grip's ridges");
   if (!ok) ADD_FAILURE() << "picture written to " << write_picture(s, "status_bar_form");
-  if (std::getenv("CVN_SHOW_PICTURES")) write_picture(s, "status_bar_form");
+  else if (pictures_wanted()) write_picture(s, "status_bar_form");
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(ToolBarTest, PictureOfAFormWithAToolBarAndAnOpenDropDown) {
     EXPECT_TRUE(ink) << "entry " << entry;
   }
   EXPECT_EQ(desktop->at(menu->right - 6, menu->top + c->menu_entry_rect(1).top + 2), face);
-  if (::testing::Test::HasFailure() || getenv("CVN_WRITE_PICTURES")) write_picture(*desktop, "tool_bar_picture");
+  if (pictures_wanted()) write_picture(*desktop, "tool_bar_picture");
   windows::com_put(*c, "ImageList", {}, windows::Variant());
 }
 

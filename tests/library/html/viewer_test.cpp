@@ -740,7 +740,7 @@ TEST_F(ViewerTest, AFormShowsThePageWithItsHeadingAndLink) {
   }
   EXPECT_EQ(underline_rows, 1);
   EXPECT_EQ(shot->at(ox + 300, oy + 190), browser::kPagePixel);
-  if (HasFailure()) write_picture(*shot, "viewer_form");
+  if (pictures_wanted()) write_picture(*shot, "viewer_form");
   // A click on the link navigates there.
   const windows::raster::Point p{control->left + box.left + 3, control->top + box.top + 3};
   pointer({screen::PointerInput::Kind::Click, p.x, p.y});

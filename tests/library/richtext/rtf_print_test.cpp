@@ -431,8 +431,7 @@ TEST_F(RtfPrintTest, AFormShowsBoldItalicColouredTextAndTheSelection) {
   EXPECT_GE(sel_top, top - 3);
   EXPECT_LE(sel_bottom, bottom + 3);
   const windows::raster::Rect frame = *windows::window_rect(gui::part_hwnd(form));
-  if (HasFailure()) write_picture(s, frame, 2, "rtf_form_failed");
-  write_picture(s, frame, 1, "rtf_form");
+  if (pictures_wanted()) write_picture(s, frame, 2, "rtf_form");
 }
 
 }  // namespace

@@ -591,7 +591,7 @@ TEST_F(BrowserTest, ThePageIsDrawnWithItsTitleHeadingAndUnderlinedLink) {
   EXPECT_EQ(underline, 1);
   EXPECT_GT(link_ink, box.width());
   EXPECT_EQ(s->at(s->width() - 2, s->height() - 2), kPagePixel);
-  if (HasFailure()) windows::raster::write_png(*s, "browser_page.png");
+  if (HasFailure()) windows::raster::write_png(*s, ::testing::TempDir() + "browser_page.png");
 }
 
 TEST_F(BrowserTest, LongTextWrapsInsideTheWidth) {

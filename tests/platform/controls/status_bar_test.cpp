@@ -91,7 +91,7 @@ class StatusBarTest : public windows::WindowsTest {
     return windows::com_object(token);
   }
   static std::string shown(const raster::Surface& s, const std::string& name) {
-    const std::string path = name + ".png";
+    const std::string path = ::testing::TempDir() + name + ".png";
     raster::write_png(s, path);
     return "picture written to " + path;
   }

@@ -73,7 +73,7 @@ class ControlsTest : public cvn::testing::GuiTest {
   }
   // Writes the pixels as a PNG when the test has failed so far.
   static void keep_on_failure(const raster::Surface& s, const std::string& name) {
-    if (::testing::Test::HasFailure()) write_picture(s, name);
+    if (pictures_wanted()) write_picture(s, name);
   }
   static int count(const raster::Surface& s, uint32_t p) {
     int n = 0;

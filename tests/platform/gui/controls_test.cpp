@@ -906,10 +906,7 @@ TEST_F(ControlsTest, SheetOfEveryControlOnADialog) {
     const raster::Surface s = *windows::window_surface(part_hwnd(part));
     EXPECT_LT(count(s, sys_px(raster::sys::btn_face)), static_cast<int>(s.pixels().size())) << class_name_of(part);
   }
-  if (::testing::Test::HasFailure() || std::getenv("CVN_PICTURE_DIR")) {
-    const char* dir = std::getenv("CVN_PICTURE_DIR");
-    write_picture(*sheet, std::string(dir ? dir : ".") + "/controls_dialog");
-  }
+  if (pictures_wanted()) write_picture(*sheet, "controls_dialog");
   events();
 }
 

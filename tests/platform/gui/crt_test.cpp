@@ -123,12 +123,15 @@ TEST_F(CrtTest, TheTextScreenIsRenderedCellByCell) {
   paint();
   auto desktop = windows::compose(0);
   ASSERT_TRUE(desktop);
-  const std::string png = write_picture(*desktop, "crt_desktop");
-  write_picture(client_pixels(crt), {27 * 8, 8 * 16, 52 * 8, 18 * 16}, 4, "crt_frames");
-  write_picture(client_pixels(crt), {48 * 8, 12 * 16, 52 * 8, 17 * 16}, 12, "crt_corner");
   const int client_left = 192 + kFrameWidth, client_top = 768 - 184 - 400 - kFrameWidth;
-  EXPECT_EQ(desktop->at(client_left + 30 * 8, client_top + 10 * 16), kTextPalette[1]) << png;
-  EXPECT_TRUE(cell_has(client_pixels(crt), 10, 30, white)) << png;
+  EXPECT_EQ(desktop->at(client_left + 30 * 8, client_top + 10 * 16), kTextPalette[1]);
+  EXPECT_TRUE(cell_has(client_pixels(crt), 10, 30, white));
+  if (pictures_wanted()) {
+    const std::string png = write_picture(*desktop, "crt_desktop");
+    if (HasFailure()) ADD_FAILURE() << "picture written to " << png;
+    write_picture(client_pixels(crt), {27 * 8, 8 * 16, 52 * 8, 18 * 16}, 4, "crt_frames");
+    write_picture(client_pixels(crt), {48 * 8, 12 * 16, 52 * 8, 17 * 16}, 12, "crt_corner");
+  }
 }
 
 TEST_F(CrtTest, TheCursorIsDrawnAndLockedUpdatesWait) {

@@ -94,9 +94,12 @@ TEST_F(DialogTest, TheFrameAndTitleBarInTheClassicLook) {
 
   auto desktop = windows::compose(0);
   ASSERT_TRUE(desktop);
-  const std::string png = write_picture(*desktop, "dialog_desktop");
-  write_picture(*desktop, {100, 768 - 300 - 160, 420, 768 - 300}, 3, "dialog_frame");
-  EXPECT_EQ(desktop->at(100 + w - 1, 768 - 300 - h / 2), sys_pixel(raster::sys::dk_shadow)) << png;
+  EXPECT_EQ(desktop->at(100 + w - 1, 768 - 300 - h / 2), sys_pixel(raster::sys::dk_shadow));
+  if (pictures_wanted()) {
+    const std::string png = write_picture(*desktop, "dialog_desktop");
+    write_picture(*desktop, {100, 768 - 300 - 160, 420, 768 - 300}, 3, "dialog_frame");
+    if (HasFailure()) ADD_FAILURE() << "picture written to " << png;
+  }
 }
 
 TEST_F(DialogTest, TheCloseButtonAndTheCloseMessagePostTheCloseEvent) {
