@@ -16,6 +16,7 @@
 #include "platform/runtime/event_codes.h"
 #include "platform/runtime/key_codes.h"
 #include "platform/runtime/symbols.h"
+#include "platform/screen/events.h"
 #include "platform/windows/window_system.h"
 
 namespace cvn::automation {
@@ -554,33 +555,57 @@ class HeldModifiers {
   std::array<bool, std::size(kModifiers)> was_{};
 };
 
-// Keyboard(nKey): Esc is the container's; every other key goes to the control
-// as its window messages with its modifiers held down, each message first
-// offered to ControlSiteKeyboard(nMsg, wParam, lParam, nModifiers) (0: the
-// part took it; nModifiers 1 Shift + 2 Ctrl + 4 Alt).
+// A key taken from the keyboard goes to the control's window first, as its
+// window messages with its modifiers held down, each message first offered to
+// the part's ControlSiteKeyboard(nMsg, wParam, lParam, nModifiers)
+// (nModifiers 1 Shift + 2 Ctrl + 4 Alt). An answer of 0 means the part took
+// the key: the control gets none of its messages (a character never arises
+// from a key-down the control did not see) and the key makes no keyboard
+// event. Answers whether the part took it.
+bool offer_key_to_control(const Value& part, int64_t key) {
+  const KeyStroke stroke = key_stroke(key);
+  const HeldModifiers held(stroke.modifiers);
+  for (const KeyMessage& m : stroke.messages) {
+    const Value taken = send(part, msg::ControlSiteKeyboard, Value::integer(m.msg), Value::integer(m.wparam),
+                             Value::integer(stroke.lparam), Value::integer(stroke.modifiers));
+    if (taken.is_num() && taken.as_int() == 0) return true;
+    ActiveXState* a = ax(part);
+    if (a && a->control_window)
+      windows::send_message({.hwnd = a->control_window, .msg = m.msg, .wparam = m.wparam, .lparam = stroke.lparam});
+  }
+  return false;
+}
+
+// The hosted part whose window, or whose control's window, has the focus; NIL
+// when the focus is elsewhere.
+Value focused_hosted_part() {
+  for (uint32_t w = windows::focus_window(); w;) {
+    const Value part = gui::part_of_hwnd(w);
+    if (!part.is_nil()) {
+      const ActiveXState* a = ax(part);
+      return a && a->control_window ? part : Value();
+    }
+    const auto params = windows::window_params(w);
+    w = params ? params->parent : 0;
+  }
+  return Value();
+}
+
+bool key_to_focused_control(const screen::Key& key) {
+  const Value part = focused_hosted_part();
+  return !part.is_nil() && offer_key_to_control(part, key.event);
+}
+
+// Keyboard(nKey): the key has already been in the control's window when it
+// came from the keyboard, so only the window protocol is left: the
+// container's Keyboard (Esc, Tab and the rest go on to the parent).
 Value m_keyboard(Call& c) {
   const Value key = c.arg(1);
   if (c.count() != 1 || !key.is_num()) {
     bad_args("Keyboard", c.args(), c.count() != 1 ? err::arg_count : err::arg_type);
     return c.self();
   }
-  // Esc and the Tab keys are the window protocol's (focus moves), never the
-  // control's: a part that hands Tab back to itself through ControlSiteKeyboard
-  // would otherwise send it round the event queue for ever.
-  const int64_t k = key.as_int();
-  if (k == 27 || k == 9 || k == event_key::sh_tab)
-    return send_as(c.self(), "CvpControlContainer", msg::Keyboard, c.args());
-  const KeyStroke stroke = key_stroke(k);
-  const HeldModifiers held(stroke.modifiers);
-  for (const KeyMessage& m : stroke.messages) {
-    const Value taken = send(c.self(), msg::ControlSiteKeyboard, Value::integer(m.msg), Value::integer(m.wparam),
-                             Value::integer(stroke.lparam), Value::integer(stroke.modifiers));
-    if (taken.is_num() && taken.as_int() == 0) continue;
-    ActiveXState* a = ax(c.self());
-    if (a && a->control_window)
-      windows::send_message({.hwnd = a->control_window, .msg = m.msg, .wparam = m.wparam, .lparam = stroke.lparam});
-  }
-  return c.self();
+  return send_as(c.self(), "CvpControlContainer", msg::Keyboard, c.args());
 }
 
 // ControlSiteKeyboard(nMsg, wParam, lParam, nModifiers): the base lets every key through (1).
@@ -714,6 +739,7 @@ Value request_pos_rect(const Value& part, int x, int y, int width, int height) {
 }
 
 void install_activex() {
+  screen::set_key_input_hook(key_to_focused_control);
   define_builtin("CVPCONTROLCONTAINER", fn_container, 0);
   define_builtin("CVPACTIVEXCONTROL", fn_activex, 0);
 }

@@ -44,6 +44,7 @@ EventQueue& queue() {
 std::atomic<BeforeWaitHook> g_before_wait{nullptr};
 std::atomic<TargetHook> g_default_target{nullptr};
 std::atomic<KeyObserver> g_key_observer{nullptr};
+std::atomic<KeyInputHook> g_key_input{nullptr};
 
 Value default_target() {
   TargetHook hook = g_default_target.load();
@@ -57,6 +58,12 @@ void before_wait() {
 // A key as an event: its event code, with the code in mp1; in a GUI program the
 // keyboard event of the focused window, with the key's event code in mp1.
 constexpr int kAppTypeGui = 3;
+
+bool taken_on_the_way(const Key& key) {
+  KeyInputHook hook = g_key_input.load();
+  return hook && environment().app_type == kAppTypeGui && hook(key);
+}
+
 AppEventRecord key_record(const Key& key) {
   const int64_t code = environment().app_type == kAppTypeGui ? event::keyboard : key.event;
   return {code, Value::integer(key.event), Value(), Value()};
@@ -229,6 +236,7 @@ bool run_key_hooks(const Key& key) {
 }
 
 void set_key_observer(KeyObserver observer) { g_key_observer.store(observer); }
+void set_key_input_hook(KeyInputHook hook) { g_key_input.store(hook); }
 
 void post_app_event(int64_t code, Value mp1, Value mp2, Value source) {
   EventQueue& q = queue();
@@ -270,7 +278,7 @@ AppEventRecord take_app_event(double seconds, std::string_view routine) {
       bool pointer = false;
       Key k = take_key_or_pointer(static_cast<double>(left_ms()) / 1000.0, routine, pointer);
       if (k.code != 0 || k.event != 0) {
-        if (run_key_hooks(k)) continue;  // a hook took the key
+        if (run_key_hooks(k) || taken_on_the_way(k)) continue;  // a hook or the focused window took the key
         return remember(key_record(k), false);
       }
       if (pointer) continue;  // what its handler posted comes first

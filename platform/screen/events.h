@@ -71,6 +71,14 @@ using KeyObserver = void (*)(const Key& key);
 void set_key_observer(KeyObserver observer);  // nullptr: none
 bool run_key_hooks(const Key& key);
 
+// In a GUI program a key taken from the keyboard that no hook took is offered
+// to the window that has the focus before it becomes the keyboard event (a
+// hosted control takes it in its own window, as a message loop hands it
+// there). The hook answers whether the key was taken on the way; then no
+// keyboard event is made of it. Posted events never pass here.
+using KeyInputHook = bool (*)(const Key& key);
+void set_key_input_hook(KeyInputHook hook);  // nullptr: none
+
 // Back to the start: no queued event, no last event, no event block, no keyboard
 // hook, mouse off.
 void reset_app_events();

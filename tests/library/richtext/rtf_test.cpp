@@ -452,22 +452,23 @@ TEST_F(RtfEventsTest, TheRightButtonAndTheKeys) {
   put(p, "UsePopupMenu", L(false));
   send(p, "RbUp", A({N(5), N(6)}));
   EXPECT_EQ(shown(), 1u);
-  // Keys: a table of key, setting and whether the control got it.
+  // Keys typed while the editor has the focus: a table of key, setting, the
+  // menus shown and the key-downs the control got (all but a Tab the site
+  // takes back for the window protocol).
   const struct {
     const char* what;
     int64_t key;
     bool use_popup, uses_tab;
     size_t popups, to_control;
   } cases[] = {
-      {"Shift+F10 with the menu off", 196729, false, true, 0, 0},
-      {"Shift+F10 at the caret", 196729, true, true, 1, 0},
-      {"Tab kept by the control", 9, true, true, 0, 0},
-      {"Up", 65574, true, true, 0, 0},
-      {"Down", 65576, true, true, 0, 0},
-      {"Left", 65573, true, true, 0, 0},
-      {"Right", 65575, true, true, 0, 0},
-      {"Esc only to the container", 27, true, true, 0, 0},
-      {"another key to the base", 65572, true, true, 0, 1},
+      {"Shift+F10 with the menu off", 196729, false, true, 0, 1},
+      {"Shift+F10 at the caret", 196729, true, true, 1, 1},
+      {"Tab kept by the control", 9, true, true, 0, 1},
+      {"Tab taken back by the site", 9, true, false, 0, 0},
+      {"Up", 65574, true, true, 0, 1},
+      {"Left", 65573, true, true, 0, 1},
+      {"Esc", 27, true, true, 0, 1},
+      {"another key", 65572, true, true, 0, 1},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -475,16 +476,16 @@ TEST_F(RtfEventsTest, TheRightButtonAndTheKeys) {
     put(p, "UsesTab", L(k.uses_tab));
     const size_t popups = shown();
     windows::clear_message_log();
-    send(p, "Keyboard", N(k.key));
+    type_keys(p, {k.key});
     EXPECT_EQ(shown() - popups, k.popups);
     EXPECT_EQ(keys_to_control(), k.to_control);
   }
-  // Shift+F10 without a menu object goes to the base, which gives the control the key.
+  // Shift+F10 without a menu object goes to the base, which shows nothing.
   put(p, "UsePopupMenu", L(true));
   put(p, "PopupMenu", L(true));  // not an object: nothing is sent PopUp
-  windows::clear_message_log();
-  send(p, "Keyboard", N(196729));
-  EXPECT_EQ(keys_to_control(), 1u);
+  const size_t before = shown();
+  EXPECT_TRUE(send(p, "Keyboard", N(196729)).identical(p));
+  EXPECT_EQ(shown(), before);
   send(p, "RbUp", A({N(1), N(1)}));
   // The site hook: a Tab key-down is posted back as the part's key when the
   // part does not let the control keep it.
@@ -502,9 +503,9 @@ TEST_F(RtfEventsTest, TheRightButtonAndTheKeys) {
   EXPECT_EQ(errors().count(), 0u) << raised()[0];
 }
 
-// Shift with a cursor key goes past the part's key table to the control with
-// Shift held, so it extends the selection from where it was anchored; the
-// plain arrows stay with the part's table, and Ctrl reaches the control too.
+// A cursor key typed while the editor has the focus reaches the control, with
+// Shift held when it is, so Shift extends the selection from where it was
+// anchored, a plain arrow moves the caret, and Ctrl reaches the control too.
 TEST_F(RtfEventsTest, ShiftWithTheCursorKeysExtendsTheSelection) {
   const Value p = editor();
   put(p, "Text", S("abc\r\ndef\r\nghi"));  // d is at 5, g at 10; a break counts two
@@ -527,12 +528,16 @@ TEST_F(RtfEventsTest, ShiftWithTheCursorKeysExtendsTheSelection) {
       {"Ctrl+Shift+End", {kCtrl + kShift + kEnd}, 6, 7},
       {"Ctrl+Home", {kCtrl + kHome}, 0, 0},
       {"Home after a selection ends it", {kShift + kRight, kShift + kRight, kHome}, 5, 0},
-      {"Left stays with the part's table", {kShift + kRight, kLeft}, 6, 1},
+      {"Left ends a selection at its start", {kShift + kRight, kLeft}, 6, 0},
+      {"Left moves the caret", {kLeft}, 5, 0},
+      {"Right moves the caret", {kRight}, 7, 0},
+      {"Up goes to the line above", {kUp}, 1, 0},
+      {"Down goes to the line below", {kDown}, 11, 0},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     put(p, "SelStart", N(6));
-    for (int64_t key : k.keys) send(p, "Keyboard", N(key));
+    for (int64_t key : k.keys) type_keys(p, {key});
     EXPECT_EQ(get(p, "SelStart").as_int(), k.sel_start);
     EXPECT_EQ(get(p, "SelLength").as_int(), k.sel_length);
     EXPECT_FALSE(windows::key_down(windows::kVkShift));

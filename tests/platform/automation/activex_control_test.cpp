@@ -301,9 +301,11 @@ TEST_F(ActiveXControlTest, LoadFromStreamAnswersFalseOnFailure) {
   EXPECT_EQ(errors().count(), 0u);
 }
 
-// A key reaches the control as its window messages, with exactly its modifier
-// keys held down while they are delivered; the site hook sees each message and
-// the modifiers (1 Shift, 2 Ctrl, 4 Alt) first, and may keep it from the control.
+// A key typed while the part has the focus reaches the control as its window
+// messages, with exactly its modifier keys held down while they are
+// delivered; the site hook sees each message and the modifiers (1 Shift,
+// 2 Ctrl, 4 Alt) first, and may keep the key from the control. The part's
+// own Keyboard, which runs after, sends the control nothing more.
 TEST_F(ActiveXControlTest, KeysGoToTheControlWithTheirModifiersThroughControlSiteKeyboard) {
   const Value part = make_part({}, part_class());
   struct Got {
@@ -332,11 +334,12 @@ TEST_F(ActiveXControlTest, KeysGoToTheControlWithTheirModifiersThroughControlSit
       {"Ctrl+Shift+End", 720931, {{kDown, 35, 1, true, true, false}}, 3},
       {"Alt+Left", 327717, {{kSysDown, 37, kAlt, false, false, true}}, 4},
       {"Enter", 13, {{kDown, 13, 1, false, false, false}, {kChar, 13, 1, false, false, false}}, 0},
+      {"Esc", 27, {{kDown, 27, 1, false, false, false}, {kChar, 27, 1, false, false, false}}, 0},
       {"Ctrl+A, a letter typed with Ctrl", 1, {{kDown, 'A', 1, false, true, false}, {kChar, 1, 1, false, true, false}}, 2},
       {"Ctrl+Backspace", 524415, {{kDown, 8, 1, false, true, false}, {kChar, 127, 1, false, true, false}}, 2},
-      {"Ctrl+Tab, which the site takes", 589833, {}, 2},
-      {"Tab, the window protocol's", 9, {}, -1},
-      {"Shift+Tab likewise", 131081, {}, -1},
+      {"Tab, which the site takes with its character", 9, {}, 0},
+      {"Shift+Tab likewise", 131081, {}, 1},
+      {"Ctrl+Tab likewise", 589833, {}, 2},
       {"no key at all", event::keyboard, {}, -1},
   };
   windows::set_key_down(windows::kVkShift, true);  // held before: the key's own state counts, then comes back
@@ -344,17 +347,21 @@ TEST_F(ActiveXControlTest, KeysGoToTheControlWithTheirModifiersThroughControlSit
     SCOPED_TRACE(k.what);
     got.clear();
     slot(part, "SiteKeys") = Value();
-    send(part, "Keyboard", Value::integer(k.key));
+    type_keys(part, {k.key});
     EXPECT_EQ(got, k.messages);
     const Value sites = get(part, "SiteKeys");
     if (k.site_modifiers < 0) {
       EXPECT_TRUE(sites.is_nil());
     } else {
       ASSERT_TRUE(sites.is_array());
+      EXPECT_EQ(sites.as_array()->items.size(), std::max<size_t>(k.messages.size(), 1));
       for (const Value& site : sites.as_array()->items) EXPECT_EQ(site.as_array()->items[3].as_int(), k.site_modifiers);
     }
     EXPECT_TRUE(windows::key_down(windows::kVkShift));
     EXPECT_FALSE(windows::key_down(windows::kVkControl));
+    got.clear();
+    send(part, "Keyboard", Value::integer(k.key));
+    EXPECT_TRUE(got.empty());
   }
   windows::set_key_down(windows::kVkShift, false);
   send(part, "Destroy");

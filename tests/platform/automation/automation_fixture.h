@@ -7,13 +7,17 @@
 // block is RuntimeTest's errors().
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/automation/activex_control.h"
 #include "platform/automation/automation.h"
+#include "platform/gui/gui_events.h"
+#include "platform/runtime/environment.h"
 #include "platform/screen/events.h"
+#include "platform/screen/keyboard.h"
 #include "platform/windows/com.h"
 #include "platform/windows/profile.h"
 #include "tests/support/gui_fixture.h"
@@ -129,6 +133,23 @@ class AutomationTest : public cvn::testing::GuiTest {
       ++n;
     }
     return n;
+  }
+  // Types the keys (event codes) from the keyboard of a GUI program while the
+  // part has the focus, and hands every event, posted ones included, to its
+  // target's HandleEvent as a program's event loop does.
+  static void type_keys(const Value& part, std::initializer_list<int64_t> codes) {
+    const int was = environment().app_type;
+    environment().app_type = 3;
+    gui::set_app_focus(part);
+    std::vector<screen::ScriptedKey> keys;
+    for (int64_t code : codes) keys.emplace_back(screen::Key(screen::key_of_event_code(code), code));
+    screen::set_scripted_keys(std::move(keys));
+    while (screen::scripted_keys_left() > 0 || screen::app_events_pending() > 0) {
+      const screen::AppEventRecord e = screen::take_app_event(0, "type_keys");
+      if (e.code == 0) break;
+      if (e.source.is_object()) send(e.source, "HandleEvent", Value::integer(e.code), e.mp1, e.mp2);
+    }
+    environment().app_type = was;
   }
   // The theme as IsThemeActive sees it on the machine.
   static void themes_on(bool on) {

@@ -44,9 +44,7 @@ class RichTextHostedTest : public automation::testing::AutomationTest {
     part = Value();
     AutomationTest::TearDown();
   }
-  void keys(std::initializer_list<int64_t> codes) {
-    for (int64_t k : codes) send(part, "Keyboard", Value::integer(k));
-  }
+  void keys(std::initializer_list<int64_t> codes) { type_keys(part, codes); }
   std::string text() { return send(part, "GetProperty", Value::str("Text")).as_str(); }
   std::vector<int64_t> events() {
     std::vector<int64_t> out;
