@@ -6,6 +6,7 @@
 // runtime error of MVCOMError.
 #include "platform/automation/automation.h"
 
+#include <array>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -95,19 +96,33 @@ windows::ComPtr live_object(const Value& self, std::string_view operation, std::
   return o;
 }
 
+// The arguments of one call as they go to the object: a call with few of them
+// (nearly every call) takes no heap block for them.
+class VariantArgs {
+ public:
+  std::span<windows::Variant> span() { return many_.empty() ? std::span(few_).first(n_) : std::span(many_); }
+  windows::Variant* fill(size_t n) {
+    n_ = n;
+    if (n <= few_.size()) return few_.data();
+    many_.resize(n);
+    return many_.data();
+  }
+
+ private:
+  std::array<windows::Variant, 4> few_;
+  std::vector<windows::Variant> many_;
+  size_t n_ = 0;
+};
+
 // Arguments as variants; false (error raised, naming `member` of self) when
 // one cannot cross.
-bool variants(const Value& self, std::string_view member, std::span<const Value> args,
-              std::vector<windows::Variant>& out) {
-  out.clear();
-  out.reserve(args.size());
-  for (const Value& a : args) {
-    windows::Variant v;
-    if (!to_variant(a, v)) {
+bool variants(const Value& self, std::string_view member, std::span<const Value> args, VariantArgs& out) {
+  windows::Variant* v = out.fill(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (!to_variant(args[i], v[i])) {
       bad_args(op_name(self, member), args);
       return false;
     }
-    out.push_back(std::move(v));
   }
   return true;
 }
@@ -127,64 +142,64 @@ void write_back(const Call& c, int first, std::span<const windows::Variant> sent
 // The three ways to a member, each answering the member's result as a value;
 // `missing` says the object has no such member. A failing call raises through
 // MVCOMError and answers the error block's answer.
-Value do_get(const Value& self, windows::ComObject& o, std::string_view name, std::span<const Value> args,
+Value do_get(const Value& self, windows::ComObject& o, windows::MemberName name, std::span<const Value> args,
              std::string_view route, bool& missing) {
   missing = false;
-  std::vector<windows::Variant> v;
-  if (!variants(self, name, args, v)) return Value();
+  VariantArgs v;
+  if (!variants(self, name.text, args, v)) return Value();
   try {
-    auto answer = windows::com_get(o, name, v, route_of(self, route));
+    auto answer = windows::com_get(o, name, v.span(), route_of(self, route));
     if (!answer) {
       missing = true;
       return Value();
     }
     return from_variant(*answer, self);
   } catch (const windows::ComError& e) {
-    return raise_com_error(e, op_name(self, name), args);
+    return raise_com_error(e, op_name(self, name.text), args);
   }
 }
 
-bool do_put(const Value& self, windows::ComObject& o, std::string_view name, std::span<const Value> index,
+bool do_put(const Value& self, windows::ComObject& o, windows::MemberName name, std::span<const Value> index,
             const Value& value, std::string_view route) {
-  std::vector<windows::Variant> v;
+  VariantArgs v;
   windows::Variant x;
-  if (!variants(self, name, index, v)) return true;
+  if (!variants(self, name.text, index, v)) return true;
   if (!to_variant(value, x)) {
-    bad_args(op_name(self, name), std::span<const Value>(&value, 1));
+    bad_args(op_name(self, name.text), std::span<const Value>(&value, 1));
     return true;
   }
   try {
-    return windows::com_put(o, name, v, x, route_of(self, route));
+    return windows::com_put(o, name, v.span(), x, route_of(self, route));
   } catch (const windows::ComError& e) {
     const Value all[] = {value};
-    raise_com_error(e, op_name(self, name), all);
+    raise_com_error(e, op_name(self, name.text), all);
     return true;
   }
 }
 
 // `c`'s arguments from `first` on go to the method; by-reference ones are written back.
-Value do_call(const Call& c, windows::ComObject& o, std::string_view name, int first, std::string_view route,
+Value do_call(const Call& c, windows::ComObject& o, windows::MemberName name, int first, std::string_view route,
               bool& missing) {
   missing = false;
   const Value& self = c.self();
   const auto args = c.args().subspan(std::min<size_t>(c.args().size(), first - 1));
-  std::vector<windows::Variant> v;
-  if (!variants(self, name, args, v)) return Value();
+  VariantArgs v;
+  if (!variants(self, name.text, args, v)) return Value();
   // Only by-reference arguments are written back; they need what went in.
   bool by_ref = false;
   for (size_t i = 0; i < args.size(); ++i) by_ref = by_ref || args[i].is_ref();
   std::vector<windows::Variant> sent;
-  if (by_ref) sent = v;
+  if (by_ref) sent.assign(v.span().begin(), v.span().end());
   try {
-    auto answer = windows::com_call(o, name, v, route_of(self, route));
+    auto answer = windows::com_call(o, name, v.span(), route_of(self, route));
     if (!answer) {
       missing = true;
       return Value();
     }
-    if (by_ref) write_back(c, first, sent, v, self);
+    if (by_ref) write_back(c, first, sent, v.span(), self);
     return from_variant(*answer, self);
   } catch (const windows::ComError& e) {
-    return raise_com_error(e, op_name(self, name), args);
+    return raise_com_error(e, op_name(self, name.text), args);
   }
 }
 
@@ -369,7 +384,8 @@ Value m_destroy(Call& c) {
 Value late_bound(Call& c, Symbol name, Reach how) {
   const Value& self = c.self();
   windows::ComPtr o = object_of(self);
-  const std::string_view text = name_text(name);
+  const windows::MemberName member{name_text(name), name};
+  const std::string_view text = member.text;
   if (!o) {
     std::vector<Value> a(c.args().begin(), c.args().end());
     return raise(err::object_state, {.operation = op_name(self, text),
@@ -384,16 +400,16 @@ Value late_bound(Call& c, Symbol name, Reach how) {
   Value answer;
   switch (how) {
     case Reach::write:
-      missing = !do_put(self, *o, text, {}, c.arg(1), route);
+      missing = !do_put(self, *o, member, {}, c.arg(1), route);
       break;
     case Reach::read:
     case Reach::send:
-      switch (o->member_kind(text)) {
+      switch (o->member_kind(member)) {
         case windows::MemberKind::property:
-          answer = do_get(self, *o, text, c.args(), route, missing);
+          answer = do_get(self, *o, member, c.args(), route, missing);
           break;
         case windows::MemberKind::method:
-          answer = do_call(c, *o, text, 1, route, missing);
+          answer = do_call(c, *o, member, 1, route, missing);
           break;
         case windows::MemberKind::none:
           break;

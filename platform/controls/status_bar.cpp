@@ -143,7 +143,7 @@ class StatusBarPanelsObject final : public windows::DispatchObject {
   }
   std::string_view type_name() const override { return "Panels"; }
   // A property called as a method answers its value, as IDispatch allows.
-  std::optional<Variant> call(std::string_view name, std::span<Variant> args) override {
+  std::optional<Variant> call(windows::MemberName name, std::span<Variant> args) override {
     if (member_kind(name) == windows::MemberKind::property) return get(name, args);
     return DispatchObject::call(name, args);
   }

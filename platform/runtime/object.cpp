@@ -143,7 +143,9 @@ bool inside_accessor(const HeapObj* obj, Symbol member) {
 struct MemberRef {
   const MemberInfo* member = nullptr;
   ObjectData* holder = nullptr;  // the instance or the class object holding the slot
-  Value holder_value;
+  const Value* self = nullptr;   // the receiver, when it holds the slot
+  // The holder as a value, made only for a property method to run on.
+  Value holder_value() const { return self ? *self : Value::heap_value(Type::Object, holder); }
 };
 
 MemberRef find_member_ref(const Target& t, Symbol sym) {
@@ -152,14 +154,13 @@ MemberRef find_member_ref(const Target& t, Symbol sym) {
   if (const MemberInfo* m = t.cls->find_member(sym, t.class_level)) {
     r.member = m;
     r.holder = t.obj;
-    r.holder_value = t.self();
+    r.self = &t.self();
     return r;
   }
   if (!t.class_level) {
     if (const MemberInfo* m = t.cls->find_member(sym, true)) {
       r.member = m;
       r.holder = t.obj->cls->class_object;
-      r.holder_value = Value::heap_value(Type::Object, r.holder);
     }
   }
   return r;
@@ -225,6 +226,13 @@ bool ClassInfo::derives_from(const ClassInfo* other) const {
 
 const ClassInfo* ClassInfo::ancestor(std::string_view n) const {
   if (iequals(name, n)) return this;
+  for (const ClassInfo* s : supers)
+    if (const ClassInfo* a = s->ancestor(n)) return a;
+  return nullptr;
+}
+
+const ClassInfo* ClassInfo::ancestor(Symbol n) const {
+  if (sym == n) return this;
   for (const ClassInfo* s : supers)
     if (const ClassInfo* a = s->ancestor(n)) return a;
   return nullptr;
@@ -402,6 +410,7 @@ Value class_function(std::string_view name, ClassDefiner define) {
   if (it != r.classes.end()) return it->second.second;
   auto info = std::make_unique<ClassInfo>();
   info->name = std::string(name);
+  info->sym = intern(name);
   ClassBuilder b(*info);
   define(b);
   finish_class(*info);
@@ -516,7 +525,7 @@ Value get(const Value& object, Symbol member) {
   if (r.member) {
     if (r.member->access && !inside_accessor(r.holder, member)) {
       if (const MethodInfo* m = t.cls->find_method(r.member->access, r.member->class_level))
-        return invoke_reachable(*m, r.holder_value, member, {}, r.holder, member);
+        return invoke_reachable(*m, r.holder_value(), member, {}, r.holder, member);
     }
     if (!reachable(r.member->visibility, r.member->owner)) return not_reachable(t.self(), *r.member->owner, member, {});
     return r.holder->slots[r.member->slot];
@@ -526,7 +535,7 @@ Value get(const Value& object, Symbol member) {
   bool handled = false;
   Value v = builtin_send(t, member, {}, handled);
   if (handled) return v;
-  if (const ClassInfo* a = t.cls->ancestor(symbol_name(member)))
+  if (const ClassInfo* a = t.cls->ancestor(member))
     return Value::heap_value(Type::Object, new SuperData(t.self(), a));
   return miss(t, member, Reach::read, {});
 }
@@ -546,7 +555,7 @@ void put(const Value& object, Symbol member, Value v) {
   }
   if (r.member->assign && !inside_accessor(r.holder, member)) {
     if (const MethodInfo* m = t.cls->find_method(r.member->assign, r.member->class_level)) {
-      invoke_reachable(*m, r.holder_value, member, written, r.holder, member);
+      invoke_reachable(*m, r.holder_value(), member, written, r.holder, member);
       return;
     }
   }

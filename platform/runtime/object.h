@@ -85,6 +85,7 @@ struct FallbackInfo {
 
 struct ClassInfo {
   std::string name;  // as written
+  Symbol sym = 0;    // the name's symbol
   uint32_t option = 0;
   std::vector<ClassInfo*> supers;
   // Flat tables indexed by symbol, inherited entries copied down at creation.
@@ -114,6 +115,7 @@ struct ClassInfo {
   }
   bool derives_from(const ClassInfo* other) const;  // itself or an ancestor
   const ClassInfo* ancestor(std::string_view name) const;  // itself or an ancestor by name
+  const ClassInfo* ancestor(Symbol name) const;            // the same by the name's symbol
 };
 
 // C++ state a platform class keeps beside an instance's slots (a window, a file,

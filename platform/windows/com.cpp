@@ -15,8 +15,6 @@ namespace cvn::windows {
 
 namespace {
 
-constexpr size_t kCallLogLimit = 4096;
-
 struct ComSlot {
   uint32_t refs = 1;
   ComPtr object;
@@ -35,6 +33,12 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c
 
 bool same_name(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return upper(x) == upper(y); });
+}
+
+// Text into a string that keeps its storage: a log entry overwritten in place.
+void assign_text(std::string& to, std::string_view text) {
+  to.resize(text.size());
+  std::copy(text.begin(), text.end(), to.begin());
 }
 
 std::string upper_text(std::string_view s) {
@@ -91,49 +95,47 @@ std::unordered_map<std::string, ComFactory>& progids() {
 }  // namespace
 
 struct ComLogAccess {
-  // A new entry at the end of the object's log. The log grows with its calls,
-  // since most objects see only a few and a bar makes thousands of them; a
-  // full log drops its older half at once, so a call costs no shift.
-  static ComCall& add(ComObject& o) {
-    auto& log = o.calls_;
-    if (log.size() >= kCallLogLimit) log.erase(log.begin(), log.begin() + kCallLogLimit / 2);
-    return log.emplace_back();
-  }
+  static ComCall& add(ComObject& o) { return o.calls_.next(); }
 };
 
 namespace {
 
 // Runs the call (unless an injected fault acts on it), then logs it: a call a
-// member makes on its object comes before it in the log. The entry is filled
-// in place, since the log is on the road of every call.
+// member makes on its object comes before it in the log. A put logs the value
+// written after its index arguments.
 template <typename Fn>
-auto logged(ComObject& object, ComOp op, std::string_view name, std::span<const Variant> args, ComRoute how,
-            Fn&& run) -> std::optional<Variant> {
-  const auto record = [&](std::optional<Variant> result, std::optional<int32_t> failed) {
+auto logged(ComObject& object, ComOp op, MemberName name, std::span<const Variant> args,
+            const Variant* written, ComRoute how, Fn&& run) -> std::optional<Variant> {
+  const auto record = [&](const Variant* result, std::optional<int32_t> failed) {
     ComCall& entry = ComLogAccess::add(object);
     entry.op = op;
-    entry.name.assign(name);
+    assign_text(entry.name, name.text);
     entry.args.assign(args.begin(), args.end());
-    entry.result = std::move(result);
+    if (written) entry.args.emplace_back(*written);
+    if (result)
+      entry.result.emplace(*result);
+    else
+      entry.result.reset();
     entry.failed = failed;
-    entry.route.assign(how.route);
+    entry.route = how.route;
     entry.marshalling = how.marshalling;
   };
-  const FaultHit fault = take_fault(&object, "", name);
+  const FaultHit fault = take_fault(&object, "", name.text);
   if (fault.hit && !fault.answer_nil) {
-    record(std::nullopt, fault.os_code);
-    throw ComError{fault.os_code, "injected failure of " + std::string(name)};
+    record(nullptr, fault.os_code);
+    throw ComError{fault.os_code, "injected failure of " + std::string(name.text)};
   }
   if (fault.hit) {
-    record(Variant(), std::nullopt);
-    return Variant();
+    const Variant nil;
+    record(&nil, std::nullopt);
+    return nil;
   }
   try {
     std::optional<Variant> result = run();
-    record(result, std::nullopt);
+    record(result ? &*result : nullptr, std::nullopt);
     return result;
   } catch (const ComError& e) {
-    record(std::nullopt, e.os_code);
+    record(nullptr, e.os_code);
     throw;
   }
 }
@@ -142,33 +144,39 @@ auto logged(ComObject& object, ComOp op, std::string_view name, std::span<const 
 
 // --- DispatchObject ---
 
-DispatchObject::Member* DispatchObject::find(std::string_view name) {
+DispatchObject::Member* DispatchObject::find(MemberName name) {
+  if (name.sym) {
+    for (size_t i = syms_.size(); i < members_.size(); ++i) syms_.push_back(intern(members_[i].name));
+    for (size_t i = 0; i < members_.size(); ++i)
+      if (syms_[i] == name.sym) return &members_[i];
+    return nullptr;
+  }
   for (Member& m : members_)
-    if (same_name(m.name, name)) return &m;
+    if (same_name(m.name, name.text)) return &m;
   return nullptr;
 }
 
-const DispatchObject::Member* DispatchObject::find(std::string_view name) const {
+const DispatchObject::Member* DispatchObject::find(MemberName name) const {
   return const_cast<DispatchObject*>(this)->find(name);
 }
 
-MemberKind DispatchObject::member_kind(std::string_view name) const {
+MemberKind DispatchObject::member_kind(MemberName name) const {
   const Member* m = find(name);
   return m ? m->kind : MemberKind::none;
 }
 
-std::optional<Variant> DispatchObject::get(std::string_view name, std::span<const Variant> args) {
+std::optional<Variant> DispatchObject::get(MemberName name, std::span<const Variant> args) {
   Member* m = find(name);
   if (!m || m->kind != MemberKind::property) return std::nullopt;
   if (m->getter) return m->getter(args);
   return m->value;
 }
 
-bool DispatchObject::put(std::string_view name, std::span<const Variant> args, const Variant& value) {
+bool DispatchObject::put(MemberName name, std::span<const Variant> args, const Variant& value) {
   Member* m = find(name);
   if (!m || m->kind != MemberKind::property) return false;
   if (m->getter) {
-    if (!m->setter) throw ComError{hresult::kMemberNotFound, std::string(name) + " is read-only"};
+    if (!m->setter) throw ComError{hresult::kMemberNotFound, std::string(name.text) + " is read-only"};
     m->setter(args, value);
     return true;
   }
@@ -179,7 +187,7 @@ bool DispatchObject::put(std::string_view name, std::span<const Variant> args, c
 
 // A property called as a method answers its value (its arguments the index),
 // as Invoke does for a caller that asks for a method or a property read.
-std::optional<Variant> DispatchObject::call(std::string_view name, std::span<Variant> args) {
+std::optional<Variant> DispatchObject::call(MemberName name, std::span<Variant> args) {
   Member* m = find(name);
   if (!m) return std::nullopt;
   if (m->kind == MemberKind::property) return get(name, args);
@@ -269,24 +277,22 @@ uint32_t com_ref_count(uint32_t token) {
 
 // --- the one road ---
 
-std::optional<Variant> com_get(ComObject& object, std::string_view name, std::span<const Variant> args,
+std::optional<Variant> com_get(ComObject& object, MemberName name, std::span<const Variant> args,
                                ComRoute how) {
-  return logged(object, ComOp::get, name, args, how, [&] { return object.get(name, args); });
+  return logged(object, ComOp::get, name, args, nullptr, how, [&] { return object.get(name, args); });
 }
 
-bool com_put(ComObject& object, std::string_view name, std::span<const Variant> args, const Variant& value,
+bool com_put(ComObject& object, MemberName name, std::span<const Variant> args, const Variant& value,
              ComRoute how) {
-  std::vector<Variant> logged_args(args.begin(), args.end());
-  logged_args.push_back(value);
-  auto done = logged(object, ComOp::put, name, logged_args, how, [&]() -> std::optional<Variant> {
+  auto done = logged(object, ComOp::put, name, args, &value, how, [&]() -> std::optional<Variant> {
     if (!object.put(name, args, value)) return std::nullopt;
     return Variant();
   });
   return done.has_value();
 }
 
-std::optional<Variant> com_call(ComObject& object, std::string_view name, std::span<Variant> args, ComRoute how) {
-  return logged(object, ComOp::call, name, args, how, [&] { return object.call(name, args); });
+std::optional<Variant> com_call(ComObject& object, MemberName name, std::span<Variant> args, ComRoute how) {
+  return logged(object, ComOp::call, name, args, nullptr, how, [&] { return object.call(name, args); });
 }
 
 void com_inject_fault(ComFault fault) {

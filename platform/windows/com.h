@@ -5,6 +5,7 @@
 // class registry behind ProgIDs, and the hosting of controls in windows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/symbols.h"
 #include "platform/runtime/value.h"
 
 namespace cvn::windows {
@@ -59,6 +61,17 @@ struct Variant {
 // calls a method.
 enum class MemberKind { none, property, method };
 
+// A member's name as the caller gives it: the text, and the text's symbol when
+// the caller has one (a late-bound send has), which finds a declared member
+// without comparing text.
+struct MemberName {
+  std::string_view text;
+  Symbol sym = 0;
+  MemberName(std::string_view t, Symbol s = 0) : text(t), sym(s) {}  // NOLINT: names convert freely
+  MemberName(const char* t) : text(t) {}                              // NOLINT
+  MemberName(const std::string& t) : text(t) {}                       // NOLINT
+};
+
 // A value as a call log keeps it: objects by weak reference, so a log never
 // keeps an object alive (an object passed to its own method would otherwise
 // hold itself through its log).
@@ -84,8 +97,69 @@ struct ComCall {
   std::vector<LoggedValue> args;  // for a put: the index arguments, then the value
   std::optional<LoggedValue> result;
   std::optional<int32_t> failed;  // the os code of a failed call
-  std::string route;              // how the caller reached it ("GetProperty", "late", "base", ...)
+  std::string_view route;         // how the caller reached it ("GetProperty", "late", "base", ...)
   bool marshalling = true;        // the caller's UseMarshalling at the time
+};
+
+// An object's call log: its newest kLimit calls, oldest first. Once full, a
+// new call overwrites the oldest entry in place, reusing the storage of its
+// strings and argument list: the log is on the road of every call.
+class CallLog {
+ public:
+  static constexpr size_t kLimit = 4096;
+
+  class const_iterator {
+   public:
+    using value_type = ComCall;
+    using difference_type = std::ptrdiff_t;
+    const_iterator() = default;
+    const_iterator(const CallLog* log, size_t i) : log_(log), i_(i) {}
+    const ComCall& operator*() const { return (*log_)[i_]; }
+    const ComCall* operator->() const { return &(*log_)[i_]; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++i_;
+      return was;
+    }
+    bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const CallLog* log_ = nullptr;
+    size_t i_ = 0;
+  };
+
+  size_t size() const { return ring_.size(); }
+  bool empty() const { return ring_.empty(); }
+  // The i-th call, oldest first.
+  const ComCall& operator[](size_t i) const {
+    const size_t j = start_ + i;
+    return ring_[j < ring_.size() ? j : j - ring_.size()];
+  }
+  const ComCall& front() const { return (*this)[0]; }
+  const ComCall& back() const { return (*this)[ring_.size() - 1]; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, ring_.size()}; }
+  void clear() {
+    ring_.clear();
+    start_ = 0;
+  }
+  // The entry a new call fills: a fresh one until the log is full (it grows
+  // with its calls, since most objects see only a few and a bar makes
+  // thousands of them), then the oldest, still holding what it held.
+  ComCall& next() {
+    if (ring_.size() < kLimit) return ring_.emplace_back();
+    ComCall& oldest = ring_[start_];
+    start_ = start_ + 1 == kLimit ? 0 : start_ + 1;
+    return oldest;
+  }
+
+ private:
+  std::vector<ComCall> ring_;  // the oldest at start_
+  size_t start_ = 0;
 };
 
 // An automation object. Each kind answers its own members by name (matched
@@ -96,25 +170,24 @@ class ComObject : public std::enable_shared_from_this<ComObject> {
 
   // For logs and messages: "SBarCtrl", "Panel", "Picture"...
   virtual std::string_view type_name() const = 0;
-  virtual MemberKind member_kind(std::string_view name) const = 0;
+  virtual MemberKind member_kind(MemberName name) const = 0;
   // nullopt: the object has no such member (the caller reports not understood).
-  virtual std::optional<Variant> get(std::string_view name, std::span<const Variant> args) = 0;
-  virtual bool put(std::string_view name, std::span<const Variant> args, const Variant& value) = 0;
-  virtual std::optional<Variant> call(std::string_view name, std::span<Variant> args) = 0;
+  virtual std::optional<Variant> get(MemberName name, std::span<const Variant> args) = 0;
+  virtual bool put(MemberName name, std::span<const Variant> args, const Variant& value) = 0;
+  virtual std::optional<Variant> call(MemberName name, std::span<Variant> args) = 0;
   // QueryInterface: whether the object answers to an interface id ("{...}", any case).
   virtual bool supports(std::string_view iid) const {
     (void)iid;
     return false;
   }
 
-  // The log of calls through com_get/com_put/com_call, oldest first: the
-  // newest 2048 to 4096 of them.
-  const std::vector<ComCall>& calls() const { return calls_; }
+  // The log of calls through com_get/com_put/com_call.
+  const CallLog& calls() const { return calls_; }
   void clear_calls() { calls_.clear(); }
 
  private:
   friend struct ComLogAccess;
-  std::vector<ComCall> calls_;
+  CallLog calls_;
 };
 
 // A ComObject whose members are declared in a table: stored properties (read
@@ -127,10 +200,10 @@ class DispatchObject : public ComObject {
   using Setter = std::function<void(std::span<const Variant> args, const Variant& value)>;
   using Method = std::function<Variant(std::span<Variant> args)>;
 
-  MemberKind member_kind(std::string_view name) const override;
-  std::optional<Variant> get(std::string_view name, std::span<const Variant> args) override;
-  bool put(std::string_view name, std::span<const Variant> args, const Variant& value) override;
-  std::optional<Variant> call(std::string_view name, std::span<Variant> args) override;
+  MemberKind member_kind(MemberName name) const override;
+  std::optional<Variant> get(MemberName name, std::span<const Variant> args) override;
+  bool put(MemberName name, std::span<const Variant> args, const Variant& value) override;
+  std::optional<Variant> call(MemberName name, std::span<Variant> args) override;
 
   // The stored value of a property declared with `stored` (for the object's own code).
   Variant& field(std::string_view name);
@@ -152,9 +225,12 @@ class DispatchObject : public ComObject {
     Setter setter;
     Method fn;
   };
-  Member* find(std::string_view name);
-  const Member* find(std::string_view name) const;
+  Member* find(MemberName name);
+  const Member* find(MemberName name) const;
   std::vector<Member> members_;
+  // The members' symbols, in step with members_ up to its size; made on the
+  // first lookup by symbol (late-bound sends, which run under the runtime lock).
+  mutable std::vector<Symbol> syms_;
 };
 
 // Tokens. A token holds references to one object; every wrapper of the object
@@ -176,15 +252,14 @@ uint32_t com_ref_count(uint32_t token);  // for tests; 0 when not live
 // faults, and answers nullopt (get, call) or false (put) when the object has
 // no such member. Throws ComError when the call fails.
 struct ComRoute {
-  std::string_view route = "late";
+  std::string_view route = "late";  // a literal: the log keeps it as it is
   bool marshalling = true;
 };
-std::optional<Variant> com_get(ComObject& object, std::string_view name, std::span<const Variant> args,
+std::optional<Variant> com_get(ComObject& object, MemberName name, std::span<const Variant> args,
                                ComRoute how = {});
-bool com_put(ComObject& object, std::string_view name, std::span<const Variant> args, const Variant& value,
+bool com_put(ComObject& object, MemberName name, std::span<const Variant> args, const Variant& value,
              ComRoute how = {});
-std::optional<Variant> com_call(ComObject& object, std::string_view name, std::span<Variant> args,
-                                ComRoute how = {});
+std::optional<Variant> com_call(ComObject& object, MemberName name, std::span<Variant> args, ComRoute how = {});
 
 // Faults for tests. A fault matches calls of `name` (any name when empty) on
 // `object` (any object when null); it skips `skip` matching calls, then acts

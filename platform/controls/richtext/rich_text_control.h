@@ -76,8 +76,8 @@ class RichTextControl final : public windows::HostedControl {
   windows::ControlSize natural_size() const override { return {240, 120}; }
 
   // SelTabs is read as a method (with its index) and written as an indexed property.
-  std::optional<windows::Variant> get(std::string_view name, std::span<const windows::Variant> args) override;
-  bool put(std::string_view name, std::span<const windows::Variant> args, const windows::Variant& value) override;
+  std::optional<windows::Variant> get(windows::MemberName name, std::span<const windows::Variant> args) override;
+  bool put(windows::MemberName name, std::span<const windows::Variant> args, const windows::Variant& value) override;
 
   // For tests and the host.
   const richtext::Document& document() const { return doc_; }
