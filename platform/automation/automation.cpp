@@ -6,7 +6,9 @@
 // runtime error of MVCOMError.
 #include "platform/automation/automation.h"
 
-#include <array>
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -100,29 +102,47 @@ windows::ComPtr live_object(const Value& self, std::string_view operation, std::
 // (nearly every call) takes no heap block for them.
 class VariantArgs {
  public:
-  std::span<windows::Variant> span() { return many_.empty() ? std::span(few_).first(n_) : std::span(many_); }
-  windows::Variant* fill(size_t n) {
-    n_ = n;
-    if (n <= few_.size()) return few_.data();
-    many_.resize(n);
-    return many_.data();
+  explicit VariantArgs(size_t n) {
+    if (n > kFew) many_.reserve(n);
+  }
+  VariantArgs(const VariantArgs&) = delete;
+  VariantArgs& operator=(const VariantArgs&) = delete;
+  ~VariantArgs() { std::destroy_n(few(), few_made_); }
+  void add(windows::Variant v) {
+    if (many_.capacity() != 0) {
+      many_.push_back(std::move(v));
+      return;
+    }
+    new (few() + few_made_) windows::Variant(std::move(v));
+    ++few_made_;
+  }
+  std::span<windows::Variant> span() {
+    return many_.capacity() != 0 ? std::span(many_) : std::span(few(), few_made_);
   }
 
  private:
-  std::array<windows::Variant, 4> few_;
+  static constexpr size_t kFew = 4;
+  windows::Variant* few() { return std::launder(reinterpret_cast<windows::Variant*>(few_)); }
+  alignas(windows::Variant) std::byte few_[kFew * sizeof(windows::Variant)];
+  size_t few_made_ = 0;
   std::vector<windows::Variant> many_;
-  size_t n_ = 0;
 };
 
 // Arguments as variants; false (error raised, naming `member` of self) when
 // one cannot cross.
 bool variants(const Value& self, std::string_view member, std::span<const Value> args, VariantArgs& out) {
-  windows::Variant* v = out.fill(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (!to_variant(args[i], v[i])) {
+  for (const Value& a : args) {
+    // A plain value crosses as it is.
+    if (!a.is_object() && !a.is_block() && !a.is_ref()) {
+      out.add(windows::Variant(a));
+      continue;
+    }
+    windows::Variant v;
+    if (!to_variant(a, v)) {
       bad_args(op_name(self, member), args);
       return false;
     }
+    out.add(std::move(v));
   }
   return true;
 }
@@ -145,34 +165,34 @@ void write_back(const Call& c, int first, std::span<const windows::Variant> sent
 Value do_get(const Value& self, windows::ComObject& o, windows::MemberName name, std::span<const Value> args,
              std::string_view route, bool& missing) {
   missing = false;
-  VariantArgs v;
-  if (!variants(self, name.text, args, v)) return Value();
+  VariantArgs v(args.size());
+  if (!variants(self, name.text(), args, v)) return Value();
   try {
     auto answer = windows::com_get(o, name, v.span(), route_of(self, route));
     if (!answer) {
       missing = true;
       return Value();
     }
-    return from_variant(*answer, self);
+    return from_variant(std::move(*answer), self);
   } catch (const windows::ComError& e) {
-    return raise_com_error(e, op_name(self, name.text), args);
+    return raise_com_error(e, op_name(self, name.text()), args);
   }
 }
 
 bool do_put(const Value& self, windows::ComObject& o, windows::MemberName name, std::span<const Value> index,
             const Value& value, std::string_view route) {
-  VariantArgs v;
+  VariantArgs v(index.size());
   windows::Variant x;
-  if (!variants(self, name.text, index, v)) return true;
+  if (!variants(self, name.text(), index, v)) return true;
   if (!to_variant(value, x)) {
-    bad_args(op_name(self, name.text), std::span<const Value>(&value, 1));
+    bad_args(op_name(self, name.text()), std::span<const Value>(&value, 1));
     return true;
   }
   try {
     return windows::com_put(o, name, v.span(), x, route_of(self, route));
   } catch (const windows::ComError& e) {
     const Value all[] = {value};
-    raise_com_error(e, op_name(self, name.text), all);
+    raise_com_error(e, op_name(self, name.text()), all);
     return true;
   }
 }
@@ -183,8 +203,8 @@ Value do_call(const Call& c, windows::ComObject& o, windows::MemberName name, in
   missing = false;
   const Value& self = c.self();
   const auto args = c.args().subspan(std::min<size_t>(c.args().size(), first - 1));
-  VariantArgs v;
-  if (!variants(self, name.text, args, v)) return Value();
+  VariantArgs v(args.size());
+  if (!variants(self, name.text(), args, v)) return Value();
   // Only by-reference arguments are written back; they need what went in.
   bool by_ref = false;
   for (size_t i = 0; i < args.size(); ++i) by_ref = by_ref || args[i].is_ref();
@@ -197,9 +217,9 @@ Value do_call(const Call& c, windows::ComObject& o, windows::MemberName name, in
       return Value();
     }
     if (by_ref) write_back(c, first, sent, v.span(), self);
-    return from_variant(*answer, self);
+    return from_variant(std::move(*answer), self);
   } catch (const windows::ComError& e) {
-    return raise_com_error(e, op_name(self, name.text), args);
+    return raise_com_error(e, op_name(self, name.text()), args);
   }
 }
 
@@ -385,7 +405,7 @@ Value late_bound(Call& c, Symbol name, Reach how) {
   const Value& self = c.self();
   windows::ComPtr o = object_of(self);
   const windows::MemberName member{name_text(name), name};
-  const std::string_view text = member.text;
+  const std::string_view text = member.text();
   if (!o) {
     std::vector<Value> a(c.args().begin(), c.args().end());
     return raise(err::object_state, {.operation = op_name(self, text),
@@ -520,14 +540,15 @@ Value wrap_interface(uint32_t token) {
 }
 
 InterfaceReference* reference_of(const Value& wrapper) {
-  const Value& w = wrapper.deref();
-  const ObjectData* o = w.as_object();
+  // Read through a by-reference wrapper; any other is looked at uncopied.
+  if (wrapper.is_ref()) return reference_of(wrapper.deref());
+  const ObjectData* o = wrapper.as_object();
   if (!o || !o->native) return nullptr;
   // A plain wrapper's state, without the cost of a cast search.
   const auto& native = *o->native;
   if (typeid(native) == typeid(InterfaceReference)) return static_cast<InterfaceReference*>(o->native.get());
   if (auto* r = dynamic_cast<InterfaceReference*>(o->native.get())) return r;
-  return hosted_reference(w);
+  return hosted_reference(wrapper);
 }
 
 windows::ComPtr object_of(const Value& wrapper) {
@@ -552,21 +573,29 @@ Value raise_com_error(const windows::ComError& e, std::string_view operation, st
 }
 
 bool to_variant(const Value& v, windows::Variant& out) {
-  const Value& x = v.deref();
+  if (v.is_ref()) return to_variant(v.deref(), out);
+  const Value& x = v;
   if (x.is_block()) return false;
   if (!x.is_object()) {
-    out = windows::Variant(x);
+    out.value = x;
+    out.object.reset();
     return true;
   }
   windows::ComPtr o = object_of(x);
   if (!o) return false;
-  out = windows::Variant(std::move(o));
+  out.value = Value();
+  out.object = std::move(o);
   return true;
 }
 
 Value from_variant(const windows::Variant& v, const Value& owner) {
   if (v.is_object()) return wrap_object(v.object, owner);
   return v.value;
+}
+
+Value from_variant(windows::Variant&& v, const Value& owner) {
+  if (v.is_object()) return wrap_object(std::move(v.object), owner);
+  return std::move(v.value);
 }
 
 void install_automation() {

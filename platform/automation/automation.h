@@ -63,5 +63,6 @@ Value raise_com_error(const windows::ComError& e, std::string_view operation, st
 bool to_variant(const Value& v, windows::Variant& out);
 // And back: an object comes back as a new wrapper with `owner` as Owner.
 Value from_variant(const windows::Variant& v, const Value& owner);
+Value from_variant(windows::Variant&& v, const Value& owner);
 
 }  // namespace cvn::automation

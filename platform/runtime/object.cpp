@@ -567,6 +567,10 @@ void put(const Value& object, Symbol member, Value v) {
 }
 
 Value& slot(const Value& object, Symbol member) {
+  // A plain instance's own member, the common case, without resolving a target.
+  if (ObjectData* o = object.as_object(); o && !o->is_class) {
+    if (const MemberInfo* m = o->cls->find_member(member, false)) return o->slots[m->slot];
+  }
   Target t;
   resolve(object, t);
   MemberRef r = find_member_ref(t, member);

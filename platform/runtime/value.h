@@ -118,8 +118,21 @@ class Value {
   Value(Value&& o) noexcept : type_(o.type_), is_int_(o.is_int_), width_(o.width_), dec_(o.dec_), u_(o.u_) {
     o.type_ = Type::Nil;
   }
+  // In place: the new payload is held before the old one goes, so assigning a
+  // value to itself (or to what it holds) is safe; the same heap thing again
+  // (a cache or a log refreshed with what it held) touches no count.
   Value& operator=(const Value& o) {
-    if (this != &o) { Value t(o); swap(t); }
+    HeapObj* old = heap() ? u_.p : nullptr;
+    if (o.heap()) {
+      if (o.u_.p == old) old = nullptr;
+      else retain(o.u_.p);
+    }
+    type_ = o.type_;
+    is_int_ = o.is_int_;
+    width_ = o.width_;
+    dec_ = o.dec_;
+    u_ = o.u_;
+    if (old) release(old);
     return *this;
   }
   Value& operator=(Value&& o) noexcept { Value t(std::move(o)); swap(t); return *this; }

@@ -57,7 +57,7 @@ struct FaultState {
   ComFault fault;
   int seen = 0;  // matching calls so far
 };
-// How many faults are injected: the common case, none, takes no lock.
+// How many faults are injected.
 std::atomic<size_t> g_fault_count{0};
 
 std::vector<FaultState>& faults() {
@@ -71,9 +71,8 @@ struct FaultHit {
   int32_t os_code = 0;
 };
 
-// Counts a call against the injected faults; the first fault that acts on it wins.
-FaultHit take_fault(const ComObject* object, std::string_view progid, std::string_view name) {
-  if (g_fault_count.load(std::memory_order_acquire) == 0) return {};
+// The first injected fault that acts on a call, each matching one counting it.
+FaultHit match_fault(const ComObject* object, std::string_view progid, std::string_view name) {
   std::lock_guard lock(com_mutex());
   for (FaultState& f : faults()) {
     if (f.fault.object && f.fault.object != object) continue;
@@ -85,6 +84,12 @@ FaultHit take_fault(const ComObject* object, std::string_view progid, std::strin
     return {true, f.fault.answer_nil, f.fault.os_code};
   }
   return {};
+}
+
+// Counts a call against the injected faults; the common case, none, takes no lock.
+inline FaultHit take_fault(const ComObject* object, std::string_view progid, std::string_view name) {
+  if (g_fault_count.load(std::memory_order_acquire) == 0) return {};
+  return match_fault(object, progid, name);
 }
 
 std::unordered_map<std::string, ComFactory>& progids() {
@@ -105,37 +110,43 @@ namespace {
 // written after its index arguments.
 template <typename Fn>
 auto logged(ComObject& object, ComOp op, MemberName name, std::span<const Variant> args,
-            const Variant* written, ComRoute how, Fn&& run) -> std::optional<Variant> {
-  const auto record = [&](const Variant* result, std::optional<int32_t> failed) {
+            const Variant* written, const ComRoute& how, Fn&& run) -> std::optional<Variant> {
+  // Either a result (nullptr: none) or the os code of a failure (nullptr: none).
+  const auto record = [&](const Variant* result, const int32_t* failed) {
     ComCall& entry = ComLogAccess::add(object);
     entry.op = op;
-    assign_text(entry.name, name.text);
-    entry.args.assign(args.begin(), args.end());
+    assign_text(entry.name, name.text());
+    if (!args.empty() || !entry.args.empty()) entry.args.assign(args.begin(), args.end());
     if (written) entry.args.emplace_back(*written);
-    if (result)
-      entry.result.emplace(*result);
-    else
+    if (!result)
       entry.result.reset();
-    entry.failed = failed;
+    else if (entry.result)
+      *entry.result = *result;
+    else
+      entry.result.emplace(*result);
+    if (failed)
+      entry.failed = *failed;
+    else
+      entry.failed.reset();
     entry.route = how.route;
     entry.marshalling = how.marshalling;
   };
-  const FaultHit fault = take_fault(&object, "", name.text);
+  const FaultHit fault = take_fault(&object, "", name.text());
   if (fault.hit && !fault.answer_nil) {
-    record(nullptr, fault.os_code);
-    throw ComError{fault.os_code, "injected failure of " + std::string(name.text)};
+    record(nullptr, &fault.os_code);
+    throw ComError{fault.os_code, "injected failure of " + std::string(name.text())};
   }
   if (fault.hit) {
     const Variant nil;
-    record(&nil, std::nullopt);
+    record(&nil, nullptr);
     return nil;
   }
   try {
     std::optional<Variant> result = run();
-    record(result ? &*result : nullptr, std::nullopt);
+    record(result ? &*result : nullptr, nullptr);
     return result;
   } catch (const ComError& e) {
-    record(nullptr, e.os_code);
+    record(nullptr, &e.os_code);
     throw;
   }
 }
@@ -145,15 +156,20 @@ auto logged(ComObject& object, ComOp op, MemberName name, std::span<const Varian
 // --- DispatchObject ---
 
 DispatchObject::Member* DispatchObject::find(MemberName name) {
-  if (name.sym) {
-    for (size_t i = syms_.size(); i < members_.size(); ++i) syms_.push_back(intern(members_[i].name));
+  if (name.sym()) {
+    if (syms_.size() != members_.size()) [[unlikely]]
+      make_symbols();
     for (size_t i = 0; i < members_.size(); ++i)
-      if (syms_[i] == name.sym) return &members_[i];
+      if (syms_[i] == name.sym()) return &members_[i];
     return nullptr;
   }
   for (Member& m : members_)
-    if (same_name(m.name, name.text)) return &m;
+    if (same_name(m.name, name.text())) return &m;
   return nullptr;
+}
+
+void DispatchObject::make_symbols() const {
+  for (size_t i = syms_.size(); i < members_.size(); ++i) syms_.push_back(intern(members_[i].name));
 }
 
 const DispatchObject::Member* DispatchObject::find(MemberName name) const {
@@ -176,7 +192,7 @@ bool DispatchObject::put(MemberName name, std::span<const Variant> args, const V
   Member* m = find(name);
   if (!m || m->kind != MemberKind::property) return false;
   if (m->getter) {
-    if (!m->setter) throw ComError{hresult::kMemberNotFound, std::string(name.text) + " is read-only"};
+    if (!m->setter) throw ComError{hresult::kMemberNotFound, std::string(name.text()) + " is read-only"};
     m->setter(args, value);
     return true;
   }
@@ -278,12 +294,12 @@ uint32_t com_ref_count(uint32_t token) {
 // --- the one road ---
 
 std::optional<Variant> com_get(ComObject& object, MemberName name, std::span<const Variant> args,
-                               ComRoute how) {
+                               const ComRoute& how) {
   return logged(object, ComOp::get, name, args, nullptr, how, [&] { return object.get(name, args); });
 }
 
 bool com_put(ComObject& object, MemberName name, std::span<const Variant> args, const Variant& value,
-             ComRoute how) {
+             const ComRoute& how) {
   auto done = logged(object, ComOp::put, name, args, &value, how, [&]() -> std::optional<Variant> {
     if (!object.put(name, args, value)) return std::nullopt;
     return Variant();
@@ -291,7 +307,8 @@ bool com_put(ComObject& object, MemberName name, std::span<const Variant> args, 
   return done.has_value();
 }
 
-std::optional<Variant> com_call(ComObject& object, MemberName name, std::span<Variant> args, ComRoute how) {
+std::optional<Variant> com_call(ComObject& object, MemberName name, std::span<Variant> args,
+                                const ComRoute& how) {
   return logged(object, ComOp::call, name, args, nullptr, how, [&] { return object.call(name, args); });
 }
 

@@ -63,13 +63,20 @@ enum class MemberKind { none, property, method };
 
 // A member's name as the caller gives it: the text, and the text's symbol when
 // the caller has one (a late-bound send has), which finds a declared member
-// without comparing text.
-struct MemberName {
-  std::string_view text;
-  Symbol sym = 0;
-  MemberName(std::string_view t, Symbol s = 0) : text(t), sym(s) {}  // NOLINT: names convert freely
-  MemberName(const char* t) : text(t) {}                              // NOLINT
-  MemberName(const std::string& t) : text(t) {}                       // NOLINT
+// without comparing text. Two words, so it travels in registers.
+class MemberName {
+ public:
+  MemberName(std::string_view t, Symbol s = 0)  // NOLINT: names convert freely
+      : data_(t.data()), size_(static_cast<uint32_t>(t.size())), sym_(s) {}
+  MemberName(const char* t) : MemberName(std::string_view(t)) {}         // NOLINT
+  MemberName(const std::string& t) : MemberName(std::string_view(t)) {}  // NOLINT
+  std::string_view text() const { return {data_, size_}; }
+  Symbol sym() const { return sym_; }
+
+ private:
+  const char* data_;
+  uint32_t size_;
+  Symbol sym_;
 };
 
 // A value as a call log keeps it: objects by weak reference, so a log never
@@ -83,6 +90,13 @@ struct LoggedValue {
   LoggedValue() = default;
   LoggedValue(const Variant& v)  // NOLINT: every variant is logged
       : value(v.value), object_ref(v.object), was_object(v.object != nullptr) {}
+  // The same into a value the log keeps, as an entry overwritten in place is.
+  LoggedValue& operator=(const Variant& v) {
+    value = v.value;
+    if (v.object || !object_ref.expired()) object_ref = v.object;
+    was_object = v.object != nullptr;
+    return *this;
+  }
   bool is_object() const { return was_object; }
   bool is_nil() const { return !was_object && value.is_nil(); }
   // The object while it lives; nullptr once it has gone.
@@ -230,6 +244,7 @@ class DispatchObject : public ComObject {
   std::vector<Member> members_;
   // The members' symbols, in step with members_ up to its size; made on the
   // first lookup by symbol (late-bound sends, which run under the runtime lock).
+  void make_symbols() const;
   mutable std::vector<Symbol> syms_;
 };
 
@@ -256,10 +271,11 @@ struct ComRoute {
   bool marshalling = true;
 };
 std::optional<Variant> com_get(ComObject& object, MemberName name, std::span<const Variant> args,
-                               ComRoute how = {});
+                               const ComRoute& how = {});
 bool com_put(ComObject& object, MemberName name, std::span<const Variant> args, const Variant& value,
-             ComRoute how = {});
-std::optional<Variant> com_call(ComObject& object, MemberName name, std::span<Variant> args, ComRoute how = {});
+             const ComRoute& how = {});
+std::optional<Variant> com_call(ComObject& object, MemberName name, std::span<Variant> args,
+                                const ComRoute& how = {});
 
 // Faults for tests. A fault matches calls of `name` (any name when empty) on
 // `object` (any object when null); it skips `skip` matching calls, then acts

@@ -547,12 +547,12 @@ void RichTextControl::design_time_put(std::string_view name, const Variant& v) {
 }
 
 std::optional<Variant> RichTextControl::get(windows::MemberName name, std::span<const Variant> args) {
-  if (same_name(name.text, "SelTabs") && !args.empty()) return sel_tab(args);
+  if (same_name(name.text(), "SelTabs") && !args.empty()) return sel_tab(args);
   return DispatchObject::get(name, args);
 }
 
 bool RichTextControl::put(windows::MemberName name, std::span<const Variant> args, const Variant& value) {
-  if (same_name(name.text, "SelTabs")) {
+  if (same_name(name.text(), "SelTabs")) {
     set_sel_tab(args, value);
     return true;
   }

@@ -157,6 +157,25 @@ TEST_F(LifetimeTest, DestroyThroughClearSlotsFreesATreeWithoutACollection) {
   EXPECT_EQ(errors().count(), 0u);
 }
 
+TEST_F(LifetimeTest, AssignmentHoldsWhatItTakesAndDropsWhatItHeld) {
+  Value part = new_part(Value());
+  const Value& same = part;
+  part = same;  // itself
+  EXPECT_EQ(live("LifePart"), 1);
+  Value copy = part;
+  copy = part;  // what it holds already
+  part = Value();
+  EXPECT_EQ(live("LifePart"), 1);
+  Value list = Value::array({copy});
+  copy = Value();
+  list = list.as_array()->items[0];  // a thing that only the old value held
+  ASSERT_TRUE(list.is_object());
+  EXPECT_EQ(live("LifePart"), 1);
+  list = Value::integer(1);
+  EXPECT_EQ(live("LifePart"), 0);
+  EXPECT_EQ(errors().count(), 0u);
+}
+
 constexpr int kLinks = 1000000;
 
 TEST_F(LifetimeTest, AMillionLinkChainOfEachKindFreesWithoutRecursion) {

@@ -82,6 +82,29 @@ TEST_F(ComTest, EveryCallIsLoggedWithItsRouteAndResult) {
   EXPECT_EQ(c.calls()[1].result->value.as_int(), 3);
 }
 
+TEST_F(ComTest, AFullLogKeepsTheNewestCallsOldestFirst) {
+  Counter c;
+  const int64_t total = static_cast<int64_t>(CallLog::kLimit) + 3;
+  for (int64_t i = 0; i < total; ++i) com_put(c, "Count", {}, Value::integer(i));
+  ASSERT_EQ(c.calls().size(), CallLog::kLimit);
+  EXPECT_EQ(c.calls().front().args[0].value.as_int(), 3);
+  EXPECT_EQ(c.calls().back().args[0].value.as_int(), total - 1);
+  int64_t expect = 3, out_of_order = 0;
+  for (const ComCall& call : c.calls()) out_of_order += call.args[0].value.as_int() != expect++;
+  EXPECT_EQ(out_of_order, 0);
+  // An overwritten entry keeps nothing of the call it held.
+  std::vector<Variant> none;
+  com_call(c, "Bump", none);
+  EXPECT_EQ(c.calls().back().op, ComOp::call);
+  EXPECT_TRUE(c.calls().back().args.empty());
+  EXPECT_EQ(c.calls().back().result->value.as_int(), total);
+  c.clear_calls();
+  EXPECT_TRUE(c.calls().empty());
+  com_get(c, "Count", {});
+  ASSERT_EQ(c.calls().size(), 1u);
+  EXPECT_EQ(c.calls()[0].name, "Count");
+}
+
 TEST_F(ComTest, ALogKeepsNoObjectAlive) {
   auto object = std::make_shared<Counter>();
   const std::weak_ptr<Counter> watch = object;
