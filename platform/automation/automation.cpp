@@ -74,7 +74,7 @@ void adopt(const Value& self, uint32_t token) {
 }
 
 bool marshalling(const Value& self) {
-  const Value m = slot(self, msg::UseMarshalling);
+  const Value& m = slot(self, msg::UseMarshalling);
   return !m.is_log() || m.as_log();
 }
 
@@ -108,17 +108,16 @@ class VariantArgs {
   VariantArgs(const VariantArgs&) = delete;
   VariantArgs& operator=(const VariantArgs&) = delete;
   ~VariantArgs() { std::destroy_n(few(), few_made_); }
-  void add(windows::Variant v) {
-    if (many_.capacity() != 0) {
-      many_.push_back(std::move(v));
-      return;
-    }
-    new (few() + few_made_) windows::Variant(std::move(v));
-    ++few_made_;
+  // A new variant at the end, nil until the caller fills it.
+  windows::Variant& add() {
+    if (many_.capacity() != 0) return many_.emplace_back();
+    return *new (few() + few_made_++) windows::Variant();
   }
   std::span<windows::Variant> span() {
     return many_.capacity() != 0 ? std::span(many_) : std::span(few(), few_made_);
   }
+  // Whether an argument came by reference (it is written back after the call).
+  bool by_ref = false;
 
  private:
   static constexpr size_t kFew = 4;
@@ -134,15 +133,14 @@ bool variants(const Value& self, std::string_view member, std::span<const Value>
   for (const Value& a : args) {
     // A plain value crosses as it is.
     if (!a.is_object() && !a.is_block() && !a.is_ref()) {
-      out.add(windows::Variant(a));
+      out.add().value = a;
       continue;
     }
-    windows::Variant v;
-    if (!to_variant(a, v)) {
+    out.by_ref = out.by_ref || a.is_ref();
+    if (!to_variant(a, out.add())) {
       bad_args(op_name(self, member), args);
       return false;
     }
-    out.add(std::move(v));
   }
   return true;
 }
@@ -206,8 +204,7 @@ Value do_call(const Call& c, windows::ComObject& o, windows::MemberName name, in
   VariantArgs v(args.size());
   if (!variants(self, name.text(), args, v)) return Value();
   // Only by-reference arguments are written back; they need what went in.
-  bool by_ref = false;
-  for (size_t i = 0; i < args.size(); ++i) by_ref = by_ref || args[i].is_ref();
+  const bool by_ref = v.by_ref;
   std::vector<windows::Variant> sent;
   if (by_ref) sent.assign(v.span().begin(), v.span().end());
   try {
@@ -417,27 +414,26 @@ Value late_bound(Call& c, Symbol name, Reach how) {
   const bool base = od && (od->cls->find_method(name, false) || od->cls->find_member(name, false));
   const std::string_view route = base ? "base" : "late";
   bool missing = true;
-  Value answer;
-  switch (how) {
-    case Reach::write:
-      missing = !do_put(self, *o, member, {}, c.arg(1), route);
-      break;
-    case Reach::read:
-    case Reach::send:
-      switch (o->member_kind(member)) {
-        case windows::MemberKind::property:
-          answer = do_get(self, *o, member, c.args(), route, missing);
-          break;
-        case windows::MemberKind::method:
-          answer = do_call(c, *o, member, 1, route, missing);
-          break;
-        case windows::MemberKind::none:
-          break;
+  if (how == Reach::write) {
+    missing = !do_put(self, *o, member, {}, c.arg(1), route);
+    if (!missing) return Value();
+  } else {
+    switch (o->member_kind(member)) {
+      case windows::MemberKind::property: {
+        Value v = do_get(self, *o, member, c.args(), route, missing);
+        if (!missing) return v;
+        break;
       }
-      break;
+      case windows::MemberKind::method: {
+        Value v = do_call(c, *o, member, 1, route, missing);
+        if (!missing) return v;
+        break;
+      }
+      case windows::MemberKind::none:
+        break;
+    }
   }
-  if (missing) return not_understood(self, name, how, c.args());
-  return answer;
+  return not_understood(self, name, how, c.args());
 }
 
 void define_automation_object(ClassBuilder& b) {

@@ -1,6 +1,8 @@
 // Classes, instances and late-bound dispatch.
 #include "platform/runtime/object.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
@@ -114,7 +116,11 @@ void resolve(const Value& receiver, Target& t) {
 
 // Messages every object understands when its class defines nothing of that name.
 Value builtin_send(const Target& t, Symbol message, std::span<const Value> args, bool& handled) {
-  handled = true;
+  // Most names that get here are none of them (a miss): one look at the list.
+  static const Symbol builtins[] = {msg::New, msg::init, msg::initClass, msg::className,
+                                    msg::ClassObject, msg::IsDerivedFrom, msg::Eval};
+  handled = std::find(std::begin(builtins), std::end(builtins), message) != std::end(builtins);
+  if (!handled) return Value();
   if (message == msg::New && t.class_level) {
     Value inst = instantiate(t.self());
     if (t.obj->cls->find_method(msg::init, false)) send(inst, msg::init, args);
