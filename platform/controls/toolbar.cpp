@@ -417,26 +417,27 @@ int ButtonMenuEntry::index() const {
 // --- ToolbarButton ----------------------------------------------------------------
 
 ToolbarButton::ToolbarButton(std::weak_ptr<ToolbarControl> owner) : bar_(std::move(owner)) {
-  const auto text_member = [this](std::string name, std::string ToolbarButton::*field) {
+  // `lays_out`: the member changes the bar's layout, not only a button's look.
+  const auto text_member = [this](std::string name, std::string ToolbarButton::*field, bool lays_out) {
     computed(std::move(name), [this, field](auto) { return Variant(Value::str(this->*field)); },
-             [this, field](auto, const Variant& v) {
+             [this, field, lays_out](auto, const Variant& v) {
                this->*field = text_value(v).as_str();
-               repaint_bar();
+               lays_out ? repaint_bar() : redraw_bar();
              });
   };
-  const auto logical_member = [this](std::string name, bool ToolbarButton::*field) {
+  const auto logical_member = [this](std::string name, bool ToolbarButton::*field, bool lays_out) {
     computed(std::move(name), [this, field](auto) { return Variant(Value::logical(this->*field)); },
-             [this, field](auto, const Variant& v) {
+             [this, field, lays_out](auto, const Variant& v) {
                this->*field = logical_value(v).as_log();
-               repaint_bar();
+               lays_out ? repaint_bar() : redraw_bar();
              });
   };
-  text_member("Caption", &ToolbarButton::caption_);
-  text_member("Description", &ToolbarButton::description_);
-  text_member("ToolTipText", &ToolbarButton::tooltip_);
-  logical_member("Enabled", &ToolbarButton::enabled_);
-  logical_member("Visible", &ToolbarButton::visible_);
-  logical_member("MixedState", &ToolbarButton::mixed_);
+  text_member("Caption", &ToolbarButton::caption_, true);
+  text_member("Description", &ToolbarButton::description_, false);
+  text_member("ToolTipText", &ToolbarButton::tooltip_, false);
+  logical_member("Enabled", &ToolbarButton::enabled_, false);
+  logical_member("Visible", &ToolbarButton::visible_, true);
+  logical_member("MixedState", &ToolbarButton::mixed_, false);
   computed("Key", [this](auto) { return Variant(Value::str(key_)); },
            [this](auto, const Variant& v) {
              if (auto b = bar()) b->set_key(*this, key_text(v));
@@ -452,7 +453,7 @@ ToolbarButton::ToolbarButton(std::weak_ptr<ToolbarControl> owner) : bar_(std::mo
   computed("Value", [this](auto) { return Variant(Value::integer(value_)); },
            [this](auto, const Variant& v) {
              value_ = number_value(v);
-             repaint_bar();
+             redraw_bar();
            });
   // A key, an index into the normal list, 0 for none; kept as written.
   computed("Image", [this](auto) { return Variant(image_); },
@@ -460,7 +461,7 @@ ToolbarButton::ToolbarButton(std::weak_ptr<ToolbarControl> owner) : bar_(std::mo
              if (v.is_object() || !(v.value.is_nil() || v.value.is_num() || v.value.is_str()))
                fail(hresult::kTypeMismatch, "an image key or index is expected");
              image_ = v.value.is_nil() ? Value::integer(0) : v.value;
-             repaint_bar();
+             redraw_bar();
            });
   computed("Index", [this](auto) { return Variant(Value::integer(index())); },
            [this](auto, const Variant& v) {
@@ -517,6 +518,10 @@ int ToolbarButton::index() const {
 
 void ToolbarButton::repaint_bar() const {
   if (auto b = bar()) b->changed();
+}
+
+void ToolbarButton::redraw_bar() const {
+  if (auto b = bar()) b->repaint();
 }
 
 std::shared_ptr<ButtonMenuEntry> ToolbarButton::add_menu(int index, const Variant& key, const Variant& text) {

@@ -85,7 +85,8 @@ class ToolbarButton final : public windows::DispatchObject {
  private:
   friend class ToolbarControl;
   friend class ButtonMenuEntry;
-  void repaint_bar() const;
+  void repaint_bar() const;  // what the bar lays out changed
+  void redraw_bar() const;   // only how a button looks changed
   std::weak_ptr<ToolbarControl> bar_;
   std::vector<std::shared_ptr<ButtonMenuEntry>> menus_;
   ComPtr menus_collection_;
