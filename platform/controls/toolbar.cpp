@@ -548,7 +548,10 @@ struct ToolbarControl::Layout {
   std::vector<Rect> rects;  // per button; empty for an invisible one
   int button_w = 0, button_h = 0;
   int image_w = kDefaultImageW, image_h = kDefaultImageH;
-  int right = 0, bottom = 0;  // of the buttons, with the bar's margins
+  int content_w = 0, content_h = 0;  // of the widest and tallest image and caption
+  int right = 0, bottom = 0;         // of the buttons, with the bar's margins
+  int x = 0, y = 0;                  // where the next button goes
+  bool wrap = false;
 };
 
 // --- ToolbarControl: members ----------------------------------------------------
@@ -685,7 +688,14 @@ std::shared_ptr<ToolbarButton> ToolbarControl::add_button(int index, const Varia
   buttons_.insert(buttons_.begin() + (index - 1), b);
   b->place_ = static_cast<size_t>(index - 1);
   if (!k.empty()) keys_[k] = b.get();
-  changed();
+  // Buttons are mostly added at the end: the kept layout takes one more
+  // unless it changes every button's size.
+  if (index == button_count() && extend_layout(*b)) {
+    repaint();
+    ask_natural_height();
+  } else {
+    changed();
+  }
   return b;
 }
 
@@ -733,8 +743,12 @@ int ToolbarControl::bar_width() const {
 void ToolbarControl::changed() {
   layout_.reset();
   repaint();
-  // Taller buttons (captions, bigger images) or fewer rows: the bar asks its
-  // host for its natural height, keeping its top-left corner and its width.
+  ask_natural_height();
+}
+
+// Taller buttons (captions, bigger images) or fewer rows: the bar asks its
+// host for its natural height, keeping its top-left corner and its width.
+void ToolbarControl::ask_natural_height() {
   if (!hwnd()) return;
   const int height = natural_size().height;
   if (height == asked_height_) return;
@@ -743,7 +757,7 @@ void ToolbarControl::changed() {
 }
 
 // The rows of buttons of a bar `width` pixels wide (0: one row).
-const ToolbarControl::Layout& ToolbarControl::layout(int width) const {
+std::pair<int, int> ToolbarControl::image_size() const {
   int image_w = kDefaultImageW, image_h = kDefaultImageH;
   if (const ComPtr& normal = lists_[0]) {
     auto w = read_member(*normal, "ImageWidth"), h = read_member(*normal, "ImageHeight");
@@ -752,6 +766,57 @@ const ToolbarControl::Layout& ToolbarControl::layout(int width) const {
       image_h = static_cast<int>(std::min<int64_t>(h->value.as_int(), 1024));
     }
   }
+  return {image_w, image_h};
+}
+
+// The content size a button's caption asks for, with the images beside or above it.
+std::pair<int, int> ToolbarControl::content_size(const ToolbarButton& b, const Layout& l) const {
+  int content_w = l.image_w, content_h = l.image_h;
+  const raster::Font* f = font();
+  if (b.caption_.empty() || !f) return {content_w, content_h};
+  const int text_w = f->measure(text_of(b.caption_));
+  if (prop("TextAlignment").as_int() == 1) return {l.image_w + kTextGap + text_w, std::max(content_h, f->height())};
+  return {std::max(content_w, text_w), l.image_h + kTextGap + f->height()};
+}
+
+// Places the next button, wrapping to a new row when the bar is too narrow.
+void ToolbarControl::place(Layout& l, const ToolbarButton& b, int width) const {
+  if (!b.visible_) {
+    l.rects.push_back({});
+    return;
+  }
+  int w = l.button_w;
+  if (b.style_ == button_style::separator) w = kSeparatorWidth;
+  if (b.style_ == button_style::dropdown) w += kArrowWidth;
+  if (b.style_ == button_style::placeholder) w = b.width_.value_or(0);
+  if (l.wrap && l.x > kMargin && l.x + w > width - kMargin) {
+    l.x = kMargin;
+    l.y += l.button_h;
+  }
+  Rect r{l.x, l.y, l.x + w, l.y + l.button_h};
+  if (b.left_) r = {*b.left_, r.top, *b.left_ + r.width(), r.bottom};
+  if (b.top_) r = {r.left, *b.top_, r.right, *b.top_ + r.height()};
+  if (b.width_) r.right = r.left + *b.width_;
+  if (b.height_) r.bottom = r.top + *b.height_;
+  l.rects.push_back(r);
+  l.x += w;
+  l.right = std::max(l.right, l.x + kMargin);
+  l.bottom = l.y + l.button_h + kBottomMargin;
+}
+
+bool ToolbarControl::extend_layout(const ToolbarButton& b) {
+  if (!layout_ || layout_width_ != bar_width() || layout_->rects.size() + 1 != buttons_.size()) return false;
+  const auto [image_w, image_h] = image_size();
+  if (image_w != layout_image_w_ || image_h != layout_image_h_) return false;
+  Layout& l = *layout_;
+  const auto [w, h] = content_size(b, l);
+  if (w > l.content_w || h > l.content_h) return false;
+  place(l, b, layout_width_);
+  return true;
+}
+
+const ToolbarControl::Layout& ToolbarControl::layout(int width) const {
+  const auto [image_w, image_h] = image_size();
   if (layout_ && layout_width_ == width && layout_image_w_ == image_w && layout_image_h_ == image_h) return *layout_;
   layout_ = std::make_shared<Layout>();
   layout_width_ = width;
@@ -760,49 +825,20 @@ const ToolbarControl::Layout& ToolbarControl::layout(int width) const {
   Layout& l = *layout_;
   l.image_w = image_w;
   l.image_h = image_h;
-  const raster::Font* f = font();
-  const int text_h = f ? f->height() : 0;
-  const bool beside = prop("TextAlignment").as_int() == 1;
-  int content_w = l.image_w, content_h = l.image_h;
+  l.content_w = image_w;
+  l.content_h = image_h;
   for (const auto& b : buttons_) {
-    if (b->caption_.empty() || !f) continue;
-    const int text_w = f->measure(text_of(b->caption_));
-    if (beside) {
-      content_w = std::max(content_w, l.image_w + kTextGap + text_w);
-      content_h = std::max(content_h, text_h);
-    } else {
-      content_w = std::max(content_w, text_w);
-      content_h = std::max(content_h, l.image_h + kTextGap + text_h);
-    }
+    const auto [w, h] = content_size(*b, l);
+    l.content_w = std::max(l.content_w, w);
+    l.content_h = std::max(l.content_h, h);
   }
-  l.button_w = std::max<int>(content_w + kButtonPadX, static_cast<int>(prop("ButtonWidth").as_int()));
-  l.button_h = std::max<int>(content_h + kButtonPadY, static_cast<int>(prop("ButtonHeight").as_int()));
-  const bool wrap = width > 0 && prop("Wrappable").as_log();
-  int x = kMargin, y = kMargin;
+  l.button_w = std::max<int>(l.content_w + kButtonPadX, static_cast<int>(prop("ButtonWidth").as_int()));
+  l.button_h = std::max<int>(l.content_h + kButtonPadY, static_cast<int>(prop("ButtonHeight").as_int()));
+  l.wrap = width > 0 && prop("Wrappable").as_log();
+  l.x = l.y = kMargin;
+  l.bottom = l.y + l.button_h + kBottomMargin;
   l.rects.reserve(buttons_.size());
-  for (const auto& b : buttons_) {
-    if (!b->visible_) {
-      l.rects.push_back({});
-      continue;
-    }
-    int w = l.button_w;
-    if (b->style_ == button_style::separator) w = kSeparatorWidth;
-    if (b->style_ == button_style::dropdown) w += kArrowWidth;
-    if (b->style_ == button_style::placeholder) w = b->width_.value_or(0);
-    if (wrap && x > kMargin && x + w > width - kMargin) {
-      x = kMargin;
-      y += l.button_h;
-    }
-    Rect r{x, y, x + w, y + l.button_h};
-    if (b->left_) r = {*b->left_, r.top, *b->left_ + r.width(), r.bottom};
-    if (b->top_) r = {r.left, *b->top_, r.right, *b->top_ + r.height()};
-    if (b->width_) r.right = r.left + *b->width_;
-    if (b->height_) r.bottom = r.top + *b->height_;
-    l.rects.push_back(r);
-    x += w;
-    l.right = std::max(l.right, x + kMargin);
-  }
-  l.bottom = y + l.button_h + kBottomMargin;
+  for (const auto& b : buttons_) place(l, *b, width);
   return *layout_;
 }
 

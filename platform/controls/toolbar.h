@@ -161,7 +161,12 @@ class ToolbarControl final : public windows::HostedControl {
   struct Layout;
   // The rows of buttons, kept until something they depend on changes.
   const Layout& layout(int width) const;
+  std::pair<int, int> image_size() const;  // of the normal list's images
+  std::pair<int, int> content_size(const ToolbarButton& b, const Layout& l) const;
+  void place(Layout& l, const ToolbarButton& b, int width) const;
+  bool extend_layout(const ToolbarButton& b);  // false: lay out afresh
   void changed();  // the buttons or the bar changed: lay out and paint again
+  void ask_natural_height();
   int bar_width() const;
   ComPtr list(std::string_view property) const;
   void assign_list(const std::string& property, const Variant& value);

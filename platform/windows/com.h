@@ -285,8 +285,8 @@ std::optional<Variant> com_call(ComObject& object, MemberName name, std::span<Va
 // com_query_interface.
 struct ComFault {
   const ComObject* object = nullptr;
-  std::string progid;
-  std::string name;
+  std::string progid{};
+  std::string name{};
   int skip = 0;
   int times = 1;
   bool answer_nil = false;
