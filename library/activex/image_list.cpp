@@ -11,6 +11,7 @@
 #include "library/frame/exception.h"
 #include "library/frame/module_state.h"
 #include "library/names.h"
+#include "library/parts/part_args.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/object.h"
 
@@ -22,7 +23,7 @@ ImageListState g_state;
 
 constexpr int64_t kNoColor = -6;
 
-bool is_true(const Value& v) { return v.is_log() && v.as_log(); }
+using parts::is_true;
 bool empty(const Value& v) { return is_true(call("EMPTY", v)); }
 Value arr(std::vector<Value> items) { return Value::array(std::move(items)); }
 Value no_args() { return Value::array(std::vector<Value>{}); }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "library/names.h"
+#include "library/parts/part_args.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/object.h"
 #include "platform/runtime/value.h"
@@ -19,11 +20,8 @@ inline constexpr const char* kOlderControl = "COMCTL.SBarCtrl";
 inline constexpr int64_t kWmDrawItem = 43;
 
 // NIL and anything but .T. count as false.
-inline bool is_true(const Value& v) { return v.is_log() && v.as_log(); }
-inline bool created(const Value& part) {
-  const Value s = send(part, msg::Status);
-  return s.is_num() && s.as_int() == 1;
-}
+using parts::is_true;
+inline bool created(const Value& part) { return parts::is_number(send(part, msg::Status), 1); }
 // Whether the bar hosts the older control (its CLSID compared exactly).
 bool older_control(const Value& bar);
 // The grip static when it holds a created static, else NIL.

@@ -347,8 +347,6 @@ void define_bar(ClassBuilder& b) {
 // --- what the files share ---
 
 bool is_empty(const Value& v) { return call("EMPTY", v).as_log(); }
-bool is_number(const Value& v, double n) { return v.is_num() && v.as_num() == n; }
-bool is_true(const Value& v) { return v.is_log() && v.as_log(); }
 bool is_false(const Value& v) { return v.is_log() && !v.as_log(); }
 bool derived_from(const Value& v, std::string_view class_name) {
   return v.is_object() && is_true(send(v, msg::IsDerivedFrom, Value::str(class_name)));

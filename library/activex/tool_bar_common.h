@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "library/parts/part_args.h"
 #include "library/names.h"
 #include "platform/runtime/call.h"
 #include "platform/runtime/object.h"
@@ -24,8 +25,8 @@ inline constexpr uint32_t kCvpOption = 0x200;
 
 // Empty() of the runtime: NIL, blanks, 0, .F., an empty array or date.
 bool is_empty(const Value& v);
-bool is_number(const Value& v, double n);
-bool is_true(const Value& v);   // exactly .T.
+using parts::is_number;
+using parts::is_true;  // exactly .T.
 bool is_false(const Value& v);  // exactly .F.
 bool derived_from(const Value& v, std::string_view class_name);  // an object of that class or a subclass
 Value array_of(std::initializer_list<Value> items);

@@ -14,7 +14,7 @@ Value post_to_self(const Value& self, int64_t event, Value mp1 = {}) {
   return call("POSTAPPEVENT", event, std::move(mp1), Value(), self);
 }
 
-bool is_num(const Value& v, int64_t n) { return v.is_num() && v.as_num() == static_cast<double>(n); }
+using parts::is_number;
 
 // A 16-bit half of a packed position, signed: a caret scrolled out above or to
 // the left is a small negative number, not one near 65536.
@@ -39,7 +39,7 @@ Value rtf_find(Call& c) {
   if (!end.is_num()) raise_cvp(msg::raiseParameterType, args);
   if (!options.is_num()) raise_cvp(msg::raiseParameterType, args);
   if (!text.is_str() || text.as_str().empty()) return Value::integer(-1);
-  if (is_num(end, 0)) end = Value::integer(text_length(self));
+  if (is_number(end, 0)) end = Value::integer(text_length(self));
   return call_method(self, "Find", text, start, end, options);
 }
 
@@ -103,11 +103,11 @@ Value rtf_get_find_string(Call& c) {
 
 Value rtf_com_default_handler(Call& c) {
   const Value id = c.arg(1);
-  if (is_num(id, 1)) {
+  if (is_number(id, 1)) {
     post_to_self(c.self(), kChangeEvent);
     return Value();
   }
-  if (is_num(id, 2)) {
+  if (is_number(id, 2)) {
     post_to_self(c.self(), kSelChangeEvent);
     return Value();
   }
@@ -120,10 +120,10 @@ Value rtf_handle_event(Call& c) {
   if (c.count() < 3) raise_cvp(msg::raiseParameterCount, declared_args(c, 3));
   if (!event.is_num()) raise_cvp(msg::raiseParameterType, declared_args(c, 3));
   Value block;
-  if (is_num(event, kChangeEvent)) {
+  if (is_number(event, kChangeEvent)) {
     send(self, msg::Change);
     block = slot(self, msg::Change);
-  } else if (is_num(event, kSelChangeEvent)) {
+  } else if (is_number(event, kSelChangeEvent)) {
     send(self, msg::SelChange);
     block = slot(self, msg::SelChange);
   }
@@ -149,9 +149,9 @@ Value rtf_keyboard(Call& c) {
   const Value& self = c.self();
   const Value key = c.arg(1);
   if (!key.is_num()) raise_cvp(msg::raiseParameterType, declared_args(c, 1));
-  if (is_num(key, kKeyEsc)) return send_as(self, "CvpControlContainer", msg::Keyboard, std::vector<Value>{key});
-  if (is_num(key, kKeyTab) && exactly(slot(self, msg::UsesTab), true)) return self;
-  if (is_num(key, kKeyShiftF10)) {
+  if (is_number(key, kKeyEsc)) return send_as(self, "CvpControlContainer", msg::Keyboard, std::vector<Value>{key});
+  if (is_number(key, kKeyTab) && exactly(slot(self, msg::UsesTab), true)) return self;
+  if (is_number(key, kKeyShiftF10)) {
     if (exactly(slot(self, msg::UsePopupMenu), false)) return self;
     if (popup_offered(self)) {
       send(slot(self, msg::PopupMenu), msg::PopUp, self, send(self, msg::GetCursorPos), kPopUpAlign, kPopUpFlags);
@@ -159,13 +159,13 @@ Value rtf_keyboard(Call& c) {
     }
   }
   for (int64_t arrow : {kKeyUp, kKeyDown, kKeyLeft, kKeyRight})
-    if (is_num(key, arrow)) return self;
+    if (is_number(key, arrow)) return self;
   return send_as(self, kBase, msg::Keyboard, std::vector<Value>{key});
 }
 
 Value rtf_control_site_keyboard(Call& c) {
   const Value& self = c.self();
-  if (is_num(c.arg(1), kWmKeyDown) && is_num(c.arg(2), kVkTab) && exactly(slot(self, msg::UsesTab), false)) {
+  if (is_number(c.arg(1), kWmKeyDown) && is_number(c.arg(2), kVkTab) && exactly(slot(self, msg::UsesTab), false)) {
     post_to_self(self, kKeyboardEvent, Value::integer(kKeyTab));
     return Value::integer(0);
   }
