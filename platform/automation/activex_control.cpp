@@ -450,11 +450,8 @@ Value m_invalidate_rect(Call& c) {
     return done;
   }
   auto params = windows::window_params(a->control_window);
-  const int h = params ? params->rect.height() : 0;
-  const int x1 = static_cast<int>(r->items[0].as_int()), y1 = static_cast<int>(r->items[1].as_int()),
-            x2 = static_cast<int>(r->items[2].as_int()), y2 = static_cast<int>(r->items[3].as_int());
-  windows::invalidate(a->control_window, windows::raster::Rect{std::min(x1, x2), h - std::max(y1, y2), std::max(x1, x2),
-                                                      h - std::min(y1, y2)});
+  // The container's InvalidateRect checked the corners before answering .T.
+  windows::invalidate(a->control_window, gui::device_rect_of(*r, params ? params->rect.height() : 0));
   return done;
 }
 

@@ -197,6 +197,12 @@ raster::Point part_pos(const raster::Rect& device, int parent_height) {
   return {device.left, parent_height - device.bottom};
 }
 
+raster::Rect device_rect_of(const ArrayData& corners, int height) {
+  const auto at = [&](size_t i) { return static_cast<int>(corners.items[i].as_int()); };
+  const int x1 = at(0), y1 = at(1), x2 = at(2), y2 = at(3);
+  return {std::min(x1, x2), height - std::max(y1, y2), std::max(x1, x2), height - std::min(y1, y2)};
+}
+
 // Positions count from the bottom of the parent part's client rectangle, which
 // its size gives: a window smaller for now (a minimized tab page shows only its
 // tab) does not move the children.
@@ -774,11 +780,7 @@ Value m_invalidate_rect(Call& c) {
     return Value::logical(false);
   }
   auto params = windows::window_params(s->client);
-  const int h = params ? params->rect.height() : s->size.y;
-  const int x1 = static_cast<int>(a->items[0].as_int()), y1 = static_cast<int>(a->items[1].as_int()),
-            x2 = static_cast<int>(a->items[2].as_int()), y2 = static_cast<int>(a->items[3].as_int());
-  windows::invalidate(s->client, raster::Rect{std::min(x1, x2), h - std::max(y1, y2), std::max(x1, x2),
-                                              h - std::min(y1, y2)});
+  windows::invalidate(s->client, device_rect_of(*a, params ? params->rect.height() : s->size.y));
   return Value::logical(true);
 }
 

@@ -100,6 +100,9 @@ Value part_of_hwnd(uint32_t hwnd);
 // pixels high; and back.
 raster::Rect device_rect(raster::Point pos, raster::Point size, int parent_height);
 raster::Point part_pos(const raster::Rect& device, int parent_height);
+// The device rectangle of a part's {x1, y1, x2, y2} (four numbers, y from the
+// bottom, corners in any order) in a client `height` pixels high.
+raster::Rect device_rect_of(const ArrayData& corners, int height);
 // The client height of a part's parent (the desktop's height for a top-level part).
 int parent_client_height(const PartState& s);
 
