@@ -94,7 +94,9 @@ class LinePainter {
       const int width = font_.advance() * static_cast<int>(p.text.size());
       const int underline = top_ + font_.ascent() + 1;
       r::fill_rect(s_, {p.x, underline, p.x + width, underline + 1}, pixel);
-      boxes_.push_back({{p.x, top_, p.x + width, top_ + font_.height()}, p.link});
+      // Only what shows can be clicked: pre-formatted text does not wrap.
+      const r::Rect box = r::intersect({p.x, top_, p.x + width, top_ + font_.height()}, clip);
+      if (!box.empty()) boxes_.push_back({box, p.link});
     }
     pieces_.clear();
   }

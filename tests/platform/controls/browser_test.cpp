@@ -605,6 +605,20 @@ TEST_F(BrowserTest, LongTextWrapsInsideTheWidth) {
   EXPECT_GE(browser_->link_boxes().size(), 3u);  // the long link cut over lines
 }
 
+// Pre-formatted text does not wrap: a link past the right edge can be
+// clicked only where it shows.
+TEST_F(BrowserTest, ALinkPastTheEdgeIsClickableOnlyWhereItShows) {
+  navigate(page("p.htm", "<pre>xx<a href=\"a.htm\">" + std::string(60, 's') + "</a>" + std::string(60, 'y') +
+                             "<a href=\"b.htm\">hidden</a></pre>"));
+  auto s = windows::raster::Surface::create(200, 200);
+  browser_->paint(*s);
+  ASSERT_EQ(browser_->link_boxes().size(), 1u);
+  const auto& box = browser_->link_boxes()[0];
+  EXPECT_EQ(box.link, 0);
+  EXPECT_LT(box.rect.left, 200);
+  EXPECT_EQ(box.rect.right, 200);
+}
+
 TEST_F(BrowserTest, AClickOnALinkNavigatesThroughTheWindow) {
   page("next.htm", "<title>Next</title>");
   navigate(page("p.htm", "<title>Start</title><p><a href=\"next.htm\">next</a></p>"));
